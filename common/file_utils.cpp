@@ -1,0 +1,63 @@
+#include "common/file_utils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/root_path.h"
+#include "common/trace.h"
+
+int CheckDirectoryExists(const char* path) {
+    if (path == nullptr) {
+        return -1;
+    }
+    const std::string full = RootPath(path);
+    if (access(full.c_str(), F_OK) != 0) {
+        return -1;
+    }
+    DIR* dir = opendir(full.c_str());
+    if (dir == nullptr) {
+        return -2;
+    }
+    closedir(dir);
+    return 1;
+}
+
+int EchoToFile(const std::string& path, const std::string& text) {
+    const std::string full = RootPath(path);
+    const int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::string line = text + "\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        return -1;
+    }
+    return 0;
+}
+
+int Toggle_GPIO(int gpio, int value) {
+    TRACE_START("GenericFunctions");
+    // The board keeps the pin exported and set as an output; a failed write is
+    // not noticed here, as the callers expect.
+    (void)EchoToFile("/sys/class/gpio/gpio" + std::to_string(gpio) + "/value",
+                     std::to_string(value));
+    TRACE_END("GenericFunctions");
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The one place where the board's fixed absolute paths meet the environment.
+//
+// On the board every daemon opens, runs and creates files at fixed absolute
+// paths (/root/..., /velm/..., /tmp/..., /etc/logrotate.d/..., /sys/class/gpio/...).
+// When the environment variable GATEWAY_ROOT names a directory, every such path
+// is taken below that directory instead, so that a test or a demonstration can
+// lay out a whole board file system in a temporary tree.
+#pragma once
+
+#include <string>
+
+// Returns `path` below $GATEWAY_ROOT when the variable is set (and not empty or
+// "/") and `path` is absolute; returns `path` unchanged otherwise. A path that
+// already lies below the root (the root itself or root + "/...") is returned
+// unchanged, so applying RootPath twice is harmless.
+std::string RootPath(const std::string& path);
+
+// The root directory in use: the value of GATEWAY_ROOT without trailing
+// slashes, or an empty text when paths are the board's own.
+std::string GatewayRoot();

@@ -1,0 +1,37 @@
+#include "common/file_utils.h"
+
+#include <gtest/gtest.h>
+
+#include "common/tests/scratch_root.h"
+
+namespace {
+
+TEST(CheckDirectoryExists, TellsDirectoriesFilesAndMissingPathsApart) {
+    ScratchRoot root;
+    ASSERT_TRUE(root.Write("/velm/disk/file.txt", "x"));
+    EXPECT_EQ(CheckDirectoryExists("/velm/disk"), 1);
+    EXPECT_EQ(CheckDirectoryExists("/velm/disk/file.txt"), -2);
+    EXPECT_EQ(CheckDirectoryExists("/velm/missing"), -1);
+}
+
+TEST(ToggleGpio, WritesTheDigitIntoTheValueFileUnderTheRoot) {
+    ScratchRoot root;
+    ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Toggle_GPIO(42, 1), 0);
+    // A pin the board has not exported: the write fails unnoticed, nothing is created.
+    EXPECT_EQ(Toggle_GPIO(43, 1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), "1\n");
+    EXPECT_FALSE(root.Exists("/sys/class/gpio/gpio43"));
+}
+
+TEST(EchoToFile, ReplacesTheContentLikeAShellRedirection) {
+    ScratchRoot root;
+    ASSERT_TRUE(root.Write("/sys/class/gpio/gpio40/direction", "in and more old text\n"));
+    EXPECT_EQ(EchoToFile("/sys/class/gpio/gpio40/direction", "out"), 0);
+    EXPECT_EQ(root.Read("/sys/class/gpio/gpio40/direction"), "out\n");
+    EXPECT_EQ(EchoToFile("/sys/class/gpio/gpio99/value", "1"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "common/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "common/tests/scratch_root.h"
+#include "common/time_utils.h"
+
+namespace {
+
+const char* const kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class LogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        SetLogRotateConfig("");
+        SetLogStampFunction(nullptr);
+    }
+    void TearDown() override {
+        SetLogRotateConfig("");
+        SetLogFile("");
+    }
+    ScratchRoot root;
+};
+
+TEST_F(LogTest, WriteLogMessageWritesStampColonAndTheTextVerbatim) {
+    ASSERT_TRUE(root.Write("/tmp/Log/.keep", ""));
+    InitLogFile("/tmp/Log/Test.txt");
+    ASSERT_TRUE(root.Exists("/tmp/Log/Test.txt")) << "InitLogFile creates the file";
+
+    WriteLogMessage("%s", "Corvane: SIGINT");
+    WriteLogMessage("%s", "record <,50% load %d %s,>");  // outside data with '%'
+    WriteLogMessage("count %d of %s", 3, "x");
+    WriteLogMessage("mosquitto_client_publish msg : %s to topic %s\n", "m", "t");
+
+    const std::vector<std::string> lines = Lines(root.Read("/tmp/Log/Test.txt"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kStamp) + ": Corvane: SIGINT")))
+        << lines[0];
+    EXPECT_EQ(lines[1].substr(19), ": record <,50% load %d %s,>");
+    EXPECT_EQ(lines[2].substr(19), ": count 3 of x");
+    EXPECT_EQ(lines[3].substr(19), ": mosquitto_client_publish msg : m to topic t");
+    EXPECT_EQ(lines[4], "") << "a message ending in a newline leaves an empty line";
+}
+
+TEST_F(LogTest, ConcurrentWritersNeverMixLines) {
+    ASSERT_TRUE(root.Write("/tmp/Log/Test.txt", ""));
+    InitLogFile("/tmp/Log/Test.txt");
+    const std::string payload(300, 'p');
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([t, &payload] {
+            for (int i = 0; i < 100; ++i) {
+                WriteLogMessage("writer %d line %d %s", t, i, payload.c_str());
+            }
+        });
+    }
+    for (std::thread& w : writers) {
+        w.join();
+    }
+    const std::vector<std::string> lines = Lines(root.Read("/tmp/Log/Test.txt"));
+    ASSERT_EQ(lines.size(), 400u);
+    const std::regex whole(std::string(kStamp) + ": writer \\d line \\d+ p{300}");
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    }
+}
+
+TEST_F(LogTest, FileLoggerWritesBracketLineAndRotatesInsideTheRoot) {
+    // A configuration that rotates at every run, as the board's do when full.
+    ASSERT_TRUE(root.Write("/etc/logrotate.d/TestLogrotateConfig",
+                           "# test daemon\n/tmp/Log/TestApp/TestLog.txt {\n    size 1\n"
+                           "    rotate 2\n    missingok\n}\n"));
+    ASSERT_TRUE(root.Write("/tmp/Log/TestApp/TestLog.txt", ""));
+    InitLogFile("/tmp/Log/TestApp/TestLog.txt");
+    SetLogRotateConfig("/etc/logrotate.d/TestLogrotateConfig");
+
+    testing::internal::CaptureStdout();
+    vFileLogger("Quenby Started 100% as Daemon");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Message Written into File '" + root.Path("/tmp/Log/TestApp/TestLog.txt") +
+                       "' Successfully"),
+              std::string::npos)
+        << out;
+
+    // logrotate ran on the root's copy of the file: the line is in the rotated file,
+    // and its state stays inside the root.
+    const std::string rotated = root.Read("/tmp/Log/TestApp/TestLog.txt.1");
+    EXPECT_TRUE(std::regex_match(
+        rotated, std::regex("\\[" + std::string(kStamp) + "\\]:Quenby Started 100% as Daemon\n")))
+        << rotated;
+    EXPECT_TRUE(root.Exists("/var/lib/logrotate/TestLogrotateConfig.status"));
+    EXPECT_EQ(root.Read("/etc/logrotate.d/TestLogrotateConfig").find(root.Dir()), std::string::npos)
+        << "the daemon's own configuration is left as it is";
+}
+
+TEST_F(LogTest, FileLoggerReportsAnUnopenableFileAndSkipsLogrotate) {
+    ASSERT_TRUE(root.Write("/etc/logrotate.d/TestLogrotateConfig",
+                           "/tmp/Log/Missing/TestLog.txt {\n    size 1\n}\n"));
+    SetLogRotateConfig("/etc/logrotate.d/TestLogrotateConfig");
+    testing::internal::CaptureStdout();
+    vFileLoggerToFile("/tmp/Log/Missing/TestLog.txt", "lost line");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Can not open log file '" + root.Path("/tmp/Log/Missing/TestLog.txt") + "'"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(root.Exists("/var/lib/logrotate/TestLogrotateConfig.status"));
+}
+
+TEST_F(LogTest, DayFirstDaemonsSetTheirOwnStamp) {
+    ASSERT_TRUE(root.Write("/tmp/Log/Test.txt", ""));
+    SetLogFile("/tmp/Log/Test.txt");
+    SetLogStampFunction(
+        [](char* buffer, size_t size) { snprintf(buffer, size, "25/12/2024 10:00:00"); });
+    testing::internal::CaptureStdout();
+    vFileLogger("hello");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root.Read("/tmp/Log/Test.txt"), "[25/12/2024 10:00:00]:hello\n");
+}
+
+TEST_F(LogTest, SignalSafeLineCarriesTheLocalTime) {
+    setenv("TZ", "EET-2", 1);  // two hours east of UTC, no daylight saving
+    tzset();
+    ASSERT_TRUE(root.Write("/tmp/Log/Test.txt", ""));
+    InitLogFile("/tmp/Log/Test.txt");  // notes the offset from UTC
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(root.Write("/tmp/Log/Test.txt", ""));
+        char before[32];
+        GetTimeStampQuiet(before, sizeof before);
+        WriteLogMessageSignalSafe("Test: SIGBUS");
+        char after[32];
+        GetTimeStampQuiet(after, sizeof after);
+        if (std::string(before) != after) {
+            continue;  // the second changed meanwhile: take another sample
+        }
+        EXPECT_EQ(root.Read("/tmp/Log/Test.txt"), std::string(before) + ": Test: SIGBUS\n");
+        return;
+    }
+    FAIL() << "no stable second to compare";
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+extern char** environ;
+
+namespace gwtest {
+namespace {
+
+std::atomic<unsigned> g_sequence{0};
+
+bool IsExecutable(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int CountOccurrences(const std::string& haystack, const std::string& needle) {
+    if (needle.empty())
+        return 0;
+    int n = 0;
+    for (auto pos = haystack.find(needle); pos != std::string::npos;
+         pos = haystack.find(needle, pos + needle.size()))
+        ++n;
+    return n;
+}
+
+ExitStatus FromWaitStatus(int status) {
+    ExitStatus s;
+    if (WIFEXITED(status)) {
+        s.exited = true;
+        s.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        s.signal = WTERMSIG(status);
+    }
+    return s;
+}
+
+std::string Tail(const std::string& text, size_t max) {
+    return text.size() <= max ? text : "..." + text.substr(text.size() - max);
+}
+
+}  // namespace
+
+std::string ExitStatus::Describe() const {
+    if (exited)
+        return "exit " + std::to_string(code);
+    return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+std::string FindProgram(const std::string& program) {
+    if (program.empty())
+        return "";
+    if (program.find('/') != std::string::npos)
+        return IsExecutable(program) ? program : "";
+    if (IsExecutable(BinPath(program)))
+        return BinPath(program);
+    std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    dirs += ":/usr/sbin:/sbin:/usr/local/sbin";
+    std::string::size_type start = 0;
+    while (start <= dirs.size()) {
+        auto colon = dirs.find(':', start);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        const std::string dir = dirs.substr(start, colon - start);
+        if (!dir.empty() && IsExecutable(dir + "/" + program))
+            return dir + "/" + program;
+        start = colon + 1;
+    }
+    return "";
+}
+
+Process::~Process() {
+    Stop();
+    if (::testing::Test::HasFailure() && !name_.empty())
+        DumpTail();
+    if (!private_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(private_dir_, ec);
+    }
+}
+
+bool Process::Start(const std::string& program, const std::vector<std::string>& args,
+                    const Options& options) {
+    if (pid_ > 0 && Running()) {
+        ADD_FAILURE() << "Process " << name_ << " is already running";
+        return false;
+    }
+    pid_ = -1;
+    status_.reset();
+
+    const std::string path = FindProgram(program);
+    if (path.empty()) {
+        ADD_FAILURE() << "program not found: " << program;
+        return false;
+    }
+    name_ = BaseName(path);
+
+    // Output files.
+    std::string out_dir = options.output_dir;
+    if (out_dir.empty()) {
+        if (const char* root = std::getenv("GATEWAY_ROOT")) {
+            out_dir = std::string(root) + "/testout";
+        } else {
+            if (private_dir_.empty()) {
+                char tmpl[] = "/tmp/gwoutXXXXXX";
+                if (::mkdtemp(tmpl) == nullptr) {
+                    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+                    return false;
+                }
+                private_dir_ = tmpl;
+            }
+            out_dir = private_dir_;
+        }
+    }
+    if (!MakeDirs(out_dir)) {
+        ADD_FAILURE() << "cannot create output directory " << out_dir;
+        return false;
+    }
+    const std::string stem = out_dir + "/" + name_ + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(g_sequence++);
+    out_path_ = stem + ".out";
+    err_path_ = stem + ".err";
+
+    // Everything the child needs is prepared before fork: after fork in a
+    // threaded process only async-signal-safe calls are allowed.
+    std::vector<std::string> argv_s;
+    argv_s.push_back(options.argv0.empty() ? program : options.argv0);
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::map<std::string, std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& name : options.unset_env)
+        env.erase(name);
+    for (const auto& [k, v] : options.env)
+        env[k] = v;
+    if (env.find("TZ") == env.end())
+        env["TZ"] = "UTC";
+    std::vector<std::string> envp_s;
+    for (const auto& [k, v] : env)
+        envp_s.push_back(k + "=" + v);
+    std::vector<char*> argv;
+    for (auto& a : argv_s)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envp_s)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int in_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out_fd = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err_fd = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int exec_pipe[2] = {-1, -1};  // carries errno when exec fails
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot prepare child descriptors: " << std::strerror(errno);
+        for (int fd : {in_fd, out_fd, err_fd, exec_pipe[0], exec_pipe[1]})
+            if (fd >= 0)
+                ::close(fd);
+        return false;
+    }
+    const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        for (int fd : {in_fd, out_fd, err_fd, exec_pipe[0], exec_pipe[1]})
+            ::close(fd);
+        return false;
+    }
+    if (pid == 0) {
+        // Child: own process group (Stop() can clean up grandchildren), die
+        // with the test, default signal state, descriptors 0-2 only.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction dfl;
+        std::memset(&dfl, 0, sizeof dfl);
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::sigaction(sig, &dfl, nullptr);
+        ::dup2(in_fd, 0);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        const int report = exec_pipe[1];
+        // Close everything else except the exec report pipe (close-on-exec).
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != report)
+                ::close(fd);
+        if (cwd != nullptr && ::chdir(cwd) != 0) {
+            const int e = errno;
+            (void)!::write(report, &e, sizeof e);
+            ::_exit(127);
+        }
+        ::execve(path.c_str(), argv.data(), envp.data());
+        const int e = errno;
+        (void)!::write(report, &e, sizeof e);
+        ::_exit(127);
+    }
+
+    ::close(in_fd);
+    ::close(out_fd);
+    ::close(err_fd);
+    ::close(exec_pipe[1]);
+    int child_errno = 0;
+    ssize_t n;
+    do {
+        n = ::read(exec_pipe[0], &child_errno, sizeof child_errno);
+    } while (n < 0 && errno == EINTR);
+    ::close(exec_pipe[0]);
+    pid_ = pid;
+    if (n == static_cast<ssize_t>(sizeof child_errno)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        status_ = FromWaitStatus(status);
+        ADD_FAILURE() << "cannot run " << path << ": " << std::strerror(child_errno);
+        return false;
+    }
+    return true;
+}
+
+bool Process::Running() {
+    if (pid_ <= 0 || status_)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0)
+        return true;
+    if (r == pid_) {
+        status_ = FromWaitStatus(status);
+    } else {
+        status_ = ExitStatus{};  // lost (reaped elsewhere); treat as gone
+    }
+    return false;
+}
+
+std::string Process::Stdout() const {
+    return ReadFileText(out_path_).value_or("");
+}
+std::string Process::Stderr() const {
+    return ReadFileText(err_path_).value_or("");
+}
+
+int Process::CountOutput(const std::string& text) const {
+    return CountOccurrences(Stdout(), text) + CountOccurrences(Stderr(), text);
+}
+
+bool Process::WaitForOutputLine(const std::string& text, milliseconds timeout, int occurrences) {
+    WaitUntil([&] { return CountOutput(text) >= occurrences || !Running(); }, timeout);
+    return CountOutput(text) >= occurrences;
+}
+
+std::optional<ExitStatus> Process::WaitForExit(milliseconds timeout) {
+    if (pid_ <= 0)
+        return std::nullopt;
+    WaitUntil([&] { return !Running(); }, timeout, milliseconds(10));
+    return status_;
+}
+
+bool Process::Signal(int sig) {
+    if (!Running())
+        return false;
+    return ::kill(pid_, sig) == 0;
+}
+
+void Process::KillGroup() {
+    // The child is still unreaped here (running or a zombie), so its process
+    // group id cannot have been reused.
+    ::kill(-pid_, SIGKILL);
+}
+
+std::optional<ExitStatus> Process::Stop(milliseconds grace) {
+    if (pid_ <= 0)
+        return std::nullopt;
+    if (status_)
+        return status_;
+    ::kill(pid_, SIGTERM);
+    // Wait without reaping, so the group can still be cleaned up afterwards.
+    const bool ended = WaitUntil(
+        [&] {
+            siginfo_t info;
+            std::memset(&info, 0, sizeof info);
+            return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   info.si_pid == pid_;
+        },
+        grace, milliseconds(10));
+    KillGroup();
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    status_ = r == pid_ ? FromWaitStatus(status) : ExitStatus{};
+    if (!ended)
+        std::cerr << "[gwtest] " << name_ << " ignored SIGTERM; killed\n";
+    return status_;
+}
+
+void Process::DumpTail() const {
+    std::cerr << "----- " << name_ << " (pid " << pid_ << ")"
+              << (status_ ? ", " + status_->Describe() : std::string()) << " stdout: " << out_path_
+              << "\n"
+              << Tail(Stdout(), 4000) << "\n----- " << name_ << " stderr: " << err_path_ << "\n"
+              << Tail(Stderr(), 4000) << "\n-----\n";
+}
+
+}  // namespace gwtest
