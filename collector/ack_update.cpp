@@ -1,0 +1,235 @@
+#include "collector/ack_update.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "collector/db_access.h"
+#include "collector/record_fields.h"
+#include "collector/source_info.h"
+#include "common/file_utils.h"
+#include "common/log.h"
+#include "common/time_utils.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "ack_update.cpp";
+
+std::mutex g_send_mutex[CV_SOURCE_COUNT];
+
+// Control-file keys of the columns the UPDATE names.
+struct UpdateKeys {
+    const char* status;
+    const char* status_time;
+    const char* record_id;
+    const char* write_time;
+};
+
+const UpdateKeys kUpdateKeys[CV_SOURCE_COUNT] = {
+    {"AITxStatusColumn", "AITxStatusTimeColumn", "AIRecordIDColumn",
+     "AIRecordWriteTimestampColumn"},
+    {"DITxStatusColumn", "DITxStatusTimeColumn", "DIRecordIDColumn", "DIRecordWriteTimeColumn"},
+    {"TemperatureTxStatusColumn", "TemperatureTxStatusTimeColumn", "TemperatureRecordIDColumn",
+     "TemperatureRecordWriteTimeColumn"},
+    {"EMeterRS485TxStatusColumn", "EMeterRS485TxStatusTimeColumn", "EMeterRS485RecordIDColumn",
+     "EMeterRS485RecordWriteTimestampColumn"},
+    {"EMeterRS232TxStatusColumn", "EMeterRS232TxStatusTimeColumn", "EMeterRS232RecordIDColumn",
+     "EMeterRS232RecordWriteTimestampColumn"},
+    {"SNMPTxStatusColumn", "SNMPTxStatusTimeColumn", "SNMPRecordIDColumn",
+     "SNMPRecordWriteTimestampColumn"},
+};
+
+const char* ReleaseLine(CorvaneSource src) {
+    switch (src) {
+        case CV_AIO:
+            return "setting in data sent, CloudConnectSendFlags.gui8_SendCVDBRecordFlags[AIO] = "
+                   "%d\n";
+        case CV_DIO:
+            return "setting in data sent, CloudConnectSendFlags.gui8_SendCVDBRecordFlags[DIO] = "
+                   "%d\n";
+        case CV_TEMPERATURE:
+            return "setting in data sent, "
+                   "CloudConnectSendFlags.gui8_SendCVDBRecordFlags[TEMPERATURE] = "
+                   "%d\n";
+        case CV_RS485:
+            return "setting in data sent, CloudConnectSendFlags.gui8_RS485SendCVDBRecordFlags = "
+                   "%d\n";
+        case CV_RS232:
+            return "setting in data sent, CloudConnectSendFlags.gui8_RS232SendCVDBRecordFlags = "
+                   "%d\n";
+        default:
+            return "setting in data sent, CloudConnectSendFlags.gui8_SNMPSendCVDBRecordFlags = "
+                   "%d\n";
+    }
+}
+
+}  // namespace
+
+std::mutex& SourceSendMutex(CorvaneSource src) {
+    return g_send_mutex[src];
+}
+
+double MonotonicNanoseconds() {
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        return 0.0;
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+int UpdateSourceDBRecord(CorvaneMainStructure* s, CorvaneSource src) {
+    TRACE_START(kModule);
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
+    const CorvaneSrcDBParams& p = s->CorvaneDBParams.src[src];
+    const CorvaneSrcDBUpdate& u = s->CorvaneDBUpdate.src[src];
+    const UpdateKeys& k = kUpdateKeys[src];
+
+    printf("status to be updated->%d<-\n", u.i32_TxStatus);
+    CorvaneDb db;
+    if (!db.Open(dbc.i8_DatabaseName)) {
+        fprintf(stderr, "Can't Connect database '%s'\nError message: %s\n",
+                dbc.i8_DatabaseName.c_str(), db.Error().c_str());
+        printf("Exiting Context\n");
+        TRACE_END(kModule);
+        return -1;
+    }
+    printf("Connection to Database '%s' successfully\n", dbc.i8_DatabaseName.c_str());
+
+    const std::string sql = "UPDATE " + p.i8_TableName + " SET " + p.Column(k.status) + " = ?, " +
+                            p.Column(k.status_time) + " = ? WHERE " + p.Column(k.record_id) +
+                            " = ? AND " + p.Column(k.write_time) + " = ?;";
+    printf("Prepared Query for Updating record number : %s\n", sql.c_str());
+    if (info.polled)
+        WriteLogMessage("Prepared Query for Updating record number : %s", sql.c_str());
+
+    int changed = 0;
+    RetryRule rule;
+    rule.tries = p.i16_MaxReadTry;
+    rule.wait = info.polled ? dbc.i32_DatabaseAccessWaitInterval : 0;
+    rule.wait_in_ms = true;
+    rule.retry_line = "retry updating after waiting for an interval of '%d' milliseconds\n";
+    std::string error;
+    bool ok = RunWithRetry(
+        src, rule,
+        [&](std::string* err) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+                *err = db.Error();
+                return false;
+            }
+            sqlite3_bind_int(stmt, 1, u.i32_TxStatus);
+            sqlite3_bind_text(stmt, 2, u.i8_TxTimeStamp.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(stmt, 3, u.i32_RecordNum);
+            sqlite3_bind_text(stmt, 4, u.i8_RecordReadTimeStamp.c_str(), -1, SQLITE_TRANSIENT);
+            int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                *err = db.Error();
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE)
+                return false;
+            changed = sqlite3_changes(db.Handle());
+            return true;
+        },
+        [&](const std::string& err) {
+            printf("can't update record from table %s\nError message:%s\n", p.i8_TableName.c_str(),
+                   err.c_str());
+            if (info.polled)
+                WriteLogMessage("can't update record from table %s Error message:%s",
+                                p.i8_TableName.c_str(), err.c_str());
+        },
+        &error);
+    db.Close();
+    if (!ok) {
+        printf("can't update record from table %s\nError message:%s\n", p.i8_TableName.c_str(),
+               error.c_str());
+        if (info.polled)
+            WriteLogMessage("can't update record from table %s Error message:%s",
+                            p.i8_TableName.c_str(), error.c_str());
+        TRACE_END(kModule);
+        return -1;
+    }
+    if (changed == 0)
+        printf("No row of table %s has record number %d and read time '%s': no row updated\n",
+               p.i8_TableName.c_str(), u.i32_RecordNum, u.i8_RecordReadTimeStamp.c_str());
+    printf("Updating Record %d to table %s is successfull\n", u.i32_RecordNum,
+           p.i8_TableName.c_str());
+    TRACE_END(kModule);
+    return 0;
+}
+
+int UpdateAIDBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_AIO);
+}
+int UpdateDIODBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_DIO);
+}
+int UpdateTemperatureDBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_TEMPERATURE);
+}
+int UpdateRS485DBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_RS485);
+}
+int UpdateRS232DBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_RS232);
+}
+int UpdateSNMPDBRecord(CorvaneMainStructure* s) {
+    return UpdateSourceDBRecord(s, CV_SNMP);
+}
+
+void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, CorvaneSource src,
+                                     const char* payload, size_t len) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    if (src == CV_RS485) {
+        int rc = Toggle_GPIO(42, 1);
+        printf("GPIO Toggle result : %d\n", rc);
+    }
+    // The HTTP forwarder sends the terminating NUL, the MQTT forwarder does not.
+    std::string text(payload != nullptr ? payload : "", payload != nullptr ? len : 0);
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    if (text.size() > kMaxAcknowledgement) {
+        printf(
+            "Acknowledgement of %zu characters for the %s database is longer than %zu: ignored\n",
+            text.size(), info.name, kMaxAcknowledgement);
+        return;
+    }
+    printf("parsed payload = |%s|\n", text.c_str());
+
+    CorvaneSrcDBUpdate& u = s->CorvaneDBUpdate.src[src];
+    u = CorvaneSrcDBUpdate();
+    std::vector<std::string> fields = SplitAtCommas(text);
+    std::string read_time = FieldAt(fields, 2);
+    std::string tx_time = FieldAt(fields, 5);
+    if (read_time.size() > kMaxAckTimeText || tx_time.size() > kMaxAckTimeText) {
+        printf(
+            "Acknowledgement for the %s database carries a time longer than %zu characters: "
+            "ignored\n",
+            info.name, kMaxAckTimeText);
+        return;
+    }
+    u.i8_RecordReadTimeStamp = read_time;
+    u.i32_RecordNum = FieldToInt(FieldAt(fields, 3));
+    u.i32_TxStatus = FieldToInt(FieldAt(fields, 4));
+    u.i8_TxTimeStamp = tx_time;
+
+    if (UpdateSourceDBRecord(s, src) != 0) {
+        printf("Failure: %s, record not updated, RecordNumber=%d, TxStatus and TxTimestamp\n",
+               info.update, u.i32_RecordNum);
+        return;
+    }
+    printf("Success: %s, record updated, RecordNumber = %d, TxStatus and TxTimestamp \n",
+           info.update, u.i32_RecordNum);
+
+    SourceSendState st = SendStateOf(src);
+    std::lock_guard<std::mutex> lock(SourceSendMutex(src));
+    int32_t last = st.LastSentNum.load();
+    if ((last == u.i32_RecordNum && st.Retry.load() == 0) || last == 0) {
+        st.Released = 1;
+        st.NoRecords = 0;
+        st.Due = 1;
+        printf(ReleaseLine(src), st.Due.load());
+        st.FlagSetTime = MonotonicNanoseconds();
+    }
+}

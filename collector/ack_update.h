@@ -1,0 +1,35 @@
+// Send-status acknowledgements: the forwarder's "<,readtime,recnum,status,
+// time,>" for a published row is written into that row, and an
+// acknowledgement for the row the source published last releases the source,
+// so that the send thread takes its oldest unsent row next (after 255 the
+// following row, after 0 the same row again).
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+#include "collector/corvane_types.h"
+
+// Handles one acknowledgement of `src` (payload as received, `len` bytes; a
+// terminating NUL may or may not be part of it).
+void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, CorvaneSource src,
+                                     const char* payload, size_t len);
+
+// The UPDATE for the values in CorvaneDBUpdate of the source: 0 when the
+// statement succeeded (also when it matched no row), -1 otherwise.
+int UpdateSourceDBRecord(CorvaneMainStructure* s, CorvaneSource src);
+int UpdateAIDBRecord(CorvaneMainStructure* s);
+int UpdateDIODBRecord(CorvaneMainStructure* s);
+int UpdateTemperatureDBRecord(CorvaneMainStructure* s);
+int UpdateRS485DBRecord(CorvaneMainStructure* s);
+int UpdateRS232DBRecord(CorvaneMainStructure* s);
+int UpdateSNMPDBRecord(CorvaneMainStructure* s);
+
+// Guards one source's publish-and-record step against its release test: an
+// acknowledgement that arrives while the send thread is still recording the
+// row it just published waits for that record, so it is matched with the
+// right last-sent number.
+std::mutex& SourceSendMutex(CorvaneSource src);
+
+// Monotonic clock in nanoseconds as a 64-bit float (0 when unreadable).
+double MonotonicNanoseconds();

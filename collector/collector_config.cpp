@@ -1,0 +1,274 @@
+#include "collector/collector_config.h"
+
+#include <cstdio>
+#include <string>
+
+#include "collector/config_file.h"
+#include "collector/db_config.h"
+#include "collector/source_info.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "collector_config.cpp";
+
+// A count read from a file, kept within the table it indexes.
+int32_t ClampCount(const char* key, int32_t value, int32_t limit) {
+    if (value > limit) {
+        printf("%s = %d is more than the %d the collector has room for: %d taken\n", key, value,
+               limit, limit);
+        return limit;
+    }
+    if (value < 0) {
+        printf("%s = %d is negative: 0 taken\n", key, value);
+        return 0;
+    }
+    return value;
+}
+
+uint16_t Low16(int32_t v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+
+}  // namespace
+
+int ReadSourcesConfig(CorvaneMainStructure* s, const char* path) {
+    TRACE_START(kModule);
+    CorvaneSourcesConfigT& c = s->CorvaneSourcesConfig;
+    CorvaneConfigFile f;
+    if (!f.Load(path)) {
+        TRACE_END(kModule);
+        return -1;
+    }
+    int32_t v = 0;
+    if (!f.Int("NoOfSources", &v))
+        return TRACE_END(kModule), -1;
+    c.i32_No_Of_Sources = ClampCount("NoOfSources", v, kMaxPlainSources);
+    if (!f.Int("NoOfEMeterRS485DataSources", &v))
+        return TRACE_END(kModule), -1;
+    c.i32_No_Of_RS485Sources = ClampCount("NoOfEMeterRS485DataSources", v, kMaxRS485Lines);
+    if (!f.Int("NoOfEMeterRS232DataSources", &v))
+        return TRACE_END(kModule), -1;
+    c.i32_No_Of_RS232Sources = ClampCount("NoOfEMeterRS232DataSources", v, kMaxRS232Lines);
+    if (!f.Int("NoOfSNMPDataSources", &v))
+        return TRACE_END(kModule), -1;
+    c.i32_No_Of_SNMPSources = ClampCount("NoOfSNMPDataSources", v, kMaxSNMPLines);
+    if (!f.Int("NoOfDataBases", &v))
+        return TRACE_END(kModule), -1;
+    f.Int("SleepIntervalbetweensuccessiveEnergyMetersInMilliSec", &v);
+    f.Int("enablelanmqtt", &c.i32_EnableLanMqtt);
+
+    char key[128];
+    for (int i = 0; i < c.i32_No_Of_Sources; ++i) {
+        snprintf(key, sizeof key, "%sDataSourceEnable", GetDataSourceName(i));
+        f.Int(key, &c.i32_DataSourcesEnableFlags[i]);
+    }
+    for (int n = 1; n <= c.i32_No_Of_RS485Sources; ++n) {
+        snprintf(key, sizeof key, "EMeterRS485Line%dDataSourceEnable", n);
+        f.Int(key, &c.i32_DataSourcesRS485EnableFlags[n - 1]);
+        snprintf(key, sizeof key, "NoOfEMetersInLine%d", n);
+        f.Int(key, &v);
+    }
+    for (int n = 1; n <= c.i32_No_Of_RS232Sources; ++n) {
+        snprintf(key, sizeof key, "EMeterRS232Line%dDataSourceEnable", n);
+        f.Int(key, &c.i32_DataSourcesRS232EnableFlags[n - 1]);
+        snprintf(key, sizeof key, "EMeterRS232Line%dDataSourcePerPublishInterval", n);
+        f.Int(key, &c.i32_DataSourcesRS232PublishInterval[n - 1]);
+        snprintf(key, sizeof key, "NoOfRS232EMetersInLine%d", n);
+        f.Int(key, &v);
+    }
+    for (int n = 1; n <= c.i32_No_Of_SNMPSources; ++n) {
+        snprintf(key, sizeof key, "SNMPLine%dDataSourceEnable", n);
+        f.Int(key, &c.i32_DataSourcesSNMPEnableFlags[n - 1]);
+        snprintf(key, sizeof key, "SNMPLine%dDataSourcePerPublishInterval", n);
+        f.Int(key, &c.i32_DataSourcesSNMPPublishInterval[n - 1]);
+        snprintf(key, sizeof key, "NoOfSNMPDevicesInLine%d", n);
+        f.Int(key, &v);
+    }
+    for (int i = 0; i < c.i32_No_Of_Sources; ++i) {
+        snprintf(key, sizeof key, "%sDataSourcePerPublishInterval", GetDataSourceName(i));
+        f.Int(key, &c.i32_DataSourcesPublishInterval[i]);
+    }
+    for (int n = 1; n <= c.i32_No_Of_RS485Sources; ++n) {
+        snprintf(key, sizeof key, "EMeterRS485Line%dDataSourcePerPublishInterval", n);
+        f.Int(key, &c.i32_DataSourcesRS485PublishInterval[n - 1]);
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadGenericConfig(CorvaneMainStructure* s, const char* path) {
+    TRACE_START(kModule);
+    CorvaneGenericConfigT& g = s->CorvaneGenericConfig;
+    CorvaneConfigFile f;
+    if (!f.Load(path)) {
+        TRACE_END(kModule);
+        return -1;
+    }
+    struct {
+        const char* key;
+        uint16_t* out;
+    } keys[] = {
+        {"MainWhileLoopSleepInterval", &g.ui16_MainWhileLoopSleepInterval},
+        {"IntervalBetweenEachAppDataReq", &g.ui16_IntervalBetweenEachAppDataReq},
+        {"MaxAppDataReqId", &g.ui16_MaxAppDataReqId},
+        {"CVDBPublishRetryInterval", &g.ui16_CVDBPublishRetryInterval},
+        {"CVDBReadTimeStampInSecSinceEpoch", &g.ui16_CVDBReadTimeStampInSecSinceEpoch},
+        {"CustomerDataBaseReadWriteUpdateEnable", &g.ui16_CustomerDataBaseReadWriteUpdateEnable},
+        {"MaintenanceMode", &g.ui16_MaintenanceMode},
+    };
+    for (auto& k : keys) {
+        int32_t v = 0;
+        if (f.Int(k.key, &v))
+            *k.out = Low16(v);
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadTopicsConfig(CorvaneMainStructure* s, const char* path) {
+    TRACE_START(kModule);
+    CorvaneMqttTopicsT& t = s->CorvaneMqttTopics;
+    CorvaneConfigFile f;
+    if (!f.Load(path)) {
+        TRACE_END(kModule);
+        return -1;
+    }
+    int32_t v = 0;
+    if (!f.Int("NoOfSubscribeTopics", &v))
+        return TRACE_END(kModule), -1;
+    t.ui16_NoOfSubscribeTopics =
+        Low16(ClampCount("NoOfSubscribeTopics", static_cast<int32_t>(Low16(v)), kMaxTopics));
+    char key[64];
+    for (int n = 1; n <= t.ui16_NoOfSubscribeTopics; ++n) {
+        snprintf(key, sizeof key, "SubscribeTopic%d", n);
+        f.String(key, &t.i8_SubscribeTopics[n - 1], kMaxSubscribeTopic);
+    }
+    std::string unused;
+    f.String("AppDataReqPublishTopic", &unused, kMaxPublishTopic);
+    f.String("AppDataMultiReqPublishTopic", &unused, kMaxPublishTopic);
+    f.String("AppDataMultiReqPublishTopicRS232", &unused, kMaxPublishTopic);
+    f.String("AppDataMultiReqPublishTopicSNMP", &unused, kMaxPublishTopic);
+    if (!f.Int("NoOfHTTPPublishTopics", &v))
+        return TRACE_END(kModule), -1;
+    t.ui16_NoOfHTTPPublishTopics =
+        Low16(ClampCount("NoOfHTTPPublishTopics", static_cast<int32_t>(Low16(v)), kMaxTopics));
+    for (int n = 1; n <= t.ui16_NoOfHTTPPublishTopics; ++n) {
+        snprintf(key, sizeof key, "HTTPSendPublishTopic%d", n);
+        f.String(key, &t.i8_HTTPSendPublishTopics[n - 1], kMaxPublishTopic);
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadSiteIDCfg(CorvaneMainStructure* s, const char* path) {
+    TRACE_START(kModule);
+    CorvaneSiteConfigT& c = s->CorvaneSiteConfig;
+    CorvaneConfigFile f;
+    if (!f.Load(path))
+        return -1;  // no END line when the file cannot be parsed
+    if (!f.Int("SiteIDEnable", &c.i32_SiteIDEnable))
+        return TRACE_END(kModule), -1;
+    if (!f.Int("DeviceIDEnable", &c.i32_DeviceIDEnable))
+        return TRACE_END(kModule), -1;
+    f.String("SiteID", &c.i8_SiteID, kMaxSiteText);
+    f.String("DeviceID", &c.i8_DeviceID, kMaxSiteText);
+    f.String("OverallRecordstartmark", &c.i8_OverallRecordstartmark, kMaxSiteText);
+    f.String("OverallRecordendmark", &c.i8_OverallRecordendmark, kMaxSiteText);
+    f.String("IMEINo", &c.i8_IMEINo, kMaxSiteText);
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadSoftwareVersionCfg(CorvaneMainStructure* s, const char* path) {
+    TRACE_START(kModule);  // START line only
+    CorvaneSoftwareVersionT& v = s->CorvaneSoftwareVersion;
+    CorvaneConfigFile f;
+    if (!f.Load(path))
+        return -1;
+    // Any length: the texts are kept whole.
+    f.String("SoftwareVer", &v.i8_SoftwareVer, std::string::npos);
+    f.String("QovVer", &v.i8_QovVer, std::string::npos);
+    return 0;
+}
+
+int ReadConfig(CorvaneMainStructure* s) {
+    TRACE_START(kModule);
+    if (ReadSourcesConfig(s, kDataSourcesConfigPath) != 0) {
+        TRACE_END(kModule);
+        return 0;
+    }
+    ReadGenericConfig(s, kCorvaneGenericConfigPath);
+    ReadTopicsConfig(s, kCorvaneMqttConfigPath);
+    ReadSiteIDCfg(s, kFixedPacketConfigPath);
+    const char* columns[6];
+    const char* ctrls[6];
+    CorvaneDBPathsInReaderOrder(columns, ctrls);
+    ReadCorvaneDBColumnsConfig(s, columns[0], columns[1], columns[2], columns[3], columns[4],
+                               columns[5]);
+    ReadCorvaneDBCtrlConfig(s, ctrls[0], ctrls[1], ctrls[2], ctrls[3], ctrls[4], ctrls[5]);
+    ReadCorvaneDBCtrlUpdateConfig(s, ctrls[0], ctrls[1], ctrls[2], ctrls[3], ctrls[4], ctrls[5]);
+    ReadSoftwareVersionCfg(s, kSoftwareVersionConfigPath);
+    TRACE_END(kModule);
+    return 0;
+}
+
+int CheckCorvaneConfig(CorvaneMainStructure* s) {
+    int problems = 0;
+    static const char* kWriteTimeKey[CV_SOURCE_COUNT] = {
+        "AIRecordWriteTimestampColumn",          "DIRecordWriteTimeColumn",
+        "TemperatureRecordWriteTimeColumn",      "EMeterRS485RecordWriteTimestampColumn",
+        "EMeterRS232RecordWriteTimestampColumn", "SNMPRecordWriteTimestampColumn"};
+    static const char* kReadTimeKey[CV_SOURCE_COUNT] = {
+        "AIRecordReadTimestampColumn",          "DIRecordReadTimeColumn",
+        "TemperatureRecordReadTimeColumn",      "EMeterRS485RecordReadTimestampColumn",
+        "EMeterRS232RecordReadTimestampColumn", "SNMPRecordReadTimestampColumn"};
+    // Rows without a site id do not fit the fixed "SiteID" column of the
+    // selection; meter and SNMP records without the device id are read from
+    // the wrong fields.
+    if (s->CorvaneSiteConfig.i32_SiteIDEnable != 1) {
+        printf(
+            "Warning: SiteIDEnable is not 1: DIO, temperature, RS485 and RS232 rows lose "
+            "their SiteID value\n");
+        ++problems;
+    }
+    if (s->CorvaneSiteConfig.i32_DeviceIDEnable != 1) {
+        printf(
+            "Warning: DeviceIDEnable is not 1: meter and SNMP records are read from the "
+            "wrong fields\n");
+        ++problems;
+    }
+    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
+        CorvaneSource src = static_cast<CorvaneSource>(i);
+        if (!SourceEnabled(*s, src))
+            continue;
+        const CorvaneSourceInfo& info = SourceInfo(src);
+        const CorvaneSrcDBConfig& db = s->CorvaneDBConfig.src[i];
+        const CorvaneSrcDBParams& p = s->CorvaneDBParams.src[i];
+        if (db.ui16_MAXRecords == 0) {
+            printf(
+                "Configuration error: %sMaxRowsCount of the %s database is 0 (or missing): no %s "
+                "record is stored\n",
+                info.prefix, info.name, info.name);
+            s->b_RingDisabled[i] = true;
+            ++problems;
+        }
+        std::string write_col = p.Column(kWriteTimeKey[i]);
+        std::string read_col = p.Column(kReadTimeKey[i]);
+        if (write_col != read_col) {
+            printf(
+                "Warning: %s (%s) differs from %s (%s): acknowledgements of the %s database match "
+                "rows only where the two columns hold the same text\n",
+                kWriteTimeKey[i], write_col.c_str(), kReadTimeKey[i], read_col.c_str(), info.name);
+            ++problems;
+        }
+        if (!db.i8_DatabaseName.empty() && !p.i8_DatabaseName.empty() &&
+            db.i8_DatabaseName != p.i8_DatabaseName) {
+            printf(
+                "Warning: the %s column file and control file name different databases (%s, %s)\n",
+                info.name, db.i8_DatabaseName.c_str(), p.i8_DatabaseName.c_str());
+            ++problems;
+        }
+    }
+    return problems;
+}

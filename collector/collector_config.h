@@ -1,0 +1,40 @@
+// The collector's configuration files, read once at start-up into
+// CorvaneMainStructure: DataSourcesConfig.cfg, CorvaneGeneric.cfg,
+// CorvaneMqtt.cfg, the collector's keys of FixedPacketConfig.cfg and
+// SoftwareVersion.cfg (the per-database files are in db_config.h).
+#pragma once
+
+#include <string>
+
+#include "collector/corvane_types.h"
+#include "collector/shared_helpers.h"
+
+// Board paths of the files.
+constexpr const char* kDataSourcesConfigPath =
+    "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+constexpr const char* kCorvaneGenericConfigPath =
+    "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
+constexpr const char* kCorvaneMqttConfigPath =
+    "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg";
+constexpr const char* kFixedPacketConfigPath =
+    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+constexpr const char* kSoftwareVersionConfigPath =
+    "/root/SoftwareVersionComponent/etc/Config/SoftwareVersion.cfg";
+
+// Each reader: 0, or -1 when the file cannot be parsed or a required key is
+// missing. `path` is a board path (opened through RootPath()).
+int ReadSourcesConfig(CorvaneMainStructure* s, const char* path);
+int ReadGenericConfig(CorvaneMainStructure* s, const char* path);
+int ReadTopicsConfig(CorvaneMainStructure* s, const char* path);
+int ReadSiteIDCfg(CorvaneMainStructure* s, const char* path);
+int ReadSoftwareVersionCfg(CorvaneMainStructure* s, const char* path);
+
+// Reads every file in the fixed order; always 0. When DataSourcesConfig.cfg
+// cannot be read nothing else is read.
+int ReadConfig(CorvaneMainStructure* s);
+
+// Start-up checks of the configuration read: a ring size of 0 for an enabled
+// source disables that source's ring (reported), and settings that make rows
+// unmatchable or unselectable are warned about. Returns the number of
+// problems reported.
+int CheckCorvaneConfig(CorvaneMainStructure* s);

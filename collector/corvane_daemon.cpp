@@ -1,0 +1,150 @@
+#include "collector/corvane_daemon.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "collector/collector_config.h"
+#include "collector/corvane_mqtt.h"
+#include "collector/corvane_types.h"
+#include "collector/db_access.h"
+#include "collector/send_thread.h"
+#include "collector/sig_handler.h"
+#include "common/log.h"
+#include "common/process_handler.h"
+#include "common/run_command.h"
+#include "common/signal_thread.h"
+#include "common/time_utils.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "corvane_daemon.cpp";
+pthread_t g_send_thread;
+bool g_send_thread_started = false;
+
+void ReadLastRecordNumbers(CorvaneMainStructure* s) {
+    if (SourceEnabled(*s, CV_AIO))
+        ReadLastAIORecordID(s, nullptr);
+    if (SourceEnabled(*s, CV_DIO))
+        ReadLastDIORecordID(s, nullptr);
+    if (SourceEnabled(*s, CV_TEMPERATURE))
+        ReadLastTemperatureRecordID(s, nullptr);
+    if (SourceEnabled(*s, CV_RS485))
+        ReadLastRS485RecordID(s, nullptr);
+    if (SourceEnabled(*s, CV_RS232))
+        ReadLastRS232RecordID(s, nullptr);
+    if (SourceEnabled(*s, CV_SNMP))
+        ReadLastSNMPRecordID(s, nullptr);
+}
+
+}  // namespace
+
+void CorvaneMainLoopPass() {
+    CorvaneMainStructure& s = gCorvaneMainStructure;
+    if (s.CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable != 0)
+        return;
+    CloudConnectSendFlags& f = gCloudConnectSendFlags;
+    if (SourceEnabled(s, CV_RS232)) {
+        f.gui8_RS232NoCVDBRecordsToPublish = 0;
+        f.gui8_RS232SendCVDBRecordFlags = 1;
+    }
+    if (SourceEnabled(s, CV_RS485)) {
+        f.gui8_RS485NoCVDBRecordsToPublish = 0;
+        f.gui8_RS485SendCVDBRecordFlags = 1;
+    }
+    if (SourceEnabled(s, CV_SNMP)) {
+        f.gui8_SNMPNoCVDBRecordsToPublish = 0;
+        f.gui8_SNMPSendCVDBRecordFlags = 1;
+    }
+    if (SourceEnabled(s, CV_AIO))
+        SetAIDBRetryFlag();
+    if (SourceEnabled(s, CV_DIO))
+        SetDIDBRetryFlag();
+    if (SourceEnabled(s, CV_TEMPERATURE))
+        SetTemperatureDBRetryFlag();
+    if (SourceEnabled(s, CV_RS232))
+        SetRS232DBRetryFlag();
+    if (SourceEnabled(s, CV_RS485))
+        SetRS485DBRetryFlag();
+    if (SourceEnabled(s, CV_SNMP))
+        SetSNMPDBRetryFlag();
+}
+
+int Corvane_Publish_Handler() {
+    TRACE_START(kModule);
+    CorvaneMainStructure& s = gCorvaneMainStructure;
+    // The ring numbers are known before any record can arrive, so no early
+    // record is numbered 1 and overwrites a row out of age order.
+    ReadLastRecordNumbers(&s);
+
+    if (Mosquitto_Initialization(&gCorvaneMqttClient) != 0) {
+        printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        TRACE_END(kModule);
+        return 0;
+    }
+    printf("Sucesss: Mosquitto_Initialization\n");
+    printf("Sucesss: Mosquitto_Initialization\n");
+    printf("cfg.status : %d\n", gCorvaneMqttClient.status.load());
+    printf("cfg.quiet : %d\n", gCorvaneMqttClient.quiet ? 1 : 0);
+    const uint16_t pause = s.CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
+    SleepInMilliSecond(pause);
+
+    printf("############### creating thread#####################\n");
+    if (!g_send_thread_started) {
+        int rc = pthread_create(&g_send_thread, nullptr, SendRecordsThread, nullptr);
+        if (rc != 0) {
+            printf("Failure: creating the send thread: %s\n", strerror(rc));
+            WriteLogMessage("Failure: creating the send thread: %s", strerror(rc));
+            TRACE_END(kModule);
+            return 1;
+        }
+        g_send_thread_started = true;
+    }
+
+    for (;;) {
+        if (pause != 0)
+            SleepInMilliSecond(pause, true);
+        CorvaneMainLoopPass();
+    }
+}
+
+int CorvaneMain(int argc, char** argv) {
+    const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "Corvane";
+    UseLineBufferedStdout();
+    MakeDirectories("/tmp/Log/CorvaneApp");
+    InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+
+    int rc = ProcessHandler("/tmp/Corvane", 1, name);
+    if (rc == 1) {
+        printf("/$$$$$$$$$$$$$$ Client able to connect to Daemon <%s> $$$$$$$$$$$$$$$$$/\n", name);
+        CloseUnixDomainSocket();
+        WriteLogMessage("Corvane Started As Client");
+        return 0;
+    }
+    if (rc != 0) {
+        printf("/$$$$$$$$$$ Error in handling Daemon <%s> $$$$$$$$$$$/\n", name);
+        CloseUnixDomainSocket();
+        WriteLogMessage("Error in handling Daemon Corvane");
+        return 1;
+    }
+    printf("/$$$$$$$$$$ Start running Daemon <%s> stuff $$$$$$$$$$$$$$$/\n", name);
+    WriteLogMessage("Corvane Started As Daemon");
+
+    SetSigHandlerName("Corvane");
+    if (StartSignalThread(SigHandler, "Corvane") != 0) {
+        printf("Failed to handle SIGINT");
+        WriteLogMessage("Corvane: Failed to handle SIGINT");
+        printf("Failed to handle SIGTERM");
+        WriteLogMessage("Corvane: Failed to handle SIGTERM");
+        printf("Failed to handle SIGBUS");
+        WriteLogMessage("Corvane: Failed to handle SIGBUS");
+    }
+
+    Initialize_GlobalVariables();
+    ReadConfig(&gCorvaneMainStructure);
+    CheckCorvaneConfig(&gCorvaneMainStructure);
+    CreateCorvaneDataBases(&gCorvaneMainStructure);
+    return Corvane_Publish_Handler();
+}

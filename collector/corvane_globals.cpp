@@ -1,0 +1,98 @@
+#include "collector/corvane_types.h"
+
+CorvaneMainStructure gCorvaneMainStructure;
+CloudConnectSendFlags gCloudConnectSendFlags;
+std::atomic<uint8_t> gui8_WanStatus{0};
+std::atomic<int32_t> gi32_SendRecordsFlag{0};
+std::atomic<double> gf64_SendAICVDBRecordFlagSetTime{0.0};
+std::atomic<double> gf64_SendDIOCVDBRecordFlagSetTime{0.0};
+std::atomic<double> gf64_SendTemperatureCVDBRecordFlagSetTime{0.0};
+std::atomic<double> gf64_SendRS485CVDBRecordFlagSetTime{0.0};
+std::atomic<double> gf64_SendRS232CVDBRecordFlagSetTime{0.0};
+std::atomic<double> gf64_SendSNMPCVDBRecordFlagSetTime{0.0};
+std::atomic<int32_t> gi32_LastSentCVDBRecordNum[20];
+std::atomic<int32_t> gi32_RS485LastSentCVDBRecordNum{0};
+std::atomic<int32_t> gi32_RS232LastSentCVDBRecordNum{0};
+std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum{0};
+
+SourceSendState SendStateOf(CorvaneSource src) {
+    CloudConnectSendFlags& f = gCloudConnectSendFlags;
+    switch (src) {
+        case CV_RS485:
+            return {f.gui8_RS485SendCVDBRecordRetryFlags, f.gui8_RS485NoCVDBRecordsToPublish,
+                    f.gui8_RS485FirstCVDBRecordSent,      f.gui8_RS485SendCVDBRecordFlags,
+                    f.gui8_RS485SendUnsentCVDBRecord,     f.gui32_RS485LastCVDBRecordSentTime,
+                    gi32_RS485LastSentCVDBRecordNum,      gf64_SendRS485CVDBRecordFlagSetTime};
+        case CV_RS232:
+            return {f.gui8_RS232SendCVDBRecordRetryFlags, f.gui8_RS232NoCVDBRecordsToPublish,
+                    f.gui8_RS232FirstCVDBRecordSent,      f.gui8_RS232SendCVDBRecordFlags,
+                    f.gui8_RS232SendUnsentCVDBRecord,     f.gui32_RS232LastCVDBRecordSentTime,
+                    gi32_RS232LastSentCVDBRecordNum,      gf64_SendRS232CVDBRecordFlagSetTime};
+        case CV_SNMP:
+            return {f.gui8_SNMPSendCVDBRecordRetryFlags, f.gui8_SNMPNoCVDBRecordsToPublish,
+                    f.gui8_SNMPFirstCVDBRecordSent,      f.gui8_SNMPSendCVDBRecordFlags,
+                    f.gui8_SNMPSendUnsentCVDBRecord,     f.gui32_SNMPLastCVDBRecordSentTime,
+                    gi32_SNMPLastSentCVDBRecordNum,      gf64_SendSNMPCVDBRecordFlagSetTime};
+        default: {
+            int i = src;  // AIO 0, DIO 1, TEMPERATURE 2
+            std::atomic<double>& stamp = src == CV_AIO ? gf64_SendAICVDBRecordFlagSetTime
+                                         : src == CV_DIO
+                                             ? gf64_SendDIOCVDBRecordFlagSetTime
+                                             : gf64_SendTemperatureCVDBRecordFlagSetTime;
+            return {f.gui8_SendCVDBRecordRetryFlags[i], f.gui8_NoCVDBRecordsToPublish[i],
+                    f.gui8_FirstCVDBRecordSent[i],      f.gui8_SendCVDBRecordFlags[i],
+                    f.gui8_SendUnsentCVDBRecord[i],     f.gui32_LastCVDBRecordSentTime[i],
+                    gi32_LastSentCVDBRecordNum[i],      stamp};
+        }
+    }
+}
+
+void Initialize_GlobalVariables() {
+    gCorvaneMainStructure = CorvaneMainStructure();
+    for (int s = 0; s < CV_SOURCE_COUNT; ++s) {
+        SourceSendState st = SendStateOf(static_cast<CorvaneSource>(s));
+        st.Retry = 0;
+        st.NoRecords = 0;
+        st.FirstSent = 0;
+        st.Due = 0;
+        st.Released = 0;
+        st.LastSentTime = 0;
+        st.LastSentNum = 0;
+        st.FlagSetTime = 0.0;
+    }
+    for (int i = 0; i < 20; ++i) {
+        CloudConnectSendFlags& f = gCloudConnectSendFlags;
+        f.gui8_SendCVDBRecordRetryFlags[i] = 0;
+        f.gui8_NoCVDBRecordsToPublish[i] = 0;
+        f.gui8_FirstCVDBRecordSent[i] = 0;
+        f.gui8_SendCVDBRecordFlags[i] = 0;
+        f.gui8_SendUnsentCVDBRecord[i] = 0;
+        f.gui32_LastCVDBRecordSentTime[i] = 0;
+        gi32_LastSentCVDBRecordNum[i] = 0;
+    }
+    gui8_WanStatus = 0;
+    gi32_SendRecordsFlag = 0;
+}
+
+bool SourceEnabled(const CorvaneMainStructure& s, CorvaneSource src) {
+    const CorvaneSourcesConfigT& c = s.CorvaneSourcesConfig;
+    switch (src) {
+        case CV_AIO:
+            return c.i32_DataSourcesEnableFlags[AIO] == 1;
+        case CV_DIO:
+            return c.i32_DataSourcesEnableFlags[DIO] == 1;
+        case CV_TEMPERATURE:
+            return c.i32_DataSourcesEnableFlags[TEMPERATURE] == 1;
+        case CV_RS485:
+            for (int l = RS485Line1; l <= RS485Line4; ++l)
+                if (c.i32_DataSourcesRS485EnableFlags[l] == 1)
+                    return true;
+            return false;
+        case CV_RS232:
+            return c.i32_DataSourcesRS232EnableFlags[RS232Line1] == 1;
+        case CV_SNMP:
+            return c.i32_DataSourcesSNMPEnableFlags[SNMPLine1] == 1;
+        default:
+            return false;
+    }
+}

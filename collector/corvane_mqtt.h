@@ -1,0 +1,23 @@
+// The collector's local MQTT client: bring-up and the publish wrapper through
+// which the send thread delivers every DbPacket.
+#pragma once
+
+#include "collector/corvane_types.h"
+#include "common/mqtt_client.h"
+
+// The collector's one client configuration (named `cfg` in its messages).
+extern MqttClientConfig gCorvaneMqttClient;
+
+// Host, debug switch and subscribe topics of the collector; always 0.
+int Corvane_sub_client_config_load(MqttClientConfig* cfg);
+
+// Defaults, load, topic check, client creation, up to 4 connect attempts
+// 5 seconds apart. 0 on success, -1 on failure.
+int Mosquitto_Initialization(MqttClientConfig* cfg);
+
+// Publishes cfg->message (cfg->msglen bytes) on cfg->topic. 0 when the library
+// accepted it, -1 otherwise.
+int Mosquitto_Publish(MqttClientConfig* cfg);
+
+// Seconds between two connect attempts (5 on the board).
+extern int gCorvaneConnectRetryPauseSeconds;

@@ -1,0 +1,260 @@
+// The record collector's global state: CorvaneMainStructure with its parts and
+// the per-source send state CloudConnectSendFlags.
+//
+// Three threads share this state: the main thread (start-up, then the timing
+// loop), the send thread and libmosquitto's network thread (records and
+// acknowledgements). Configuration is written once on the main thread before
+// the other two threads exist and is read-only afterwards. Everything the
+// threads hand to each other at run time (flags, the send gate, stamps, the
+// last published record numbers) is atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Source indexes of the per-source arrays.
+enum { AIO = 0, DIO = 1, TEMPERATURE = 2 };
+// Line indexes of the per-line arrays.
+enum { RS485Line1 = 0, RS485Line2 = 1, RS485Line3 = 2, RS485Line4 = 3 };
+enum { RS232Line1 = 0 };
+enum { SNMPLine1 = 0 };
+
+// The six record databases, in the order the collector visits them at start.
+enum CorvaneSource {
+    CV_AIO = 0,
+    CV_DIO = 1,
+    CV_TEMPERATURE = 2,
+    CV_RS485 = 3,
+    CV_RS232 = 4,
+    CV_SNMP = 5,
+    CV_SOURCE_COUNT = 6
+};
+
+// Table sizes fixed by the record formats.
+constexpr int kMaxPlainSources = 3;  // AIO, DIO, TEMPERATURE have names
+constexpr int kMaxRS485Lines = 10;
+constexpr int kMaxRS232Lines = 1;
+constexpr int kMaxSNMPLines = 1;
+constexpr int kMaxTopics = 20;
+constexpr int kRS485MetersPerLine = 100;
+constexpr int kRS232Meters = 10;
+constexpr int kSNMPDevices = 10;
+
+// Length limits of texts taken from outside (characters, terminator excluded).
+constexpr size_t kMaxAIORecord = 2999;
+constexpr size_t kMaxDIORecord = 199;
+constexpr size_t kMaxTemperatureRecord = 199;
+constexpr size_t kMaxRS485Record = 1999;  // less its first field
+constexpr size_t kMaxRS232Record = 199;   // less its first field
+constexpr size_t kMaxSNMPRecord = 1999;   // less its first field
+constexpr size_t kMaxWorkText = 3999;     // RS485/RS232/SNMP message as received
+constexpr size_t kMaxAcknowledgement = 499;
+constexpr size_t kMaxAckTimeText = 27;
+constexpr size_t kMaxSubscribeTopic = 99;
+constexpr size_t kMaxPublishTopic = 199;
+constexpr size_t kMaxSiteText = 511;
+constexpr size_t kMaxConfigText = 499;
+constexpr size_t kMaxTableName = 99;
+constexpr size_t kMaxRegisterColumn = 49;
+constexpr int kMaxColumnLines = 200;
+
+struct CorvaneSourcesConfigT {
+    int32_t i32_No_Of_Sources = 0;
+    int32_t i32_No_Of_RS485Sources = 0;
+    int32_t i32_No_Of_RS232Sources = 0;
+    int32_t i32_No_Of_SNMPSources = 0;
+    int32_t i32_EnableLanMqtt = 0;
+    int32_t i32_DataSourcesEnableFlags[20] = {};
+    int32_t i32_DataSourcesPublishInterval[20] = {};
+    int32_t i32_DataSourcesRS485EnableFlags[kMaxRS485Lines] = {};
+    int32_t i32_DataSourcesRS485PublishInterval[kMaxRS485Lines] = {};
+    int32_t i32_DataSourcesRS232EnableFlags[kMaxRS232Lines] = {};
+    int32_t i32_DataSourcesRS232PublishInterval[kMaxRS232Lines] = {};
+    int32_t i32_DataSourcesSNMPEnableFlags[kMaxSNMPLines] = {};
+    int32_t i32_DataSourcesSNMPPublishInterval[kMaxSNMPLines] = {};
+};
+
+// CorvaneGeneric.cfg: each value is the low 16 bits of the integer read.
+struct CorvaneGenericConfigT {
+    uint16_t ui16_MainWhileLoopSleepInterval = 0;
+    uint16_t ui16_CustomerDataBaseReadWriteUpdateEnable = 0;
+    uint16_t ui16_CVDBReadTimeStampInSecSinceEpoch = 0;
+    uint16_t ui16_MaxAppDataReqId = 0;
+    uint16_t ui16_IntervalBetweenEachAppDataReq = 0;
+    uint16_t ui16_CVDBPublishRetryInterval = 0;
+    uint16_t ui16_MaintenanceMode = 0;
+};
+
+struct CorvaneMqttTopicsT {
+    uint16_t ui16_NoOfSubscribeTopics = 0;
+    std::string i8_SubscribeTopics[kMaxTopics];
+    uint16_t ui16_NoOfHTTPPublishTopics = 0;
+    std::string i8_HTTPSendPublishTopics[kMaxTopics];
+};
+
+struct CorvaneSiteConfigT {
+    int32_t i32_SiteIDEnable = 0;
+    int32_t i32_DeviceIDEnable = 0;
+    std::string i8_SiteID;
+    std::string i8_DeviceID;
+    std::string i8_OverallRecordstartmark;
+    std::string i8_OverallRecordendmark;
+    std::string i8_IMEINo;
+};
+
+struct CorvaneSoftwareVersionT {
+    std::string i8_SoftwareVer;
+    std::string i8_QovVer;
+};
+
+// One database's names and ring parameters (column file and control file).
+struct CorvaneSrcDBConfig {
+    std::string i8_DatabaseName;  // full board path of the database file
+    std::string i8_TableName;
+    std::string i8_RecordNumberColumn;  // <P>RecordNumber
+    std::vector<std::string> i8_ColumnNames;
+    uint16_t ui16_MAXRecords = 0;  // <P>MaxRowsCount
+    uint16_t ui16_ColumnCount = 0;
+    int32_t i32_DatabaseAccessWaitInterval = 0;
+    uint16_t ui16_MaxDatabaseAccessRetry = 0;
+};
+
+struct CorvaneDBConfigT {
+    CorvaneSrcDBConfig src[CV_SOURCE_COUNT];
+};
+
+// The names and values the acknowledgement UPDATE and the oldest-unsent
+// SELECT use (control file, update reader).
+struct CorvaneSrcDBParams {
+    uint16_t ui16_TxStatus = 0;  // <P>TxStatus: the unsent status value
+    std::string i8_DatabaseName;
+    std::string i8_TableName;
+    // Column names by control-file key (e.g. "AIStartMarkColumn" -> "StartMark").
+    std::map<std::string, std::string> i8_Columns;
+    int16_t i16_MaxReadTry = 0;
+    int16_t i16_RIDClmnIndex = 0;
+
+    // The column named by `key`, empty when the key was missing.
+    std::string Column(const std::string& key) const {
+        auto it = i8_Columns.find(key);
+        return it == i8_Columns.end() ? std::string() : it->second;
+    }
+};
+
+struct CorvaneDBParamsT {
+    CorvaneSrcDBParams src[CV_SOURCE_COUNT];
+};
+
+// Working data of the records being stored (network thread only, apart from
+// the ring numbers, which start-up sets before the network thread runs).
+struct CorvaneDBDataT {
+    uint16_t ui16_DBRecordNumber[CV_SOURCE_COUNT] = {};  // ring number of the row written last
+    std::string i8_ReadTimeStamp[CV_SOURCE_COUNT];
+    std::string i8_AIORecord;
+    std::string i8_DIORecord;
+    std::string i8_TemperatureRecord;
+    std::string i8_RS485Record[2][kRS485MetersPerLine];
+    std::string i8_RS232Record[kRS232Meters];
+    std::string i8_SNMPLine1Record[kSNMPDevices];
+    // Modem details from the modem analytics file (without quotes).
+    std::string i8_NetworkOperator;
+    std::string i8_NetworkMode;
+    std::string i8_SignalStrength;
+};
+
+// The fields of the last acknowledgement of one source.
+struct CorvaneSrcDBUpdate {
+    std::string i8_RecordReadTimeStamp;
+    int32_t i32_RecordNum = 0;
+    int32_t i32_TxStatus = 0;
+    std::string i8_TxTimeStamp;
+};
+
+struct CorvaneDBUpdateT {
+    CorvaneSrcDBUpdate src[CV_SOURCE_COUNT];
+};
+
+struct CorvaneMainStructure {
+    CorvaneSourcesConfigT CorvaneSourcesConfig;
+    CorvaneGenericConfigT CorvaneGenericConfig;
+    CorvaneMqttTopicsT CorvaneMqttTopics;
+    CorvaneSiteConfigT CorvaneSiteConfig;
+    CorvaneSoftwareVersionT CorvaneSoftwareVersion;
+    CorvaneDBConfigT CorvaneDBConfig;
+    CorvaneDBParamsT CorvaneDBParams;
+    CorvaneDBDataT CorvaneDBData;
+    CorvaneDBUpdateT CorvaneDBUpdate;
+    // Sources whose ring cannot be used (ring size 0): nothing is stored.
+    bool b_RingDisabled[CV_SOURCE_COUNT] = {};
+};
+
+// Per-source send state. AIO, DIO and TEMPERATURE use entries of the arrays,
+// RS485, RS232 and SNMP have scalars of their own.
+struct CloudConnectSendFlags {
+    std::atomic<uint8_t> gui8_SendCVDBRecordRetryFlags[20];
+    std::atomic<uint8_t> gui8_NoCVDBRecordsToPublish[20];
+    std::atomic<uint8_t> gui8_RS485SendCVDBRecordRetryFlags;
+    std::atomic<uint8_t> gui8_RS485NoCVDBRecordsToPublish;
+    std::atomic<uint8_t> gui8_RS232SendCVDBRecordRetryFlags;
+    std::atomic<uint8_t> gui8_RS232NoCVDBRecordsToPublish;
+    std::atomic<uint8_t> gui8_SNMPSendCVDBRecordRetryFlags;
+    std::atomic<uint8_t> gui8_SNMPNoCVDBRecordsToPublish;
+    std::atomic<uint8_t> gui8_FirstCVDBRecordSent[20];
+    std::atomic<uint8_t> gui8_SendCVDBRecordFlags[20];
+    std::atomic<uint8_t> gui8_SendUnsentCVDBRecord[20];
+    std::atomic<uint32_t> gui32_LastCVDBRecordSentTime[20];
+    std::atomic<uint8_t> gui8_RS485FirstCVDBRecordSent;
+    std::atomic<uint8_t> gui8_RS485SendCVDBRecordFlags;
+    std::atomic<uint8_t> gui8_RS485SendUnsentCVDBRecord;
+    std::atomic<uint32_t> gui32_RS485LastCVDBRecordSentTime;
+    std::atomic<uint8_t> gui8_RS232FirstCVDBRecordSent;
+    std::atomic<uint8_t> gui8_RS232SendCVDBRecordFlags;
+    std::atomic<uint8_t> gui8_RS232SendUnsentCVDBRecord;
+    std::atomic<uint32_t> gui32_RS232LastCVDBRecordSentTime;
+    std::atomic<uint8_t> gui8_SNMPFirstCVDBRecordSent;
+    std::atomic<uint8_t> gui8_SNMPSendCVDBRecordFlags;
+    std::atomic<uint8_t> gui8_SNMPSendUnsentCVDBRecord;
+    std::atomic<uint32_t> gui32_SNMPLastCVDBRecordSentTime;
+};
+
+// References to one source's members of the send state, so that the steps
+// common to the six sources are written once.
+struct SourceSendState {
+    std::atomic<uint8_t>& Retry;
+    std::atomic<uint8_t>& NoRecords;
+    std::atomic<uint8_t>& FirstSent;
+    std::atomic<uint8_t>& Due;
+    std::atomic<uint8_t>& Released;
+    std::atomic<uint32_t>& LastSentTime;
+    std::atomic<int32_t>& LastSentNum;
+    std::atomic<double>& FlagSetTime;
+};
+
+// The collector's globals (one instance each).
+extern CorvaneMainStructure gCorvaneMainStructure;
+extern CloudConnectSendFlags gCloudConnectSendFlags;
+extern std::atomic<uint8_t> gui8_WanStatus;
+extern std::atomic<int32_t> gi32_SendRecordsFlag;
+extern std::atomic<double> gf64_SendAICVDBRecordFlagSetTime;
+extern std::atomic<double> gf64_SendDIOCVDBRecordFlagSetTime;
+extern std::atomic<double> gf64_SendTemperatureCVDBRecordFlagSetTime;
+extern std::atomic<double> gf64_SendRS485CVDBRecordFlagSetTime;
+extern std::atomic<double> gf64_SendRS232CVDBRecordFlagSetTime;
+extern std::atomic<double> gf64_SendSNMPCVDBRecordFlagSetTime;
+extern std::atomic<int32_t> gi32_LastSentCVDBRecordNum[20];
+extern std::atomic<int32_t> gi32_RS485LastSentCVDBRecordNum;
+extern std::atomic<int32_t> gi32_RS232LastSentCVDBRecordNum;
+extern std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum;
+
+// The send state of one source.
+SourceSendState SendStateOf(CorvaneSource src);
+
+// Clears CorvaneMainStructure and CloudConnectSendFlags (and the companion
+// send globals) to all zero.
+void Initialize_GlobalVariables();
+
+// True when the source (or, for RS485, any of its lines 1 to 4) is enabled.
+bool SourceEnabled(const CorvaneMainStructure& s, CorvaneSource src);

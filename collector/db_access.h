@@ -1,0 +1,91 @@
+// Connections to the record databases, the statement retry rule, the creation
+// of a missing database through the table-creation script, and the start-up
+// read of the last record number.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+
+#include "collector/corvane_types.h"
+#include "collector/shared_helpers.h"
+
+// One connection, opened for one operation and closed when it goes.
+class CorvaneDb {
+  public:
+    CorvaneDb() = default;
+    ~CorvaneDb() { Close(); }
+    CorvaneDb(const CorvaneDb&) = delete;
+    CorvaneDb& operator=(const CorvaneDb&) = delete;
+
+    // sqlite3_open on RootPath(path) (which creates an empty file when missing).
+    bool Open(const std::string& path);
+    void Close();
+    sqlite3* Handle() const { return db_; }
+    // SQLite's error text of the last failure on this connection.
+    std::string Error() const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// How long a busy database is waited for inside one attempt: the send thread's
+// read and the network thread's write or update meet on the same file.
+constexpr int kBusyTimeoutMs = 1000;
+
+// Opens `path` the way the collector does: up to 3 attempts, then the source's
+// creation step and one more attempt. `log_text` (may be null) goes to the
+// log after each failed attempt. False after the last failure.
+bool OpenCorvaneDb(CorvaneDb* db, CorvaneSource src, const std::string& path, const char* log_text);
+
+// Runs `attempt` (which returns true on success and sets *error otherwise) up
+// to `tries` times (at least once). Between two attempts: `retry_line` is
+// printed with the wait, the table-creation command runs when the error
+// contains "no such table", then the pause (`wait` in milliseconds or whole
+// seconds). `fail_line` (printf form with the error text) is printed after
+// every failed attempt.
+struct RetryRule {
+    int tries = 1;
+    int32_t wait = 0;
+    bool wait_in_ms = false;
+    const char* retry_line = "retry after waiting for an interval of '%d'seconds\n";
+    bool log = false;  // also log "retry after waiting" / "no such table"
+};
+bool RunWithRetry(CorvaneSource src, const RetryRule& rule,
+                  const std::function<bool(std::string* error)>& attempt,
+                  const std::function<void(const std::string& error)>& on_failed_attempt,
+                  std::string* last_error);
+
+// The creation step of one source: nothing when the database file exists;
+// otherwise the directory levels and the table-creation command.
+void CreateCorvaneSourceDB(CorvaneSource src, const std::string& path);
+void CreateAIDB(const std::string& path);
+void CreateDIODB(const std::string& path);
+void CreateTemperatureDB(const std::string& path);
+void CreateRS485DB(const std::string& path);
+void CreateRS232DB(const std::string& path);
+void CreateSNMPDB(const std::string& path);
+
+// The table-creation command of a source on its own (directory levels and the
+// script, without the file test). Returns the script's status (not examined by
+// the callers) or -1 when the directories could not be made.
+int RunTableCreation(CorvaneSource src);
+
+// For every source, the creation step when its database file is missing.
+int CreateCorvaneDataBases(CorvaneMainStructure* s);
+
+// Reads the record number of the last row (highest rowid) into the source's
+// ring number. 0, or -1 leaving it untouched.
+int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src);
+int ReadLastAIORecordID(CorvaneMainStructure* s, uint16_t* out);
+int ReadLastDIORecordID(CorvaneMainStructure* s, uint16_t* out);
+int ReadLastTemperatureRecordID(CorvaneMainStructure* s, uint16_t* out);
+int ReadLastRS485RecordID(CorvaneMainStructure* s, uint16_t* out);
+int ReadLastRS232RecordID(CorvaneMainStructure* s, uint16_t* out);
+int ReadLastSNMPRecordID(CorvaneMainStructure* s, uint16_t* out);
+
+// Row callback of the last-row query (user data: the record-number column
+// name); the number goes into gui16_LatestRecordID.
+int LatestRecordIDCallback(void* data, int argc, char** argv, char** column_names);
+extern uint16_t gui16_LatestRecordID;

@@ -1,0 +1,238 @@
+#include "collector/db_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "collector/corvane_mqtt.h"
+#include "collector/db_access.h"
+#include "collector/db_config.h"
+#include "collector/source_info.h"
+#include "common/log.h"
+#include "common/time_utils.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "db_reader.cpp";
+
+const char* StatusColumnKey(CorvaneSource src) {
+    static const char* keys[CV_SOURCE_COUNT] = {
+        "AITxStatusColumn",          "DITxStatusColumn",          "TemperatureTxStatusColumn",
+        "EMeterRS485TxStatusColumn", "EMeterRS232TxStatusColumn", "SNMPTxStatusColumn"};
+    return keys[src];
+}
+
+const char* ConnectLogText(CorvaneSource src) {
+    switch (src) {
+        case CV_RS485:
+            return "Could not connect Energymeter RS484 database";
+        case CV_RS232:
+            return "Could not connect Energymeter RS232 database";
+        case CV_SNMP:
+            return "Could not connect Energymeter SNMP database";
+        default:
+            return nullptr;
+    }
+}
+
+const char* ReadFailLogText(CorvaneSource src) {
+    switch (src) {
+        case CV_RS485:
+            return "can not read the record from table RS484 table";
+        case CV_RS232:
+            return "can not read the record from table RS232 table";
+        default:
+            return "can not read the record from table SNMP table";
+    }
+}
+
+}  // namespace
+
+int ReadColumnValuesCallback(void* context, int argc, char** argv, char** /*column_names*/) {
+    auto* table = static_cast<ReadColumnValues*>(context);
+    if (table == nullptr || argc < 2)
+        return 0;
+    for (int i = 0; i < argc; ++i) {
+        if (table->values.size() >= kMaxDbPacketValues) {
+            table->too_large = true;
+            break;
+        }
+        std::string v = argv[i] != nullptr ? argv[i] : "";  // NULL reads as empty text
+        if (v.size() > kMaxDbPacketValue)
+            table->too_large = true;
+        table->values.push_back(v);
+    }
+    table->row_seen = true;
+    return 0;
+}
+
+std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, CorvaneSource src,
+                                    std::string* error) {
+    const CorvaneSrcDBParams& p = s.CorvaneDBParams.src[src];
+    std::string sql = "SELECT ";
+    const std::vector<std::string>& keys = DbPacketColumnKeys(src);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string column =
+            keys[i] == "SiteID" || keys[i] == "SoftwareVer" ? keys[i] : p.Column(keys[i]);
+        if (column.empty()) {
+            *error = "no column configured for " + keys[i];
+            return std::string();
+        }
+        if (i)
+            sql += ",";
+        sql += column;
+    }
+    std::string status = p.Column(StatusColumnKey(src));
+    if (p.i8_TableName.empty() || status.empty()) {
+        *error = p.i8_TableName.empty()
+                     ? "no TableName configured"
+                     : std::string("no column configured for ") + StatusColumnKey(src);
+        return std::string();
+    }
+    sql += " FROM " + p.i8_TableName + " WHERE " + status + " = " +
+           std::to_string(p.ui16_TxStatus) + " ORDER BY rowid ASC limit 1;";
+    return sql;
+}
+
+int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
+                                   MqttClientConfig* cfg) {
+    TRACE_START(kModule);
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    const CorvaneSrcDBParams& p = s->CorvaneDBParams.src[src];
+    const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
+
+    std::string error;
+    const std::string sql = BuildOldestUnsentSelect(*s, src, &error);
+    if (sql.empty()) {
+        printf("can not read the record from table %s\nError Message:%s\n", p.i8_TableName.c_str(),
+               error.c_str());
+        TRACE_END(kModule);
+        return -1;
+    }
+
+    ReadColumnValues table;
+    CorvaneDb db;
+    if (!OpenCorvaneDb(&db, src, p.i8_DatabaseName, ConnectLogText(src))) {
+        fprintf(stderr, "Can not connect database '%s'\nError Message: %s\n",
+                p.i8_DatabaseName.c_str(), db.Error().c_str());
+        printf("Exiting Context\n");
+        TRACE_END(kModule);
+        return -1;
+    }
+    RetryRule rule;
+    rule.tries = p.i16_MaxReadTry;
+    rule.wait = info.polled ? dbc.i32_DatabaseAccessWaitInterval : 0;
+    rule.wait_in_ms = true;
+    rule.retry_line = "will wait for an interval of '%d' milliseconds and read again\n";
+    bool ok = RunWithRetry(
+        src, rule,
+        [&](std::string* err) {
+            table = ReadColumnValues();
+            char* e = nullptr;
+            int rc = sqlite3_exec(db.Handle(), sql.c_str(), ReadColumnValuesCallback, &table, &e);
+            if (rc == SQLITE_OK)
+                return true;
+            *err = e ? e : db.Error();
+            sqlite3_free(e);
+            return false;
+        },
+        [&](const std::string& err) {
+            printf("can not read the record from table %s\nError Message:%s\n",
+                   p.i8_TableName.c_str(), err.c_str());
+            if (info.polled)
+                WriteLogMessage("%s", ReadFailLogText(src));
+        },
+        &error);
+    db.Close();
+    if (!ok) {
+        printf("Reading record which is not sent is failure\n");
+        if (info.polled)
+            WriteLogMessage("Reading record which is not sent is failure");
+        TRACE_END(kModule);
+        return -1;
+    }
+
+    // The polled sources close the send gate after every completed read: their
+    // next pass follows the next MQTT message.
+    auto close_gate_polled = [&]() {
+        if (!info.polled)
+            return;
+        char stamp[32];
+        GetTimeStampQuiet(stamp, sizeof stamp);
+        printf("Publish Time Stamp Start: %s\n", stamp);
+        printf("%sDBRecord published, next record waits for its publish status\n", info.name);
+        WriteLogMessage("%sDBRecord published, next record waits for its publish status",
+                        info.name);
+        gi32_SendRecordsFlag = 0;
+    };
+
+    if (!table.row_seen) {
+        printf("%s\n", info.no_rows_text);
+        if (info.polled)
+            WriteLogMessage("%s", info.no_rows_text);
+        close_gate_polled();
+        TRACE_END(kModule);
+        return 0;
+    }
+
+    int index = info.polled ? p.i16_RIDClmnIndex : p.i16_RIDClmnIndex - 1;
+    std::string packet;
+    for (size_t i = 0; i < table.values.size(); ++i) {
+        if (i)
+            packet += ",";
+        packet += table.values[i];
+    }
+    if (table.too_large || packet.size() > kMaxDbPacket || index < 0 ||
+        index >= static_cast<int>(table.values.size())) {
+        printf(
+            "The oldest unsent row of table %s does not fit a DbPacket (%zu values, %zu "
+            "characters, record number position %d): not published\n",
+            p.i8_TableName.c_str(), table.values.size(), packet.size(), index);
+        close_gate_polled();
+        TRACE_END(kModule);
+        return -1;
+    }
+    int number = static_cast<int>(strtol(table.values[index].c_str(), nullptr, 10));
+
+    int rc;
+    {
+        std::lock_guard<std::mutex> lock(cfg->publish_mutex);
+        cfg->topic = s->CorvaneMqttTopics.i8_HTTPSendPublishTopics[info.topic_slot - 1];
+        cfg->message = packet;
+        cfg->msglen = static_cast<int>(packet.size());
+        rc = Mosquitto_Publish(cfg);
+    }
+    if (rc != 0) {
+        close_gate_polled();
+        TRACE_END(kModule);
+        return -1;  // not in flight: the row goes again on the next pass that sends
+    }
+    if (info.polled) {
+        printf("%sDBRecord number %d published successfully\n", info.name, number);
+        WriteLogMessage("%sDBRecord number %d published successfully", info.name, number);
+        close_gate_polled();
+    } else if (src == CV_DIO || src == CV_TEMPERATURE) {
+        gi32_SendRecordsFlag = 0;
+    }
+    TRACE_END(kModule);
+    return number;
+}
+
+int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_AIO, cfg);
+}
+int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_DIO, cfg);
+}
+int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_TEMPERATURE, cfg);
+}
+int ReadRS485CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_RS485, cfg);
+}
+int ReadRS232CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_RS232, cfg);
+}
+int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    return ReadSourceCVDBRecordAndPublish(s, CV_SNMP, cfg);
+}

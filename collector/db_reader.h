@@ -1,0 +1,40 @@
+// The oldest unsent row of a source, joined into a DbPacket and published to
+// the forwarders on the source's HTTPSendPublishTopic.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "collector/corvane_types.h"
+#include "common/mqtt_client.h"
+
+// Limits of a DbPacket as the forwarders take it.
+constexpr size_t kMaxDbPacketValues = 50;
+constexpr size_t kMaxDbPacketValue = 1999;
+constexpr size_t kMaxDbPacket = 2047;
+
+// Reads and publishes the oldest unsent row. Returns its record number (1 or
+// more) when it was published, 0 when there is no unsent row, -1 on failure
+// (database not opened, query failed, bad row or failed publish).
+int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
+                                   MqttClientConfig* cfg);
+int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+int ReadRS485CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+int ReadRS232CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
+
+// The SELECT of the oldest unsent row; empty (with *error) when a column name
+// is not configured.
+std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, CorvaneSource src,
+                                    std::string* error);
+
+// Row callback of the SELECT: copies the row's column texts (NULL as empty
+// text) into the value table given as context (a ReadColumnValues).
+struct ReadColumnValues {
+    std::vector<std::string> values;
+    bool row_seen = false;
+    bool too_large = false;
+};
+int ReadColumnValuesCallback(void* context, int argc, char** argv, char** column_names);

@@ -1,0 +1,266 @@
+#include "collector/dispatcher.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collector/ack_update.h"
+#include "collector/record_fields.h"
+#include "collector/ring_writer.h"
+#include "collector/source_info.h"
+#include "common/mqtt_client.h"
+#include "common/root_path.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "dispatcher.cpp";
+constexpr const char* kModemAnalyticsFile = "/tmp/ModemAnalytics.txt";
+constexpr size_t kMaxModemLine = 99;
+constexpr size_t kMaxModemFields = 20;
+constexpr size_t kMaxModemField = 49;
+
+// True when `topic` equals the text of subscribe slot `n` (1-based); an
+// empty slot matches nothing.
+bool IsSlot(const CorvaneMainStructure& s, const std::string& topic, int n) {
+    const std::string& slot = s.CorvaneMqttTopics.i8_SubscribeTopics[n - 1];
+    return !slot.empty() && slot == topic;
+}
+
+// The payload as text: up to its first NUL (some publishers send one).
+std::string PayloadText(const char* payload, size_t len) {
+    std::string text(payload != nullptr ? payload : "", payload != nullptr ? len : 0);
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
+
+void StorePlainRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
+                      const std::string& text) {
+    static const size_t kLimit[3] = {kMaxAIORecord, kMaxDIORecord, kMaxTemperatureRecord};
+    static const char* kAlarmLine[3] = {
+        "AIO alarm record received. Setting AIO alarm flag",
+        "DIO alarm record received. Setting DIO alarm flag",
+        "Temperature alarm record received. Setting Temperature alarm flag"};
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    if (alarm)
+        printf("%s", kAlarmLine[src]);
+    if (text.size() > kLimit[src]) {
+        printf("\n%s record of %zu characters is longer than %zu: not stored\n", info.name,
+               text.size(), kLimit[src]);
+        return;
+    }
+    CorvaneDBDataT& d = s->CorvaneDBData;
+    std::string& record = src == CV_AIO   ? d.i8_AIORecord
+                          : src == CV_DIO ? d.i8_DIORecord
+                                          : d.i8_TemperatureRecord;
+    record = text;
+    int32_t request_id = FieldToInt(FieldAt(SplitAtCommas(text), 4));
+    gi32_SendRecordsFlag = 0;
+    d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
+    CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
+    int rc = src == CV_AIO   ? WriteAICVDBRecords(s, request_id, kind)
+             : src == CV_DIO ? WriteDIOCVDBRecords(s, request_id, kind)
+                             : WriteTemperatureCVDBRecords(s, request_id, kind);
+    if (rc == 0) {
+        printf("%s\n", info.write_ok);
+        if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
+            SourceSendState st = SendStateOf(src);
+            st.NoRecords = 0;
+            st.Due = 1;
+        }
+    } else {
+        printf("%s\n", info.write_fail);
+    }
+    gi32_SendRecordsFlag = 1;
+}
+
+void StorePolledRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
+                       const std::string& text) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    gi32_SendRecordsFlag = 0;
+    CorvaneDBDataT& d = s->CorvaneDBData;
+    if (src != CV_RS232)
+        d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
+
+    // Every exit below opens the gate again.
+    struct GateOpener {
+        ~GateOpener() { gi32_SendRecordsFlag = 1; }
+    } opener;
+
+    if (text.size() > kMaxWorkText) {
+        printf("%s record of %zu characters is longer than %zu: not stored\n", info.name,
+               text.size(), kMaxWorkText);
+        return;
+    }
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        printf("%s record without any comma: not stored\n", info.name);
+        return;
+    }
+    std::vector<std::string> fields = SplitAtCommas(text);
+    int32_t index = FieldToInt(fields[0]);
+    std::string rest = text.substr(comma + 1);
+    int32_t request_id = FieldToInt(FieldAt(fields, 4));
+    int32_t line = FieldToInt(FieldAt(fields, 5));
+
+    const int max_index = src == CV_RS485   ? kRS485MetersPerLine
+                          : src == CV_RS232 ? kRS232Meters
+                                            : kSNMPDevices;
+    const size_t max_text = src == CV_RS485   ? kMaxRS485Record
+                            : src == CV_RS232 ? kMaxRS232Record
+                                              : kMaxSNMPRecord;
+    const bool line_stored = src == CV_RS485 ? (line == 1 || line == 2) : line == 1;
+    if (!line_stored) {
+        printf("%s record of line %d is not stored (lines stored: %s)\n", info.name, line,
+               src == CV_RS485 ? "1 and 2" : "1");
+        return;
+    }
+    if (index < 1 || index > max_index) {
+        printf("%s record with %s %d outside 1..%d: not stored\n", info.name,
+               src == CV_SNMP ? "device id" : "meter index", index, max_index);
+        return;
+    }
+    if (rest.size() > max_text) {
+        printf(
+            "%s record of %zu characters (after its first field) is longer than %zu: not stored\n",
+            info.name, rest.size(), max_text);
+        return;
+    }
+
+    const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
+    CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
+    int rc;
+    if (src == CV_RS485) {
+        d.i8_RS485Record[line - 1][index - 1] = rest;
+        rc = WriteRS485CVDBRecords(s, line - 1, static_cast<int16_t>(index - 1), request_id, kind);
+        if (rc == 0)
+            printf(info.write_ok, line);
+        else
+            printf(info.write_fail, line);
+        printf("\n");
+        return;
+    }
+    if (src == CV_RS232) {
+        d.i8_RS232Record[index - 1] = rest;
+        rc = WriteRS232CVDBRecords(s, 0, static_cast<int16_t>(index - 1), request_id,
+                                   site.i8_SiteID, site.i8_DeviceID);
+    } else {
+        d.i8_SNMPLine1Record[index - 1] = rest;
+        rc = WriteSNMPCVDBRecords(s, 0, static_cast<int16_t>(index), request_id, site.i8_SiteID,
+                                  site.i8_DeviceID, kind);
+    }
+    printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
+}
+
+}  // namespace
+
+void ParseModemAnalyticsLine(const std::string& line, std::string* network_operator,
+                             std::string* network_mode, std::string* signal_strength) {
+    std::string text = line.substr(0, line.find('\n'));
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < text.size() && fields.size() < kMaxModemFields) {
+        if (text[i] == ',') {
+            ++i;
+            continue;
+        }
+        size_t end = text.find(',', i);
+        if (end == std::string::npos)
+            end = text.size();
+        fields.push_back(text.substr(i, std::min(end - i, kMaxModemField)));
+        i = end;
+    }
+    printf("No of Tokens:%zu\n", fields.size());
+    for (const std::string& f : fields)
+        printf("%s\n", f.c_str());
+    *network_operator = fields.size() > 0 ? fields[0] : std::string();
+    *network_mode = fields.size() > 1 ? fields[1] : std::string();
+    // The last four fields, or as many as the line has.
+    std::string strength;
+    size_t first = fields.size() > 4 ? fields.size() - 4 : 0;
+    for (size_t k = first; k < fields.size(); ++k) {
+        strength += fields[k];
+        if (k + 1 < fields.size())
+            strength += "_";
+    }
+    if (strength.size() > kMaxModemField)
+        strength.resize(kMaxModemField);
+    *signal_strength = strength;
+}
+
+int ReadModemAnalyticsFile(CorvaneMainStructure* s) {
+    FILE* f = fopen(RootPath(kModemAnalyticsFile).c_str(), "r");
+    if (f == nullptr) {
+        perror("Error opening file");
+        return 1;
+    }
+    char buf[kMaxModemLine + 1] = {};
+    if (fgets(buf, sizeof buf, f) == nullptr) {
+        perror("Error reading file");
+        fclose(f);
+        return 1;
+    }
+    fclose(f);
+    CorvaneDBDataT& d = s->CorvaneDBData;
+    ParseModemAnalyticsLine(buf, &d.i8_NetworkOperator, &d.i8_NetworkMode, &d.i8_SignalStrength);
+    printf("Operator: \"%s\"\n", d.i8_NetworkOperator.c_str());
+    printf("Network Mode: \"%s\"\n", d.i8_NetworkMode.c_str());
+    printf("Signal Strength: %s", d.i8_SignalStrength.c_str());
+    printf("length of Signal Strength: %zu\n", d.i8_SignalStrength.size());
+    return 0;
+}
+
+void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, const char* payload,
+                          size_t len) {
+    TRACE_START(kModule);
+    ReadModemAnalyticsFile(s);
+    const std::string text = PayloadText(payload, len);
+
+    if (SourceEnabled(*s, CV_AIO) && (IsSlot(*s, topic, 1) || IsSlot(*s, topic, 4)))
+        StorePlainRecord(s, CV_AIO, IsSlot(*s, topic, 4), text);
+    if (SourceEnabled(*s, CV_DIO) && (IsSlot(*s, topic, 2) || IsSlot(*s, topic, 3)))
+        StorePlainRecord(s, CV_DIO, IsSlot(*s, topic, 3), text);
+    if (SourceEnabled(*s, CV_TEMPERATURE) && (IsSlot(*s, topic, 7) || IsSlot(*s, topic, 16)))
+        StorePlainRecord(s, CV_TEMPERATURE, IsSlot(*s, topic, 16), text);
+    if (SourceEnabled(*s, CV_RS485) &&
+        (IsSlot(*s, topic, 5) || IsSlot(*s, topic, 6) || IsSlot(*s, topic, 9)))
+        StorePolledRecord(s, CV_RS485, IsSlot(*s, topic, 9), text);
+    if (SourceEnabled(*s, CV_RS232) && IsSlot(*s, topic, 8))
+        StorePolledRecord(s, CV_RS232, false, text);
+    if (SourceEnabled(*s, CV_SNMP) && (IsSlot(*s, topic, 10) || IsSlot(*s, topic, 20)))
+        StorePolledRecord(s, CV_SNMP, IsSlot(*s, topic, 20), text);
+
+    if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
+        for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
+            CorvaneSource src = static_cast<CorvaneSource>(i);
+            if (IsSlot(*s, topic, SourceInfo(src).ack_slot))
+                HandleSendStatusAcknowledgement(s, src, payload, len);
+        }
+        gi32_SendRecordsFlag = 1;
+    }
+    printf("Out of on msg call back \n");
+    TRACE_END(kModule);
+}
+
+void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
+                         const struct mosquitto_message* message) {
+    try {
+        auto* cfg = static_cast<MqttClientConfig*>(obj);
+        int rc = mosquitto_client_message_prologue(cfg, message);
+        if (rc == 0)
+            return;
+        if (rc < 0 || message == nullptr || message->topic == nullptr) {
+            printf("Message could not be copied: dropped\n");
+            return;
+        }
+        HandleCorvaneMessage(
+            &gCorvaneMainStructure, message->topic, static_cast<const char*>(message->payload),
+            static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
+    } catch (const std::exception& e) {
+        printf("on_message_callback: %s\n", e.what());
+    } catch (...) {
+        printf("on_message_callback: unexpected failure\n");
+    }
+}

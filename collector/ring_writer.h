@@ -1,0 +1,55 @@
+// The record ring writers: every stored record becomes one new row of its
+// source's table, and each table is a ring of <P>MaxRowsCount rows. When the
+// ring is full the row the new record replaces is deleted first; the DELETE
+// and the INSERT run in one transaction, so a failed INSERT loses no row.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "collector/corvane_types.h"
+#include "collector/record_fields.h"
+
+// Record type of a row: 2 for a record that came on its source's alarm topic,
+// 0 otherwise. It travels with the write call, so a write that fails (or a
+// record that is not stored) never turns a later record into an alarm row.
+enum CorvaneRecordKind { kOrdinaryRecord = 0, kAlarmRecord = 2 };
+
+int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id,
+                       CorvaneRecordKind kind = kOrdinaryRecord);
+int WriteDIOCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
+                        CorvaneRecordKind kind = kOrdinaryRecord);
+int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
+                                CorvaneRecordKind kind = kOrdinaryRecord);
+// line 0 = RS485 line 1, 1 = line 2; meter_slot = meter index - 1.
+int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
+                          CorvaneRecordKind kind = kOrdinaryRecord);
+int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
+                          const std::string& site_id, const std::string& device_id);
+// device_index is 1-based.
+int WriteSNMPCVDBRecords(CorvaneMainStructure* s, int line, int16_t device_index,
+                         int32_t request_id, const std::string& site_id,
+                         const std::string& device_id, CorvaneRecordKind kind = kOrdinaryRecord);
+
+// The arguments of one write beyond the source's record text.
+struct CorvaneWriteArgs {
+    int line = 0;
+    int16_t slot = 0;  // RS485, RS232: meter slot; SNMP: 1-based device index
+    int32_t request_id = 0;
+    std::string site_id;
+    std::string device_id;
+    CorvaneRecordKind kind = kOrdinaryRecord;
+};
+
+// The values of the row (value packer); false when the record text does not
+// split into values (*error says why). Takes the read time stamp for DIO,
+// RS485 and RS232.
+bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, CorvaneSource src,
+                              const CorvaneWriteArgs& args, uint16_t record_number,
+                              std::vector<DbValue>* values, std::string* error);
+// The column names joined by "," (column packer).
+std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, CorvaneSource src);
+
+// The read time stamp of a record: epoch seconds when
+// CVDBReadTimeStampInSecSinceEpoch is 1, else "YYYY-MM-DD HH:MM:SS".
+std::string CorvaneReadTimeStamp(const CorvaneMainStructure& s);

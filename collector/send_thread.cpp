@@ -1,0 +1,212 @@
+#include "collector/send_thread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "collector/ack_update.h"
+#include "collector/corvane_mqtt.h"
+#include "collector/db_reader.h"
+#include "collector/source_info.h"
+#include "common/root_path.h"
+#include "common/time_utils.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* kModule = "send_thread.cpp";
+constexpr const char* kNetworkStatusFile = "/tmp/networkstatus";
+
+// The order in which a pass visits the sources.
+constexpr CorvaneSource kVisitOrder[CV_SOURCE_COUNT] = {CV_AIO,   CV_DIO,   CV_TEMPERATURE,
+                                                        CV_RS232, CV_RS485, CV_SNMP};
+
+void RetryTest(SourceSendState st, int32_t interval, uint32_t now) {
+    uint32_t since = now - st.LastSentTime.load();
+    if (since >= static_cast<uint32_t>(interval) && st.Released.load() == 0 &&
+        st.FirstSent.load() == 1)
+        st.Retry = 1;
+}
+
+}  // namespace
+
+uint32_t MonotonicWholeSeconds() {
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
+        printf(
+            "FILE:%s:LINE:%d:FUNCTION:%s: => Error: 'clock_gettime' Failed : %s : Error "
+            "Number:%d\n",
+            kModule, __LINE__, __func__, strerror(errno), errno);
+        return 0;
+    }
+    return static_cast<uint32_t>(ts.tv_sec);
+}
+
+void UpdateWanStatus(const CorvaneMainStructure& s) {
+    if (s.CorvaneSourcesConfig.i32_EnableLanMqtt != 0) {
+        gui8_WanStatus = 1;
+        return;
+    }
+    FILE* f = fopen(RootPath(kNetworkStatusFile).c_str(), "r");
+    if (f == nullptr) {
+        perror("Error opening network status file");
+        return;
+    }
+    char buf[10] = {};
+    if (fgets(buf, sizeof buf, f) != nullptr) {
+        printf("networkstatus : %s\n", buf);
+        gui8_WanStatus = strtol(buf, nullptr, 10) != 0 ? 1 : 0;
+    }
+    fclose(f);
+}
+
+int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg) {
+    int rc = ReadSourceCVDBRecordAndPublish(s, src, cfg);
+    if (rc == 0) {
+        SendStateOf(src).NoRecords = 1;
+        printf("Failure: %s no record to be published\n", SourceInfo(src).reader);
+    }
+    return rc;
+}
+
+void SendSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg,
+                          double snapshot) {
+    TRACE_START(kModule);
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    SourceSendState st = SendStateOf(src);
+    if (info.polled)
+        st.Released = 1;
+    if (src != CV_DIO && src != CV_TEMPERATURE && gui8_WanStatus.load() != 1) {
+        printf(src == CV_RS232 ? "wan is down, can not send RS232 records to backend.\n"
+                               : "wan is down, can not send records to backend.\n");
+        TRACE_END(kModule);
+        return;
+    }
+    if (st.Retry.load() == 1)
+        printf("forcefully sending unsent %s record = %d\n ..\n", info.name, st.LastSentNum.load());
+    if (!(st.FirstSent.load() == 0 || st.Released.load() == 1 || st.Retry.load() == 1)) {
+        TRACE_END(kModule);
+        return;  // the row in flight is still awaited
+    }
+    // Publishing a row and recording it as in flight happen together, before
+    // its acknowledgement can be matched against the last-sent number.
+    std::lock_guard<std::mutex> lock(SourceSendMutex(src));
+    int rc = SendUnsentSourceCVDBRecord(s, src, cfg);
+    if (rc >= 1) {
+        st.Released = 0;
+        st.FirstSent = 1;
+        st.Retry = 0;
+        if (snapshot == st.FlagSetTime.load())
+            st.Due = 0;
+        st.LastSentTime = MonotonicWholeSeconds();
+        st.LastSentNum = rc;
+    } else if (rc == 0) {
+        printf("Failure: %s no unsent record present\n", info.unsent_step);
+    } else {
+        printf("Failure: %s\n", info.unsent_step);
+    }
+    TRACE_END(kModule);
+}
+
+void SendAICVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_AIO, cfg, snapshot);
+}
+void SendDIOCVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_DIO, cfg, snapshot);
+}
+void SendTemperatureCVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_TEMPERATURE, cfg, snapshot);
+}
+void SendRS485CVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_RS485, cfg, snapshot);
+}
+void SendRS232CVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_RS232, cfg, snapshot);
+}
+void SendSNMPCVDBRecord(MqttClientConfig* cfg, double snapshot) {
+    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_SNMP, cfg, snapshot);
+}
+
+void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
+    const uint16_t pause = s->CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
+    if (gi32_SendRecordsFlag.load() != 1) {
+        printf("gi32_SendRecordsFlag is not set\n");
+        return;
+    }
+    UpdateWanStatus(*s);
+    if (gui8_WanStatus.load() != 1) {
+        printf("WAN is down. \n");
+        SleepInMilliSecond(2000, true);
+        return;
+    }
+    if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable != 0)
+        return;
+    for (CorvaneSource src : kVisitOrder) {
+        if (!SourceEnabled(*s, src))
+            continue;
+        SourceSendState st = SendStateOf(src);
+        bool due = st.Due.load() == 1 || st.FirstSent.load() != 1 || st.Retry.load() == 1;
+        if (!due || st.NoRecords.load() != 0)
+            continue;
+        SendSourceCVDBRecord(s, src, cfg, st.FlagSetTime.load());
+    }
+    SleepInMilliSecond(pause, true);
+}
+
+void* SendRecordsThread(void* /*arg*/) {
+    printf("Send records thread started\n");
+    for (;;) {
+        try {
+            SendRecordsPass(&gCorvaneMainStructure, &gCorvaneMqttClient);
+        } catch (const std::exception& e) {
+            printf("SendRecordsThread: %s\n", e.what());
+        }
+        SleepInMilliSecond(1000, true);
+    }
+    return nullptr;
+}
+
+void SetAIDBRetryFlag() {
+    RetryTest(SendStateOf(CV_AIO),
+              gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[AIO],
+              MonotonicWholeSeconds());
+}
+
+void SetDIDBRetryFlag() {
+    RetryTest(SendStateOf(CV_DIO),
+              gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[DIO],
+              MonotonicWholeSeconds());
+}
+
+void SetTemperatureDBRetryFlag() {
+    RetryTest(
+        SendStateOf(CV_TEMPERATURE),
+        gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[TEMPERATURE],
+        MonotonicWholeSeconds());
+}
+
+void SetRS485DBRetryFlag() {
+    const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
+    uint32_t now = MonotonicWholeSeconds();
+    if (c.i32_DataSourcesRS485EnableFlags[RS485Line1] == 1)
+        RetryTest(SendStateOf(CV_RS485), c.i32_DataSourcesRS485PublishInterval[RS485Line1], now);
+    if (c.i32_DataSourcesRS485EnableFlags[RS485Line2] == 1)
+        RetryTest(SendStateOf(CV_RS485), c.i32_DataSourcesRS485PublishInterval[RS485Line2], now);
+}
+
+void SetRS232DBRetryFlag() {
+    const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
+    if (c.i32_DataSourcesRS232EnableFlags[RS232Line1] == 1)
+        RetryTest(SendStateOf(CV_RS232), c.i32_DataSourcesRS232PublishInterval[RS232Line1],
+                  MonotonicWholeSeconds());
+}
+
+void SetSNMPDBRetryFlag() {
+    const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
+    if (c.i32_DataSourcesSNMPEnableFlags[SNMPLine1] == 1)
+        RetryTest(SendStateOf(CV_SNMP), c.i32_DataSourcesSNMPPublishInterval[SNMPLine1],
+                  MonotonicWholeSeconds());
+}

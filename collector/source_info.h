@@ -1,0 +1,33 @@
+// Fixed facts of the six record databases: names, files, texts that differ by
+// source. The steps shared by the sources (ring writer, selection, update,
+// creation) are written once and take their differences from here.
+#pragma once
+
+#include "collector/corvane_types.h"
+
+struct CorvaneSourceInfo {
+    CorvaneSource src;
+    const char* name;     // name in printed lines: AIO, DIO, Temperature, RS485, RS232, SNMP
+    const char* prefix;   // key prefix of the control file: AI, DI, Temperature, EMeterRS485, ...
+    const char* db_file;  // database file in the fixed directory
+    const char* table;    // table the creation command makes
+    const char* column_file;   // the column file (board path)
+    const char* ctrl_file;     // the control file (board path)
+    const char* writer;        // WriteAICVDBRecords, ...
+    const char* update;        // UpdateAIDBRecord, ...
+    const char* reader;        // ReadAICVDBRecordAndPublish, ...
+    const char* unsent_step;   // SendUnsentAICVDBRecords (in failure lines)
+    const char* no_rows_text;  // "There are no AIDBrecords which are need to be read and publish"
+    const char* write_ok;      // dispatcher's success line
+    const char* write_fail;    // dispatcher's failure line
+    bool polled;     // RS485, RS232, SNMP: milliseconds, log lines, republished every pass
+    int topic_slot;  // 1-based HTTPSendPublishTopic slot of its DbPackets
+    int ack_slot;    // 1-based SubscribeTopic slot of its acknowledgements
+};
+
+const CorvaneSourceInfo& SourceInfo(CorvaneSource src);
+
+// The directory that holds the six databases (board path, with its "/").
+constexpr const char* kCorvaneDbDirectory = "/velm/disk/AppData/K718/Corvane/Db/";
+// The board's table-creation script (board path).
+constexpr const char* kTabwiseScript = "/bin/Tabwise.sh";

@@ -1,0 +1,460 @@
+// The record collector (Corvane) against a real broker, real SQLite files made
+// by the project's table-creation script, and a test client that plays the
+// acquisition daemons and the forwarders.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/gwtest.h"
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kDbDir = "/velm/disk/AppData/K718/Corvane/Db/";
+const char* kConfigDir = "/root/CorvaneAppComponent/etc/Config/";
+const char* kSources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+const char* kGeneric = "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
+
+// Records as the acquisition daemons publish them.
+const std::string kAioRecord =
+    "\"<\",\"K718\",0,5,55,\"1.23_4.56\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+const std::string kDioRecord =
+    std::string(
+        "\"<\",\"GW0001\",0,12,\"99\",\"1-0-1-1\",\"01/05/2024 10:00:00\",0,"
+        "\"00/00/00 00:00:00\",\">\"") +
+    std::string(1, '\0');  // sent with its terminating NUL
+const std::string kTemperatureRecord =
+    "\"<\",\"GW0001\",0,13,\"99\",\"21.5-99.99\",\"01/05/2024 10:00:00\",0,\"00/00/00 00:00:00\","
+    "\">\"";
+const std::string kMeterRecord =
+    "2,\"GW0001\",0,7,1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+    "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+const std::string kRS232Record =
+    "1,\"SITE0001\",0,8,1,1,\"RS232M\",0,1,\"255\",\"40001\",\"3\",\"2\",\"<\",\"01-02-03-04\","
+    "\">\",\"2024-05-01 10:00:00\",\"00\",\"00:00:00\"";
+const std::string kSNMPRecord =
+    "3,\"GW0001\",0,9,1,3,\"UPS1\",\"ups\",\"10.0.0.5\",161,\"255\",\"<\","
+    "\"upsBatteryStatus:2-upsInputVoltage:230\",\">\",\"2024-05-01 10:00:00\",\"00\",\"00:00:00\"";
+
+std::string AioRecordWithRequest(int request_id) {
+    return "\"<\",\"K718\",0," + std::to_string(request_id) +
+           ",55,\"1.0_2.0\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+}
+
+// Runs a program and returns its standard output (the sqlite3 shell here).
+std::string RunCapture(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+class CorvaneIt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        if (FindProgram("Corvane").empty())
+            GTEST_SKIP() << "Corvane not built";
+        ASSERT_TRUE(broker.Start());
+        ASSERT_TRUE(cap.Connect());
+        ASSERT_TRUE(cap.Subscribe("IOCard1/K736/C/+", 1));
+        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+        // Short passes keep the test quick; the send thread adds 1000 ms to each.
+        ASSERT_EQ(root.SetConfigValue(kGeneric, "MainWhileLoopSleepInterval", "100"), 1);
+    }
+
+    // Sets `key` in the control file of a source ("AIO", "RS485", ...).
+    void SetCtrl(const std::string& src, const std::string& key, const std::string& value) {
+        ASSERT_EQ(root.SetConfigValue(std::string(kConfigDir) + src + "PerDatabaseCtrlConfig.cfg",
+                                      key, value),
+                  1)
+            << key;
+    }
+    // Only the given sources stay enabled (the polled sources close the send
+    // gate after each read; tests of timing keep them off).
+    void EnableOnly(const std::vector<std::string>& keep) {
+        for (const char* key : {"AIODataSourceEnable", "DIODataSourceEnable",
+                                "TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"}) {
+            bool on = false;
+            for (const std::string& k : keep)
+                on = on || k == key;
+            ASSERT_EQ(root.SetConfigValue(kSources, key, on ? "1" : "0"), 1) << key;
+        }
+    }
+
+    // Starts the collector and waits until its subscriptions are in place.
+    void StartCorvane(Process& p) {
+        ASSERT_TRUE(p.Start("Corvane"));
+        ASSERT_TRUE(p.WaitForOutputLine("Success: mosquitto_client_connect", 20s));
+        // 18 topics (slots 18 and 19 are empty): one SUBACK line each.
+        ASSERT_TRUE(p.WaitForOutputLine("Subscribed (mid:", 10s, 18));
+    }
+
+    std::string Db(const std::string& file) { return root.Path(std::string(kDbDir) + file); }
+    std::string Sql(const std::string& file, const std::string& sql) {
+        return RunCapture({"sqlite3", "-separator", "|", Db(file), sql});
+    }
+
+    void Publish(const std::string& topic, const std::string& payload) {
+        ASSERT_TRUE(cap.Publish(topic, payload, 1)) << topic;
+    }
+
+    TempRoot root;
+    Broker broker;
+    MqttCapture cap;
+    Process corvane;
+};
+
+// A record of each of the six sources becomes a row with the exact values,
+// and its DbPacket goes out with the exact text.
+TEST_F(CorvaneIt, StoresEachSourceAndForwardsItsDbPacket) {
+    StartCorvane(corvane);
+    Publish("IOCard1/K736/A/AIOData", kAioRecord);
+    Publish("IOCard1/K736/D/DIOData", kDioRecord);
+    Publish("IOCard1/K736/T/TemperatureAlarm", kTemperatureRecord);  // alarm slot: type 2
+    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
+    Publish("IOCard1/K736/E/RS232Data", kRS232Record);
+    Publish("IOCard1/K736/E/SNMPData", kSNMPRecord);
+
+    struct Expect {
+        const char* db;
+        const char* table;
+        const char* topic;
+        std::string row;     // every column but the read time, "|"-joined, with T for it
+        std::string packet;  // with T for the read time
+    };
+    const std::vector<Expect> expects = {
+        {"AIOCorvaneDB.db", "AIO_table", "IOCard1/K736/C/AIODbPacket",
+         "<|SITE0001|GW0001|0|5|K718_1.0.0|99|1|<|K718|0|5|55|1.23_4.56|2024-05-01 10:00:00|0|"
+         "0000-00-00 00:00:00|>|T|>",
+         "<,SITE0001,T,1,5,K718_1.0.0,1.23_4.56,0,>"},
+        {"DIOCorvaneDB.db", "DIO_table", "IOCard1/K736/C/DIODbPacket",
+         "<|SITE0001|GW0001|0|12|K718_1.0.0|99|1|<|GW0001|0|12|99|1-0-1-1|01/05/2024 10:00:00|0|"
+         "00/00/00 00:00:00|>|T|>",
+         "<,SITE0001,T,1,12,K718_1.0.0,1-0-1-1,0,>"},
+        {"TemperatureCorvaneDB.db", "Temperature_table", "IOCard1/K736/C/TemperatureDbPacket",
+         "<|SITE0001|GW0001|2|13|K718_1.0.0|99|1|<|GW0001|0|13|99|21.5-99.99|01/05/2024 10:00:00|0|"
+         "00/00/00 00:00:00|>|T|>",
+         "<,SITE0001,T,1,13,K718_1.0.0,21.5-99.99,2,>"},
+        {"EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table", "IOCard1/K736/C/RS485DbPacket",
+         "<|1|SITE0001|GW0001|0|7|K718_1.0.0|99|1|GW0001|0|7|1|1|EM6400|0|1||255|40001|3|4|<|"
+         "0001-0002-0003-0004|>|2024-05-01 10:00:00|0|0|0|00:00:00|Operator "
+         "A|LTE|-71_-95_12_3||T|>",
+         "<,SITE0001,T,1,7,K718_1.0.0,1,1,EM6400,1,,40001,3,4,0,255,<,0001-0002-0003-0004,>,1,>,0,"
+         "0,"
+         "Operator A,LTE,-71_-95_12_3,,0"},
+        {"RS232CorvaneDb.db", "RS232_table", "IOCard1/K736/C/RS232DbPacket",
+         "<|SITE0001|GW0001|0|8|K718_1.0.0|99|1|SITE0001|0|8|1|1|RS232M|0|1|255|40001|3|2|<|"
+         "01-02-03-04|>|2024-05-01 10:00:00|0|00:00:00|T|>",
+         "<,SITE0001,T,1,8,K718_1.0.0,1,1,RS232M,1,40001,3,2,0,255,<,01-02-03-04,>,>"},
+        {"SNMPCorvaneDb.db", "SNMP_table", "IOCard1/K736/C/SNMPDbPacket",
+         "<|SITE0001|GW0001|0|9|K718_1.0.0|99|1|GW0001|0|9|1|3|UPS1|ups|10.0.0.5|161|255|<|"
+         "upsBatteryStatus:2-upsInputVoltage:230|>|2024-05-01 10:00:00|0|00:00:00|T|>",
+         "<,SITE0001,T,1,9,K718_1.0.0,1,3,UPS1,10.0.0.5,161,0,255,<,"
+         "upsBatteryStatus:2-upsInputVoltage:230,>,>"},
+    };
+    auto replace_t = [](std::string text, const std::string& t) {
+        size_t at =
+            text.find("|T|") != std::string::npos ? text.find("|T|") + 1 : text.find(",T,") + 1;
+        return text.replace(at, 1, t);
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.table);
+        auto packet = cap.WaitFor(e.topic, 20s);
+        ASSERT_TRUE(packet.has_value());
+        std::string read_time = Sql(e.db, std::string("select RecordReadTime from ") + e.table);
+        ASSERT_EQ(read_time.size(), 19u) << read_time;  // "YYYY-MM-DD HH:MM:SS"
+        EXPECT_EQ(Sql(e.db, std::string("select * from ") + e.table), replace_t(e.row, read_time));
+        EXPECT_EQ(packet->payload, replace_t(e.packet, read_time));
+        // The transmit-status column holds the integer 0 that the selection looks for.
+        EXPECT_EQ(Sql(e.db, std::string("select typeof(TxStatus) from ") + e.table), "integer");
+    }
+}
+
+// 255 marks the row and the next unsent row follows; 0 sends the same row
+// again; an acknowledgement for another record number leaves the source
+// waiting until its publish interval, then the row goes again.
+TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
+    EnableOnly({"AIODataSourceEnable"});
+    ASSERT_EQ(root.SetConfigValue(kSources, "AIODataSourcePerPublishInterval", "5"), 1);
+    StartCorvane(corvane);
+    for (int id = 1; id <= 3; ++id)
+        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
+    const std::string topic = "IOCard1/K736/C/AIODbPacket";
+    auto fields_of = [](const std::string& packet) {
+        std::vector<std::string> f;
+        size_t start = 0;
+        for (size_t c; (c = packet.find(',', start)) != std::string::npos; start = c + 1)
+            f.push_back(packet.substr(start, c - start));
+        f.push_back(packet.substr(start));
+        return f;
+    };
+    auto ack = [&](const std::vector<std::string>& f, const std::string& number, int status) {
+        Publish("IOCard1/K736/C/AIOSendStatus",
+                "<," + f[2] + "," + number + "," + std::to_string(status) + ",01/05/2024 10:00:0" +
+                    std::to_string(status ? 1 : 2) + ",>" + std::string(1, '\0'));
+    };
+
+    auto first = cap.WaitFor(topic, 20s);
+    ASSERT_TRUE(first.has_value());
+    auto f1 = fields_of(first->payload);
+    ASSERT_EQ(f1[3], "1");
+    ack(f1, "1", 255);
+    auto second = cap.WaitFor(topic, 10s);
+    ASSERT_TRUE(second.has_value());
+    auto f2 = fields_of(second->payload);
+    EXPECT_EQ(f2[3], "2");
+    EXPECT_EQ(f2[4], "2");
+    EXPECT_EQ(
+        Sql("AIOCorvaneDB.db", "select TxStatus, TxStatusTime from AIO_table where RecordNumber=1"),
+        "255|01/05/2024 10:00:01");
+    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), "0\n");  // only RS485 acks touch it
+
+    ack(f2, "2", 0);
+    auto again = cap.WaitFor(topic, 10s);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->payload, second->payload);  // the same row once more
+    EXPECT_EQ(
+        Sql("AIOCorvaneDB.db", "select TxStatus, TxStatusTime from AIO_table where RecordNumber=2"),
+        "0|01/05/2024 10:00:02");
+
+    // An acknowledgement for row 3 while row 2 is in flight: nothing is released.
+    const auto sent_at = std::chrono::steady_clock::now();
+    ack(f2, "3", 255);
+    auto retried = cap.WaitFor(topic, 15s);
+    ASSERT_TRUE(retried.has_value());
+    EXPECT_EQ(retried->payload, second->payload);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent_at, 3s);  // the 5 s interval, not at once
+    EXPECT_TRUE(corvane.WaitForOutputLine("forcefully sending unsent AIO record = 2", 5s));
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select TxStatus from AIO_table where RecordNumber=2"), "0");
+}
+
+// A polled source (RS485) publishes its oldest unsent row again on every send
+// pass until an acknowledgement with 255 marks it; each RS485 acknowledgement
+// sets GPIO 42.
+TEST_F(CorvaneIt, PolledSourceRepeatsItsRowUntilDelivered) {
+    EnableOnly({"EMeterRS485Line1DataSourceEnable"});
+    StartCorvane(corvane);
+    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
+    const std::string topic = "IOCard1/K736/C/RS485DbPacket";
+    auto first = cap.WaitFor(topic, 20s);
+    ASSERT_TRUE(first.has_value());
+    const std::string read_time =
+        Sql("EMeterRS485CorvaneDb.db", "select RecordReadTime from EnergyMeter_RS485_table");
+    // Any message reopens the send gate: the same row goes again.
+    Publish("IOCard1/K736/C/RS485SendStatus", "<," + read_time + ",1,0,01/05/2024 10:00:05,>");
+    auto again = cap.WaitFor(topic, 10s);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->payload, first->payload);
+    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), std::optional<std::string>("1\n"));
+
+    Publish("IOCard1/K736/C/RS485SendStatus", "<," + read_time + ",1,255,01/05/2024 10:00:06,>");
+    ASSERT_TRUE(corvane.WaitForOutputLine(
+        "There are no RS485DBRecord which are need to be read and publish", 10s));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
+                  "select TxStatus, TxStatusTime from EnergyMeter_RS485_table"),
+              "255|01/05/2024 10:00:06");
+}
+
+// The ring wraps at its size, keeps its numbering across a restart, and a
+// failed insert loses no row.
+TEST_F(CorvaneIt, RingWrapsKeepsNumberingAndLosesNoRowOnFailedInsert) {
+    EnableOnly({"AIODataSourceEnable"});
+    SetCtrl("AIO", "AIMaxRowsCount", "3");
+    SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
+    ASSERT_EQ(root.SetConfigValue(kGeneric, "CustomerDataBaseReadWriteUpdateEnable", "1"), 1);
+    const std::string db = "AIOCorvaneDB.db";
+    const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
+    auto store = [&](Process& p, int id, int expected_written) {
+        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
+        ASSERT_TRUE(
+            p.WaitForOutputLine("AIO DataBase written Successfully", 10s, expected_written));
+    };
+
+    StartCorvane(corvane);
+    for (int id = 1; id <= 4; ++id)
+        store(corvane, id, id);
+    EXPECT_EQ(Sql(db, rows), "2|2\n3|3\n1|4");
+
+    ASSERT_TRUE(corvane.Stop().has_value());
+    Process second;
+    StartCorvane(second);
+    EXPECT_TRUE(second.WaitForOutputLine("Read last Record number '1' from table 'AIO_table'", 5s));
+    store(second, 5, 1);
+    EXPECT_EQ(Sql(db, rows), "3|3\n1|4\n2|5");
+
+    // The next row (number 3) replaces the oldest; its INSERT is refused after
+    // the DELETE ran: the transaction leaves the ring as it was.
+    Sql(db,
+        "CREATE TRIGGER refuse BEFORE INSERT ON AIO_table WHEN NEW.RequestId = 666 "
+        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
+    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(666));
+    ASSERT_TRUE(second.WaitForOutputLine("Failure: Fail to write AIO Database", 10s));
+    EXPECT_EQ(Sql(db, rows), "3|3\n1|4\n2|5");
+    store(second, 7, 2);  // number 3 again: the failed write gave it back
+    EXPECT_EQ(Sql(db, rows), "1|4\n2|5\n3|7");
+}
+
+// A database file without its table: the write runs the table-creation
+// script and then succeeds.
+TEST_F(CorvaneIt, MissingTableIsCreatedAndTheWriteSucceeds) {
+    EnableOnly({"AIODataSourceEnable"});
+    SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
+    StartCorvane(corvane);
+    ASSERT_EQ(Sql("AIOCorvaneDB.db", "select count(*) from AIO_table"), "0");
+    Sql("AIOCorvaneDB.db", "DROP TABLE AIO_table");
+    ASSERT_EQ(Sql("AIOCorvaneDB.db", "select count(*) from sqlite_master"), "0");
+
+    Publish("IOCard1/K736/A/AIOData", kAioRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s));
+    EXPECT_TRUE(corvane.WaitForOutputLine("no such table", 1s));
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, RequestId, AIValues from AIO_table"),
+              "1|5|1.23_4.56");
+    auto packet = cap.WaitFor("IOCard1/K736/C/AIODbPacket", 10s);
+    ASSERT_TRUE(packet.has_value());
+}
+
+// Nothing is forwarded while /tmp/networkstatus says the WAN is down; all
+// sources are forwarded once it comes up.
+TEST_F(CorvaneIt, ForwardsOnlyWhileTheWanIsUp) {
+    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    StartCorvane(corvane);
+    Publish("IOCard1/K736/A/AIOData", kAioRecord);
+    Publish("IOCard1/K736/D/DIOData", kDioRecord);
+    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written", 10s));
+    // Two send passes that found the WAN down after every record was stored.
+    const int down = corvane.CountOutput("WAN is down.");
+    ASSERT_TRUE(corvane.WaitForOutputLine("WAN is down.", 15s, down + 2));
+    EXPECT_EQ(cap.Count("IOCard1/K736/C/+"), 0u);
+
+    ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+    for (const char* topic : {"IOCard1/K736/C/AIODbPacket", "IOCard1/K736/C/DIODbPacket",
+                              "IOCard1/K736/C/RS485DbPacket"})
+        EXPECT_TRUE(cap.WaitFor(topic, 15s).has_value()) << topic;
+}
+
+// Outside input that does not fit is refused with a printed line and stores
+// nothing; an alarm record that is not stored leaves no alarm behind; an RS485
+// record is stored without modem details.
+TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
+    EnableOnly({"DIODataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                "EMeterRS232Line1DataSourceEnable"});
+    ASSERT_EQ(root.SetConfigValue(kGeneric, "CustomerDataBaseReadWriteUpdateEnable", "1"), 1);
+    ASSERT_EQ(unlink(root.Path("/tmp/ModemAnalytics.txt").c_str()), 0);
+    StartCorvane(corvane);
+    auto meter = [](const std::string& index, const std::string& line) {
+        std::string r = kMeterRecord;
+        r.replace(0, 1, index);           // field 1: meter index
+        size_t f5 = r.find(",7,1,") + 3;  // field 5: line
+        return r.replace(f5, 1, line);
+    };
+    struct Refused {
+        const char* topic;
+        std::string payload;
+        const char* line;
+    };
+    const std::vector<Refused> refused = {
+        {"IOCard1/K736/E/EnergyMeterAlarmData", meter("2", "3"),
+         "RS485 record of line 3 is not stored"},
+        {"IOCard1/K736/E/EnergyMeterData", meter("0", "1"), "meter index 0 outside 1..100"},
+        {"IOCard1/K736/E/EnergyMeterData", meter("101", "1"), "meter index 101 outside 1..100"},
+        {"IOCard1/K736/E/RS232Data", "7", "RS232 record without any comma"},
+        {"IOCard1/K736/D/DIOData", std::string(250, 'x'), "DIO record of 250 characters is longer"},
+    };
+    for (const Refused& r : refused) {
+        Publish(r.topic, r.payload);
+        EXPECT_TRUE(corvane.WaitForOutputLine(r.line, 10s)) << r.line;
+    }
+    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written", 10s));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
+                  "select RecordType, MeterIndex, NetworkOperator, NetworkMode, SignalStrength, "
+                  "IMEI from EnergyMeter_RS485_table"),
+              "0|1||||");
+    EXPECT_EQ(Sql("DIOCorvaneDB.db", "select count(*) from DIO_table"), "0");
+    EXPECT_EQ(Sql("RS232CorvaneDb.db", "select count(*) from RS232_table"), "0");
+}
+
+// Without a broker the bring-up gives up after four attempts and the process
+// ends with status 0; the databases exist all the same.
+TEST_F(CorvaneIt, EndsWithStatusZeroWhenTheBrokerCannotBeReached) {
+    broker.Stop();
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    auto st = corvane.WaitForExit(60s);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(*st, (ExitStatus{true, 0, 0}));
+    EXPECT_EQ(corvane.CountOutput("Failure: mosquitto_client_connect"), 4);
+    EXPECT_EQ(
+        corvane.CountOutput("Failure: Mosquitto_Initialization, So returning from Main thread"), 1);
+    auto log = root.Read("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("mosquitto_client_connect failure & number of retries over"),
+              std::string::npos);
+    for (const char* file : {"AIOCorvaneDB.db", "DIOCorvaneDB.db", "TemperatureCorvaneDB.db",
+                             "EMeterRS485CorvaneDb.db", "RS232CorvaneDb.db", "SNMPCorvaneDb.db"})
+        EXPECT_TRUE(root.Exists(std::string(kDbDir) + file)) << file;
+}
+
+// A second collector ends at once with status 0; SIGTERM ends the first with
+// status 0.
+TEST_F(CorvaneIt, SecondInstanceExitsAndSigtermEndsWithZero) {
+    StartCorvane(corvane);
+    Process second;
+    ASSERT_TRUE(second.Start("Corvane"));
+    auto st2 = second.WaitForExit(10s);
+    ASSERT_TRUE(st2.has_value());
+    EXPECT_EQ(*st2, (ExitStatus{true, 0, 0}));
+    EXPECT_GE(second.CountOutput("Client able to connect to Daemon"), 1);
+    EXPECT_TRUE(corvane.Running());
+
+    ASSERT_TRUE(corvane.Signal(SIGBUS));  // sent with kill: logged, the daemon goes on
+    ASSERT_TRUE(corvane.WaitForOutputLine("Corvane SIGBUS", 5s));
+    EXPECT_TRUE(corvane.Running());
+
+    ASSERT_TRUE(corvane.Signal(SIGTERM));
+    auto st = corvane.WaitForExit(10s);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(*st, (ExitStatus{true, 0, 0}));
+    EXPECT_GE(corvane.CountOutput("Corvane SIGTERM"), 1);
+    auto log = root.Read("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("Corvane: SIGBUS"), std::string::npos);
+    EXPECT_NE(log->find("Corvane: SIGTERM"), std::string::npos);
+}
+
+}  // namespace
