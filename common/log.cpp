@@ -176,7 +176,13 @@ void LogLineTo(const char* path_or_null, const char* message) {
     char stamp[kStampBufferSize];
     MakeStamp(stamp, sizeof stamp);
     char line[kFileLoggerLineSize];
-    std::snprintf(line, sizeof line, "[%s]:%s\n", stamp, message != nullptr ? message : "");
+    const int full =
+        std::snprintf(line, sizeof line, "[%s]:%s\n", stamp, message != nullptr ? message : "");
+    if (full >= static_cast<int>(sizeof line)) {
+        // A line cut to the buffer still ends with its line end, so the next
+        // line of the log starts on a line of its own.
+        line[sizeof line - 2] = '\n';
+    }
     const int written = std::fprintf(file, "%s", line);
     if (written <= 0) {
         std::printf("Can not write message into file '%s'\n", path.c_str());

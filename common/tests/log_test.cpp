@@ -133,6 +133,17 @@ TEST_F(LogTest, DayFirstDaemonsSetTheirOwnStamp) {
     vFileLogger("hello");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(root.Read("/tmp/Log/Test.txt"), "[25/12/2024 10:00:00]:hello\n");
+
+    // A message too long for one line is cut, but its line still ends, so the
+    // next message starts a line of its own.
+    testing::internal::CaptureStdout();
+    vFileLogger(std::string(3000, 'x').c_str());
+    vFileLogger("next");
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = Lines(root.Read("/tmp/Log/Test.txt"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].size(), 2046u) << "2047 characters with the line end";
+    EXPECT_EQ(lines[2], "[25/12/2024 10:00:00]:next");
 }
 
 TEST_F(LogTest, SignalSafeLineCarriesTheLocalTime) {
