@@ -43,7 +43,11 @@ int ReadSourcesConfig(CorvaneMainStructure* s, const char* path) {
     int32_t v = 0;
     if (!f.Int("NoOfSources", &v))
         return TRACE_END(kModule), -1;
-    c.i32_No_Of_Sources = ClampCount("NoOfSources", v, kMaxPlainSources);
+    // The forwarders read the same key as the number of source positions
+    // whose JSON layouts they load (up to 7); the collector counts only the
+    // plain sources among them, so a larger value is no configuration error.
+    c.i32_No_Of_Sources =
+        v > kMaxPlainSources ? kMaxPlainSources : ClampCount("NoOfSources", v, kMaxPlainSources);
     if (!f.Int("NoOfEMeterRS485DataSources", &v))
         return TRACE_END(kModule), -1;
     c.i32_No_Of_RS485Sources = ClampCount("NoOfEMeterRS485DataSources", v, kMaxRS485Lines);

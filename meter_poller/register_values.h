@@ -15,18 +15,18 @@ namespace gw::meter {
 
 // RegisterDataType codes of alarm/event definitions and register maps.
 enum RegisterDataType : int32_t {
-  kRegHex = 0,            // "%X" of r0, or of CombineRegisters(r0, r1) for two registers
-  kRegFloat1234 = 1,      // IEEE-754 single, r0 high word
-  kRegFloat4321 = 2,      // IEEE-754 single, r1 high word
-  kRegUint16 = 3,         // unsigned 16-bit
-  kRegUint16Swapped = 4,  // unsigned 16-bit, bytes exchanged
-  kRegInt16 = 5,          // signed 16-bit
-  kRegInt16Swapped = 6,   // signed 16-bit, bytes exchanged
-  kRegUint32_1234 = 7,    // unsigned 32-bit, r0 high word
-  kRegUint32_4321 = 8,    // unsigned 32-bit, r1 high word
-  kRegInt32_1234 = 9,     // signed 32-bit, r0 high word
-  kRegInt32_4321 = 10,    // signed 32-bit, r1 high word
-  kRegCoil = 11,          // coil state: first byte of the read data, 1 when non-zero
+    kRegHex = 0,            // "%X" of r0, or of CombineRegisters(r0, r1) for two registers
+    kRegFloat1234 = 1,      // IEEE-754 single, r0 high word
+    kRegFloat4321 = 2,      // IEEE-754 single, r1 high word
+    kRegUint16 = 3,         // unsigned 16-bit
+    kRegUint16Swapped = 4,  // unsigned 16-bit, bytes exchanged
+    kRegInt16 = 5,          // signed 16-bit
+    kRegInt16Swapped = 6,   // signed 16-bit, bytes exchanged
+    kRegUint32_1234 = 7,    // unsigned 32-bit, r0 high word
+    kRegUint32_4321 = 8,    // unsigned 32-bit, r1 high word
+    kRegInt32_1234 = 9,     // signed 32-bit, r0 high word
+    kRegInt32_4321 = 10,    // signed 32-bit, r1 high word
+    kRegCoil = 11,          // coil state: first byte of the read data, 1 when non-zero
 };
 
 // Number of registers a code takes from a read (0 for an unsupported code,

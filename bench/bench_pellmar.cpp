@@ -1,0 +1,150 @@
+// Pellmar's poll cycle of 10 meters x 3 blocks x 40 holding registers over
+// Modbus TCP on loopback, against the same 30 block reads made by a bare
+// libmodbus loop in the same run.
+//
+// The Pellmar cycle runs from publishing an AppDataMultiReq to receiving the
+// tenth meter data record; a multi request has no configured pause between
+// meters, so the figure holds everything a cycle costs the daemon (one
+// connection per block as the poller opens it, the record, the publish and
+// its two log lines, each followed by a logrotate run, which dominate). The baseline opens one
+// connection per block too and reads the same registers, which is the floor
+// set by the protocol and the simulated meter.
+//
+// Usage: bench_pellmar [cycles]   (default 5; the median cycle is reported)
+#include <modbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/integration/pellmar_rig.h"
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kMeters = 10;
+constexpr int kBlocks = 3;
+constexpr int kRegisters = 40;
+constexpr int kPort = 1502;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One cycle of bare reads; false when a read failed.
+bool BareCycle() {
+    uint16_t regs[kRegisters];
+    for (int m = 0; m < kMeters; ++m) {
+        for (int b = 0; b < kBlocks; ++b) {
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", kPort);
+            if (ctx == nullptr)
+                return false;
+            modbus_set_slave(ctx, m + 1);
+            modbus_set_response_timeout(ctx, 1, 0);
+            bool ok = modbus_connect(ctx) == 0 &&
+                      modbus_read_registers(ctx, b * kRegisters, kRegisters, regs) == kRegisters;
+            modbus_close(ctx);
+            modbus_free(ctx);
+            if (!ok)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    TempRoot root;
+    Broker broker;
+    if (root.Dir().empty() || !broker.Start()) {
+        std::fprintf(stderr, "bench_pellmar: no root tree or broker\n");
+        return 1;
+    }
+    ModbusTcpSim meter;
+    if (!meter.Start(kPort))
+        return 1;
+    std::vector<uint16_t> values(kBlocks * kRegisters);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(0x1000 + i);
+    meter.Device().SetHolding(0, values);
+
+    std::vector<pellmar_it::TestMeter> meters;
+    for (int m = 0; m < kMeters; ++m) {
+        pellmar_it::TestMeter t;
+        t.comm_type = 2;
+        t.slave = m + 1;
+        t.meter_id = m + 1;
+        t.port = kPort;
+        for (int b = 0; b < kBlocks; ++b)
+            t.blocks.push_back({40001 + b * kRegisters, kRegisters, 3});
+        meters.push_back(t);
+    }
+    const std::string dir = pellmar_it::kConfigDir;
+    root.Write(dir + "RS485DeviceConfig.cfg", pellmar_it::DeviceFile(1, meters, 1));
+    root.Write(dir + "RS485DeviceConfig2.cfg", pellmar_it::DeviceFile(2, {}, 1));
+    const std::string sources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+    if (!root.Exists(sources))
+        root.Write(sources, "EMeterRS485Line1DataSourceEnable = 1;\n");
+    root.SetConfigValue(sources, "EMeterRS485Line1DataSourcePerPublishInterval", "3600", true);
+
+    MqttCapture cap;
+    if (!cap.Connect() || !cap.Subscribe(pellmar_it::kType0Topic, 0))
+        return 1;
+    Process pellmar;
+    if (!pellmar.Start("Pellmar") ||
+        !pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s)) {
+        std::fprintf(stderr, "bench_pellmar: Pellmar did not start\n");
+        return 1;
+    }
+    bool subscribed = false;
+    for (int i = 0; i < 50 && !subscribed; ++i) {
+        cap.Publish(pellmar_it::kReadReqTopic, "<,12,0,1,9999,>", 1);
+        subscribed = pellmar.WaitForOutputLine("EnergyMeterDataRequest received", 200ms);
+    }
+
+    std::vector<double> daemon_times;
+    std::vector<double> bare_times;
+    for (int c = 0; c < cycles; ++c) {
+        cap.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        cap.Publish(pellmar_it::kMultiReqTopic, "<,12," + std::to_string(c + 1) + ",1,>", 1);
+        if (!cap.WaitForCount(pellmar_it::kType0Topic, kMeters, 60s)) {
+            std::fprintf(stderr, "bench_pellmar: cycle %d incomplete\n", c + 1);
+            return 1;
+        }
+        daemon_times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (const MqttMessage& m : cap.Messages(pellmar_it::kType0Topic)) {
+            if (m.payload.find("\"255\"") == std::string::npos) {
+                std::fprintf(stderr, "bench_pellmar: a meter was not read: %s\n",
+                             m.payload.c_str());
+                return 1;
+            }
+        }
+        const auto bare_start = std::chrono::steady_clock::now();
+        if (!BareCycle()) {
+            std::fprintf(stderr, "bench_pellmar: bare read failed\n");
+            return 1;
+        }
+        bare_times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - bare_start).count());
+    }
+    pellmar.Stop();
+    const double daemon = Median(daemon_times);
+    const double bare = Median(bare_times);
+    std::printf(
+        "Pellmar poll cycle, %d meters x %d blocks x %d registers over Modbus TCP (median of "
+        "%d):\n",
+        kMeters, kBlocks, kRegisters, cycles);
+    std::printf("  Pellmar            %.1f ms per cycle\n", daemon * 1000.0);
+    std::printf("  bare libmodbus     %.1f ms per cycle\n", bare * 1000.0);
+    std::printf("  ratio              %.2f x the bare loop\n", daemon / bare);
+    return 0;
+}

@@ -1,0 +1,297 @@
+#include "http_forwarder/http_transfer.h"
+
+#include <curl/curl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "common/root_path.h"
+#include "common/trace.h"
+#include "http_forwarder/file_logger.h"
+
+namespace gw::http {
+
+namespace {
+
+const char* const kModule = "CurlClient";
+const char* const kNetworkStatusFile = "/tmp/networkstatus";
+const char* const kServerResponseFile = "/root/serverresponsestring";
+
+struct CurlEasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+// The response body of one transfer.
+struct ResBodyContent {
+    std::string pC8_ResBody;
+    bool overflow = false;
+};
+
+size_t qv_message_callback(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<ResBodyContent*>(user);
+    const size_t bytes = size * count;
+    body->pC8_ResBody.append(data, bytes);
+    if (body->pC8_ResBody.size() > kResponseBodyMax) {
+        printf("copied response exceeds maximum pC8_ResBody size, response message '%s'\n",
+               body->pC8_ResBody.c_str());
+        body->pC8_ResBody.clear();
+        body->overflow = true;
+        return 0;  // libcurl ends the transfer with its write error
+    }
+    return bytes;
+}
+
+// Adds a header; false when libcurl cannot hold it.
+bool AddHeader(CurlList& list, const std::string& header) {
+    curl_slist* extended = curl_slist_append(list.get(), header.c_str());
+    if (extended == nullptr) {
+        return false;
+    }
+    list.release();
+    list.reset(extended);
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Under a root tree the trust store is the root's copy of the system bundle,
+// so that a test CA can stand in; peer and host verification stay on.
+void UseRootCaBundle(CURL* curl) {
+    if (GatewayRoot().empty()) {
+        return;
+    }
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info != nullptr && info->cainfo != nullptr) {
+        const std::string bundle = RootPath(info->cainfo);
+        if (FileExists(bundle)) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.c_str());
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        }
+    }
+}
+
+// Options every transfer shares: no signals from the resolver's time-outs
+// (the daemon is threaded), no redirects (credentials stay with the
+// configured host), the root's trust store.
+void CommonOptions(CURL* curl, ResBodyContent* body, const ServerClientSettings& server) {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, qv_message_callback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+    // The two limits as the board has always applied them: ServerDNSLookupTime
+    // bounds the whole transfer, ServerMaximumTransferTimeout the connection.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(server.i32_DNSLookupTime));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(server.i32_MaximumTransferTimeout));
+    UseRootCaBundle(curl);
+}
+
+void PrintAndLog(const std::string& text) {
+    printf("%s\n", text.c_str());
+    FileLogger(text);
+}
+
+}  // namespace
+
+int HttpGlobalInit() {
+    signal(SIGPIPE, SIG_IGN);
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+        printf("Error: curl global init\n");
+        return -1;
+    }
+    return 0;
+}
+
+void ReadNetworkStatus(QuenbyFlags& flags) {
+    const std::string path = RootPath(kNetworkStatusFile);
+    FILE* file = fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        perror("Error opening network status file");
+        return;
+    }
+    char line[10];
+    if (fgets(line, sizeof(line), file) != nullptr) {
+        printf("networkstatus : %s\n", line);
+        if (strtol(line, nullptr, 10) != 0) {
+            flags.c8_NWKUPFlag = 1;
+            flags.c8_NWKDNFlag = 0;
+        } else {
+            flags.c8_NWKUPFlag = 0;
+            flags.c8_NWKDNFlag = 1;
+        }
+    }
+    fclose(file);
+}
+
+void ReadServerResponseString(std::string& text) {
+    const std::string path = RootPath(kServerResponseFile);
+    FILE* file = fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        perror("Error opening serverresponsestring file");
+        return;
+    }
+    text.clear();
+    char line[1024];
+    if (fgets(line, sizeof(line), file) != nullptr) {
+        text = line;
+        // The rejection word is compared without the file's line end, so a
+        // body that carries the word without a line after it is still a
+        // rejection.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        printf("serverresponsestring:%s\n", text.c_str());
+        printf("serverresponsestring length :%zu\n", text.size());
+    }
+    fclose(file);
+}
+
+int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,
+                       int32_t record_number, std::string& server_response) {
+    TRACE_START(kModule);
+    (void)record_number;
+    ResBodyContent body;
+    printf("prepared packet *** %s ***\n", document.c_str());
+    FileLogger("prepared packet *** " + document + " ***");
+
+    CurlHandle curl(curl_easy_init());
+    if (!curl) {
+        printf("Error: curl easy init\n");
+        return -1;
+    }
+    printf("URL = %s\n", server.pc8_HTTPServerURL.c_str());
+    if (server.has_HTTPServerURL) {
+        curl_easy_setopt(curl.get(), CURLOPT_URL, server.pc8_HTTPServerURL.c_str());
+    }
+    if (server.httpmethod == 0) {
+        curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    } else {
+        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "GET");
+    }
+    CurlList headers;
+    bool headers_ok = true;
+    if (server.httpauthenable == 1) {
+        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, server.username.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, server.password.c_str());
+    } else if (server.httpauthenable == 2) {
+        headers_ok = AddHeader(headers, "Authorization: Bearer " + server.BearerToken);
+    }
+    headers_ok = headers_ok && AddHeader(headers, "Accept: */*");
+    printf("contentType = %s\n", server.ContentType.c_str());
+    headers_ok = headers_ok && AddHeader(headers, "Content-Type: " + server.ContentType);
+    if (!headers_ok) {
+        PrintAndLog("Error: curl header list");
+        return -1;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, document.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(document.size()));
+    CommonOptions(curl.get(), &body, server);
+
+    CURLcode rc = curl_easy_perform(curl.get());
+    if (rc != CURLE_OK) {
+        char line[128];
+        snprintf(line, sizeof(line), "Error: curl easy perform, error code = %d", rc);
+        PrintAndLog(line);
+        return -1;
+    }
+    char line[256];
+    snprintf(line, sizeof(line), "curl_easy_perform success, return code = %d", rc);
+    PrintAndLog(line);
+    long code = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    snprintf(line, sizeof(line), "Returned RESPONSE CODE: %ld", code);
+    PrintAndLog(line);
+    if (code != 200) {
+        snprintf(line, sizeof(line), "Wrong i8_Response code: %ld", code);
+        PrintAndLog(line);
+        return -1;
+    }
+    printf("RESPONSE MESSAGE:\n----------START---------%s\n--------END---------\n",
+           body.pC8_ResBody.c_str());
+    printf("Response message length---------%zu\n", body.pC8_ResBody.size());
+    FileLogger("RESPONSE MESSAGE:\n----------START---------" + body.pC8_ResBody +
+               "\n--------END---------    ");
+    double total = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &total);
+    snprintf(line, sizeof(line), "Time took for packet transmission: %f", total);
+    PrintAndLog(line);
+    curl_off_t received = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+    snprintf(line, sizeof(line), "Length of received response: %f", static_cast<double>(received));
+    PrintAndLog(line);
+
+    if (server.serverresponsevalidationenable == 1) {
+        ReadServerResponseString(server_response);
+        printf("SeverResponseString:%s\n", server_response.c_str());
+        printf("ResBodyContent.pC8_ResBody:%s\n", body.pC8_ResBody.c_str());
+        // An empty rejection text is found in every body: with the check on
+        // and no text to compare, nothing counts as accepted.
+        if (body.pC8_ResBody.find(server_response) != std::string::npos) {
+            PrintAndLog("Invalid response received from the server");
+            return -1;
+        }
+        PrintAndLog("Valid response received from the server");
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+int PublishToTestServer(const ServerClientSettings& server, const std::string& document) {
+    ResBodyContent body;
+    printf("prepared packet *** %s ***\n", document.c_str());
+    FileLogger("Test Server prepared packet: \n *** " + document + " ***\n");
+    CurlHandle curl(curl_easy_init());
+    if (!curl) {
+        PrintAndLog("Test Server Error: curl easy init");
+        return -1;
+    }
+    CurlList headers;
+    if (!AddHeader(headers, "Accept: */*") ||
+        !AddHeader(headers, "Content-Type: application/x-www-form-urlencoded")) {
+        PrintAndLog("Test Server Error: curl header list");
+        return -1;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl.get(), CURLOPT_URL, server.SecondaryServerURL.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, document.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(document.size()));
+    CommonOptions(curl.get(), &body, server);
+
+    CURLcode rc = curl_easy_perform(curl.get());
+    char line[128];
+    if (rc != CURLE_OK) {
+        snprintf(line, sizeof(line), "Test Server Error: curl easy perform, error code = %d", rc);
+        PrintAndLog(line);
+        return -1;
+    }
+    printf("Test Server curl_easy_perform success, return code = %d\n", rc);
+    snprintf(line, sizeof(line), "Test server curl_easy_perform success, return code = %d", rc);
+    FileLogger(line);
+    long code = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    snprintf(line, sizeof(line), "Test server Returned RESPONSE CODE: %ld", code);
+    PrintAndLog(line);
+    if (code != 200) {
+        snprintf(line, sizeof(line), "Test server Wrong i8_Response code: %ld", code);
+        PrintAndLog(line);
+        return -1;
+    }
+    printf("Test server RESPONSE MESSAGE:\n----------START---------%s\n--------END---------\n",
+           body.pC8_ResBody.c_str());
+    return 0;
+}
+
+}  // namespace gw::http

@@ -1,0 +1,49 @@
+// Delivery of one document to the HTTP server (and to the secondary
+// endpoint), and the two status files read around it: the WAN state
+// (/tmp/networkstatus) and the server's rejection text
+// (/root/serverresponsestring).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "http_forwarder/quenby_config.h"
+
+namespace gw::http {
+
+// The WAN state as last read: both 0 until a state has been read.
+struct QuenbyFlags {
+    int8_t c8_NWKUPFlag = 0;
+    int8_t c8_NWKDNFlag = 0;
+};
+
+// Response bodies are kept up to 10239 bytes; a longer body aborts the
+// transfer.
+constexpr size_t kResponseBodyMax = 10239;
+
+// Process-wide libcurl set-up, once before any transfer: global init, and
+// SIGPIPE ignored (a server closing the connection must not end the daemon).
+// Returns 0, or -1 when libcurl cannot be initialised.
+int HttpGlobalInit();
+
+// Reads the first line of /tmp/networkstatus: non-zero sets the WAN up, zero
+// down; a missing or empty file leaves the flags as they were.
+void ReadNetworkStatus(QuenbyFlags& flags);
+
+// Reads the first line of /root/serverresponsestring without its line end
+// into `text`; an unreadable file leaves `text` as it was.
+void ReadServerResponseString(std::string& text);
+
+// Posts `document` to HTTPServerURL with the configured method, headers,
+// authentication and time limits. Delivered (0) only when the server answers
+// 200 and, with serverresponsevalidationenable 1, the body does not contain
+// the server response string; -1 otherwise. `server_response` holds the
+// rejection text between calls.
+int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,
+                       int32_t record_number, std::string& server_response);
+
+// Posts `document` to SecondaryServerURL as a form post without
+// authentication. 0 when the endpoint answered 200, -1 otherwise.
+int PublishToTestServer(const ServerClientSettings& server, const std::string& document);
+
+}  // namespace gw::http

@@ -1,0 +1,268 @@
+#include "http_forwarder/quenby_config.h"
+
+#include <cstdio>
+
+#include "common/root_path.h"
+#include "common/trace.h"
+#include "http_forwarder/config_file.h"
+
+namespace gw::http {
+
+const char* const kQuenbyGenericCfg = "/root/QuenbyAppComponent/etc/Config/QuenbyGeneric.cfg";
+const char* const kQuenbyServerClientCfg =
+    "/root/QuenbyAppComponent/etc/Config/QuenbyServerClientConfig.cfg";
+const char* const kQuenbyMosquittoClientCfg =
+    "/root/QuenbyAppComponent/etc/Config/QuenbyMosquittoClient.cfg";
+
+namespace {
+
+const char* const kModule = "LibConfigRead";
+
+void Missing(const char* key) {
+    printf("No '%s' setting in configuration file\n", key);
+}
+
+std::string Cut(const std::string& text, size_t max) {
+    return text.size() > max ? text.substr(0, max) : text;
+}
+
+// Reads a string setting into a member of at most `max` characters.
+void ReadText(const ConfigFile& file, const char* key, std::string* member, size_t max,
+              const char* print_format) {
+    std::string text;
+    if (!file.String(key, &text)) {
+        Missing(key);
+        return;
+    }
+    *member = Cut(text, max);
+    if (print_format != nullptr) {
+        printf(print_format, member->c_str());
+    }
+}
+
+void ReadNumber(const ConfigFile& file, const char* key, int32_t* member,
+                const char* print_format) {
+    int value = 0;
+    if (!file.Int(key, &value)) {
+        Missing(key);
+        return;
+    }
+    *member = value;
+    printf(print_format, value);
+}
+
+// Reads <prefix>1 .. <prefix><count> into `topics` (at most 20).
+void ReadTopics(const ConfigFile& file, const std::string& prefix, uint16_t count,
+                std::array<std::string, kMaxTopics>& topics, const std::string& path) {
+    if (count > kMaxTopics) {
+        printf("%u %s topics configured; only the first %zu are used\n", count, prefix.c_str(),
+               kMaxTopics);
+        count = kMaxTopics;
+    }
+    for (uint16_t n = 1; n <= count; ++n) {
+        const std::string key = prefix + std::to_string(n);
+        std::string text;
+        if (file.String(key, &text)) {
+            topics[n - 1] = Cut(text, kTopicLengthMax);
+            printf("%d : value at setting in %s in %s file=%s\n", n - 1, key.c_str(), path.c_str(),
+                   topics[n - 1].c_str());
+        } else {
+            printf("No '%s' setting in %s file\n", key.c_str(), path.c_str());
+        }
+    }
+}
+
+}  // namespace
+
+int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile file;
+    if (!file.Load(path)) {
+        return -1;
+    }
+    GenericSettings& generic = config.Genericcfg;
+    ReadText(file, "LogFileDir", &generic.LogFileDir, 199,
+             "psQuenbyConfig->Genericcfg.LogFileDir = %s\n");
+    ReadText(file, "LogFile", &generic.LogFileName, 99,
+             "psQuenbyConfig->Genericcfg.LogFileName = %s\n");
+    std::string text;
+    if (file.String("DefaultTimeInFailCase", &text)) {
+        if (!text.empty() && text.back() == '/') {
+            text.pop_back();
+        }
+        generic.ps_defaultTime = text;
+        generic.has_defaultTime = true;
+        printf("psQuenbyConfig->Genericcfg.ps_defaultTime = %s\n", text.c_str());
+    } else {
+        Missing("DefaultTimeInFailCase");
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile file;
+    if (!file.Load(path)) {
+        return -1;
+    }
+    ServerClientSettings& server = config.ServerClientCfg;
+    std::string text;
+    if (file.String("HTTPServerURL", &text)) {
+        server.pc8_HTTPServerURL = text;
+        server.has_HTTPServerURL = true;
+        printf("psQuenbyConfig->ServerClientCfg.pc8_HTTPServerURL = %s\n", text.c_str());
+    } else {
+        Missing("HTTPServerURL");
+    }
+    ReadNumber(file, "httpauthenable", &server.httpauthenable,
+               "psQuenbyConfig->ServerClientCfg.httpauthenable = %d\n");
+    ReadNumber(file, "serverresponsevalidationenable", &server.serverresponsevalidationenable,
+               "psQuenbyConfig->ServerClientCfg.serverresponsevalidationenable = %d\n");
+    ReadText(file, "username", &server.username, 99,
+             "psQuenbyConfig->ServerClientCfg.username = %s\n");
+    // Secrets are read, never shown.
+    ReadText(file, "BearerToken", &server.BearerToken, 2999, nullptr);
+    if (!server.BearerToken.empty()) {
+        printf("psQuenbyConfig->ServerClientCfg.BearerToken is set\n");
+    }
+    ReadText(file, "ContentType", &server.ContentType, 99,
+             "psQuenbyConfig->ServerClientCfg.ContentType = %s\n");
+    ReadText(file, "password", &server.password, 99, nullptr);
+    if (!server.password.empty()) {
+        printf("psQuenbyConfig->ServerClientCfg.password is set\n");
+    }
+    ReadNumber(file, "HTTPMethod", &server.httpmethod,
+               "psQuenbyConfig->ServerClientCfg.httpmethod = %d\n");
+    ReadNumber(file, "EnableSecondaryServer", &server.EnableSecondaryServer,
+               "psQuenbyConfig->ServerClientCfg.EnableSecondaryServer = %d\n");
+    ReadText(file, "SecondaryServerURL", &server.SecondaryServerURL, 4096,
+             "psQuenbyConfig->ServerClientCfg.SecondaryServerURL = %s\n");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile file;
+    if (!file.Load(path)) {
+        return -1;
+    }
+    ReadNumber(file, "ServerDNSLookupTime", &config.ServerClientCfg.i32_DNSLookupTime,
+               "psQuenbyConfig->ServerClientCfg.i32_DNSLookupTime = %d\n");
+    ReadNumber(file, "ServerMaximumTransferTimeout",
+               &config.ServerClientCfg.i32_MaximumTransferTimeout,
+               "psQuenbyConfig->ServerClientCfg.i32_MaximumTransferTimeout = %d\n");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile file;
+    if (!file.Load(path)) {
+        return -1;
+    }
+    MosquittoClientSettings& mqtt = config.MosquittoClientcfg;
+    int value = 0;
+    if (file.Int("QOS", &value)) {
+        mqtt.QOS = static_cast<int16_t>(value);
+        printf("psQuenbyConfig->MosquittoClientcfg.QOS = %d\n", mqtt.QOS);
+    } else {
+        Missing("QOS");
+    }
+    if (file.Int("KeepAlive", &value)) {
+        mqtt.KeepAlive = static_cast<int16_t>(value);
+        printf("psQuenbyConfig->MosquittoClientcfg.KeepAlive = %d\n", mqtt.KeepAlive);
+    } else {
+        Missing("KeepAlive");
+    }
+    if (!file.Int("NoOfSubscribeTopics", &value)) {
+        printf("No '%s' setting in %s file\n", "NoOfSubscribeTopics", path.c_str());
+        return -1;
+    }
+    mqtt.NoOfSubscribeTopics = static_cast<uint16_t>(value);
+    printf("NoOfSubscribeTopics = %s, and Value = %d\n", "NoOfSubscribeTopics",
+           mqtt.NoOfSubscribeTopics);
+    ReadTopics(file, "SubscribeTopic", mqtt.NoOfSubscribeTopics, mqtt.SubscribeTopic, path);
+    if (!file.Int("NoOfHTTPPublishTopics", &value)) {
+        printf("No '%s' setting in %s file\n", "NoOfHTTPPublishTopics", path.c_str());
+        return -1;
+    }
+    mqtt.NoOfHTTPPublishTopics = static_cast<uint16_t>(value);
+    printf("NumOfHTTPPublishTopics = %s, and Value = %d\n", "NoOfHTTPPublishTopics",
+           mqtt.NoOfHTTPPublishTopics);
+    ReadTopics(file, "HTTPSendPublishTopic", mqtt.NoOfHTTPPublishTopics, mqtt.HTTPSendPublishTopic,
+               path);
+    TRACE_END(kModule);
+    return 0;
+}
+
+void ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
+    TRACE_START(kModule);
+    const std::string json_dir = "/root/JSONParametersAppComponent/etc/Config/";
+    auto json = [&](const char* name) { return RootPath(json_dir + name); };
+    ReadGenericCfg(config, RootPath(kQuenbyGenericCfg));
+    ReadCommonServerClientCfg(config, RootPath(kQuenbyServerClientCfg));
+    ReadServerClientCfg(config, RootPath(kQuenbyServerClientCfg));
+    ReadMosquittoClientCfg(config, RootPath(kQuenbyMosquittoClientCfg));
+    ReadDBCtrlConfig(
+        indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseCtrlConfig.cfg"));
+    ReadDBCtrlConfigRS232(
+        indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS232PerDatabaseCtrlConfig.cfg"));
+    ReadDataSourcesConfig(config.JsonConfig,
+                          RootPath("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg"));
+    ReadFixedPacketConfig(
+        config.JsonConfig,
+        RootPath("/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg"));
+    ReadAInputConfig(config.JsonConfig,
+                     RootPath("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg"));
+    ReadDInputParametersConfig(
+        config.JsonConfig,
+        RootPath("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg"));
+    ReadDInputConfig(config.JsonConfig,
+                     RootPath("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg"));
+    ReadRTDInputConfig(
+        config.JsonConfig,
+        RootPath("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg"));
+    ReadSNMPInputConfig(config.JsonConfig,
+                        RootPath("/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg"));
+    ReadEnergyMeterConfigs(config.RS485PortConfig,
+                           RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg"));
+    ReadEnergyMeterConfigs2(config.RS485PortConfig,
+                            RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg"));
+    ReadJsonParameters(config.JsonConfig, json("JsonKeyParametersCustom.cfg"),
+                       json("JsonKeyParametersAIO.cfg"), json("JsonKeyParametersDIO.cfg"),
+                       json("JsonKeyParametersRTD.cfg"), json("JsonKeyParametersRS485.cfg"),
+                       json("JsonKeyParametersRS232.cfg"), json("JsonKeyParametersSNMP.cfg"));
+    ReadJsonParametersIndex(
+        config.JsonConfig, json("JsonKeyParametersCustomIndex.cfg"),
+        json("JsonKeyParametersRS485Index.cfg"), json("JsonKeyParametersDIOIndex.cfg"),
+        json("JsonKeyParametersAIOIndex.cfg"), json("JsonKeyParametersRS232Index.cfg"),
+        json("JsonKeyParametersRTDIndex.cfg"), json("JsonKeyParametersSNMPIndex.cfg"));
+
+    // Sources whose JSON layout was not read send documents without members.
+    static const Source kByPosition[] = {Source::kAIO,   Source::kDIO,   Source::kTemperature,
+                                         Source::kRS485, Source::kRS232, Source::kSNMP};
+    for (uint32_t position = 1; position <= 6; ++position) {
+        if (position >= config.JsonConfig.ui32_NoOfSources) {
+            printf("Warning: NoOfSources %u leaves the %s JSON key and index files unread\n",
+                   config.JsonConfig.ui32_NoOfSources, SourceName(kByPosition[position - 1]));
+        }
+    }
+    const ServerClientSettings& server = config.ServerClientCfg;
+    const bool authenticated = server.httpauthenable == 1 || server.httpauthenable == 2;
+    if (authenticated && server.pc8_HTTPServerURL.compare(0, 7, "http://") == 0) {
+        printf(
+            "Warning: authentication is configured for the plain http:// URL %s; the "
+            "credentials travel unencrypted\n",
+            server.pc8_HTTPServerURL.c_str());
+    }
+    TRACE_END(kModule);
+}
+
+std::string LogFilePathOf(const QuenbyConfig& config) {
+    return config.Genericcfg.LogFileDir + config.Genericcfg.LogFileName;
+}
+
+}  // namespace gw::http

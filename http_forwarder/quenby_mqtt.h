@@ -1,0 +1,24 @@
+// The forwarder's local MQTT client: connects once to the board's broker,
+// subscribes SubscribeTopic1..N on every (re)connection, hands each DbPacket
+// to the record handler and publishes the acknowledgements.
+//
+// The network thread only copies a message and queues it; one worker thread
+// handles the records strictly in arrival order (HTTP transfers included), so
+// a slow server never starves the broker connection's keepalive.
+#pragma once
+
+#include "common/mqtt_client.h"
+#include "http_forwarder/record_handler.h"
+
+namespace gw::http {
+
+// The client's fixed settings: 127.0.0.1:1883, keepalive 60, MQTT 3.1, QoS 2,
+// in-flight limit 20, clean session.
+extern const MqttClientDefaults kQuenbyClientDefaults;
+
+// Brings the client up in one pass (topic check, client creation, a single
+// connect attempt) and starts the record worker. 0 when connected with its
+// network thread running, -1 otherwise.
+int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context);
+
+}  // namespace gw::http

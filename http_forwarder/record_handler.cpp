@@ -1,0 +1,186 @@
+#include "http_forwarder/record_handler.h"
+
+#include <cstdio>
+#include <new>
+
+#include "common/trace.h"
+#include "http_forwarder/documents.h"
+#include "http_forwarder/file_logger.h"
+#include "http_forwarder/record_tokens.h"
+#include "http_forwarder/shared_utilities.h"
+
+namespace gw::http {
+
+namespace {
+
+const char* const kModule = "CurlClient";
+
+const char* RepeatMessage(Source source) {
+    switch (source) {
+        case Source::kRS232:
+            return "same RS232 HTTP record publishd by mosquitto broker";
+        case Source::kSNMP:
+            return "same SNMP HTTP record publishd by mosquitto broker";
+        default:
+            return "same HTTP record publishd by mosquitto broker";
+    }
+}
+
+// Banner names of the acknowledgement lines.
+const char* AckName(Source source) {
+    return source == Source::kTemperature ? "Temperature" : SourceName(source);
+}
+
+// qv_mosquitto_publish: the acknowledgement of the source's current record.
+int PublishSendStatus(QuenbyContext& context, const SourceSlot& slot) {
+    const PublishData& data = context.publish;
+    const int i = slot.publish_index;
+    const std::string& topic = context.config.MosquittoClientcfg
+                                   .HTTPSendPublishTopic[static_cast<size_t>(slot.ack_slot - 1)];
+    printf("*************** %s send status to be published on %s ***************\n",
+           AckName(slot.source), topic.c_str());
+    const std::string record = FormatSendStatusRecord(
+        data.c8_HTTPRecordDataReadTime[i], data.ui16_HTTPRecordNumber[i],
+        data.ui16_HTTPRecordDataSentStatus[i], data.c8_HTTPRecordDataSentTime[i]);
+    printf("%s\n", record.c_str());
+    if (slot.source != Source::kRS485) {
+        FileLogger(topic);
+        FileLogger(record);
+        printf("%s Data to be published to %s:\n%s\n\n", AckName(slot.source), topic.c_str(),
+               record.c_str());
+    }
+    // The terminating NUL travels as the last payload byte.
+    std::string payload = record;
+    payload.push_back('\0');
+    if (!context.publish_ack || context.publish_ack(topic, payload) != 0) {
+        printf("Failure: qv_mosquitto_client_publish\n");
+        FileLogger("Failure: qv_mosquitto_client_publish");
+        return -1;
+    }
+    printf("Success: qv_mosquitto_client_publish\n");
+    FileLogger("Success: qv_mosquitto_client_publish");
+    return 0;
+}
+
+// The document of the record, or false when it cannot be built.
+bool BuildRecordDocument(const QuenbyContext& context, Source source, const RecordTokens& tokens,
+                         const std::string& received, std::string* document) {
+    const JsonConfig& json = context.config.JsonConfig;
+    const bool as_json = json.ui32_DataFormatToSend == 1;
+    try {
+        *document = BuildDocument(source, tokens, received, json, context.config.RS485PortConfig);
+    } catch (const std::bad_alloc&) {
+        printf("%s record could not be built: out of memory\n", SourceName(source));
+        FileLogger(std::string(SourceName(source)) + " record could not be built: out of memory");
+        return false;
+    }
+    if (source == Source::kAIO && !as_json) {
+        printf("AIO HTTPDataTobeSent : %s\n", document->c_str());
+    } else {
+        printf("%s c8_PayloadTobeSent(%s) : %s\n", SourceName(source), as_json ? "JSON" : "CSV",
+               document->c_str());
+    }
+    if (as_json && source != Source::kRS485) {
+        FileLogger(*document);
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::array<SourceSlot, 6>& SourceSlots() {
+    static const std::array<SourceSlot, 6> slots = {{
+        {Source::kRS485, 2, 1, 4},
+        {Source::kRS232, 3, 2, 5},
+        {Source::kDIO, 4, 3, 2},
+        {Source::kTemperature, 5, 4, 3},
+        {Source::kAIO, 6, 5, 1},
+        {Source::kSNMP, 7, 6, 6},
+    }};
+    return slots;
+}
+
+std::string FormatSendStatusRecord(const std::string& read_time, uint16_t record_number,
+                                   uint16_t status, const std::string& sent_time) {
+    return "<," + read_time + "," + std::to_string(record_number) + "," + std::to_string(status) +
+           "," + sent_time + ",>";
+}
+
+int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std::string& payload) {
+    TRACE_START(kModule);
+    const JsonConfig& json = context.config.JsonConfig;
+    printf("Inside qv_handle_sub_data\n");
+    printf("MultiBlockEnable : %d, EnableCustomChar : %d\n", json.MultiBlockEnable,
+           json.i8_EnableCustomChar);
+    // The record as text: up to its first NUL byte, if it carries one.
+    const std::string received = payload.substr(0, payload.find('\0'));
+    printf("Payload : %s\n", received.c_str());
+
+    ReadNetworkStatus(context.flags);
+    const Source source = slot.source;
+    if (source == Source::kDIO) {
+        printf("Parsing DIO record.\n");
+    } else if (source == Source::kTemperature) {
+        printf("Parsing Temperature record.\n");
+    } else if (source == Source::kAIO) {
+        printf("Parsing AIO record.\n");
+    }
+    const RecordTokens tokens(received, kRecordTokensMax, kRecordTokenLengthMax);
+    printf("Number of tokens : %zu\n", tokens.Count());
+
+    PublishData& data = context.publish;
+    const int i = slot.publish_index;
+    const std::string& number_token = tokens[context.indexes.ui16_HTTPRecordIndex];
+    data.ui16_HTTPRecordNumber[i] = static_cast<uint16_t>(LeadingInteger(number_token));
+    std::string read_time = tokens[context.indexes.ui16_EmeterTimeStampIndex];
+    if (read_time.size() > 199) {
+        read_time.resize(199);
+    }
+    data.c8_HTTPRecordDataReadTime[i] = read_time;
+    data.ui16_HTTPRecordDataSentStatus[i] = 0;
+
+    if (data.c8_HTTPRecordDataReadTime[i] == data.c8_HTTPRecordProcessedDataReadTime[i] &&
+        data.ui16_HTTPRecordNumber[i] == data.ui16_HTTPProcessedRecordNumber[i] &&
+        data.ui16_HTTPRecordProcessedDataSentStatus[i] == 255) {
+        // Delivered already: answer as the first time, without posting again.
+        printf("%s\n", RepeatMessage(source));
+        FileLogger(RepeatMessage(source));
+        data.c8_HTTPRecordDataSentTime[i] = data.c8_HTTPRecordProcessedDataSentTime[i];
+        data.ui16_HTTPRecordDataSentStatus[i] = data.ui16_HTTPRecordProcessedDataSentStatus[i];
+        PublishSendStatus(context, slot);
+    } else {
+        // HTTP_Create_Packet: the record number handed to the transfer.
+        const int32_t RdNo = qv_strtol(number_token.c_str(), 10);
+        if (context.flags.c8_NWKUPFlag == 1 && context.flags.c8_NWKDNFlag == 0) {
+            std::string document;
+            if (BuildRecordDocument(context, source, tokens, received, &document)) {
+                const ServerClientSettings& server = context.config.ServerClientCfg;
+                if ((source == Source::kRS485 || source == Source::kDIO) &&
+                    server.EnableSecondaryServer == 1) {
+                    int result = PublishToTestServer(server, document);
+                    printf(
+                        "**************************Result Test server : "
+                        "%d********************************\n",
+                        result);
+                }
+                if (qv_run_curl_client(server, document, RdNo, context.server_response) != -1) {
+                    data.ui16_HTTPRecordDataSentStatus[i] = 255;
+                }
+            }
+        } else {
+            printf("Network is down: %s record not sent\n", SourceName(source));
+        }
+        data.c8_HTTPRecordDataSentTime[i] = read_timestamp(199);
+        PublishSendStatus(context, slot);
+        data.c8_HTTPRecordProcessedDataSentTime[i] = data.c8_HTTPRecordDataSentTime[i];
+        data.c8_HTTPRecordProcessedDataReadTime[i] = data.c8_HTTPRecordDataReadTime[i];
+        data.ui16_HTTPRecordProcessedDataSentStatus[i] = data.ui16_HTTPRecordDataSentStatus[i];
+        data.ui16_HTTPProcessedRecordNumber[i] = data.ui16_HTTPRecordNumber[i];
+    }
+    printf("cfg->PublishData.ui16_HTTPRecordDataSentStatus[%s] : %d\n", SourceName(source),
+           data.ui16_HTTPRecordDataSentStatus[i]);
+    TRACE_END(kModule);
+    return 0;
+}
+
+}  // namespace gw::http

@@ -1,0 +1,68 @@
+// The HTTP forwarder's work on one record: the DbPacket of one source is
+// split into its values, a repeat of the record just delivered is answered
+// from memory, otherwise the source's document is built and posted when the
+// WAN is up, and the collector gets its send-status acknowledgement
+// "<,read time,record number,255|0,dd/mm/yyyy HH:MM:SS,>" (sent with its NUL).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "http_forwarder/http_transfer.h"
+#include "http_forwarder/json_config.h"
+#include "http_forwarder/quenby_config.h"
+#include "http_forwarder/shared_config.h"
+
+namespace gw::http {
+
+// Send state per source, indexed 1 AIO, 2 DIO, 3 TEMPERATURE, 4 RS485,
+// 5 RS232, 6 SNMP (0 and 7..9 unused): the record being handled and the
+// record handled last.
+struct PublishData {
+    std::array<std::string, 10> c8_HTTPRecordDataReadTime;
+    std::array<std::string, 10> c8_HTTPRecordDataSentTime;
+    std::array<std::string, 10> c8_HTTPRecordProcessedDataReadTime;
+    std::array<std::string, 10> c8_HTTPRecordProcessedDataSentTime;
+    std::array<uint16_t, 10> ui16_HTTPRecordDataSentStatus{};
+    std::array<uint16_t, 10> ui16_HTTPRecordProcessedDataSentStatus{};
+    std::array<uint16_t, 10> ui16_HTTPRecordNumber{};
+    std::array<uint16_t, 10> ui16_HTTPProcessedRecordNumber{};
+};
+
+// A record source as the forwarder's topic slots tie it: subscribe slot
+// SubscribeTopic<subscribe_slot>, acknowledgement slot
+// HTTPSendPublishTopic<ack_slot>, PublishData index.
+struct SourceSlot {
+    Source source;
+    int subscribe_slot;
+    int ack_slot;
+    int publish_index;
+};
+
+// The six sources in the order their subscribe topics are compared
+// (SubscribeTopic2 RS485 .. SubscribeTopic7 SNMP).
+const std::array<SourceSlot, 6>& SourceSlots();
+
+// "<,%s,%d,%d,%s,>"
+std::string FormatSendStatusRecord(const std::string& read_time, uint16_t record_number,
+                                   uint16_t status, const std::string& sent_time);
+
+// Everything the record handler reads and keeps.
+struct QuenbyContext {
+    QuenbyConfig config;
+    RecordTokenIndexes indexes;
+    QuenbyFlags flags;
+    PublishData publish;
+    std::string server_response;  // the last rejection text read
+    // Publishes an acknowledgement: (topic, payload bytes) -> 0 published,
+    // -1 not. The payload includes the terminating NUL.
+    std::function<int(const std::string&, const std::string&)> publish_ack;
+};
+
+// Handles one DbPacket that arrived on the subscribe topic of `slot`.
+// Always returns 0; every failure ends in an acknowledgement with status 0.
+int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std::string& payload);
+
+}  // namespace gw::http

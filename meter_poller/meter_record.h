@@ -1,0 +1,22 @@
+// The meter data record: one comma-separated line per meter and request.
+#pragma once
+
+#include <string>
+
+#include "meter_poller/block_reads.h"
+
+namespace gw::meter {
+
+// Builds the record (22 fields, 21 without the device id, trailing comma).
+// Type 0 and 1 records carry masks 0; type 2 records the request's masks.
+std::string BuildMeterRecord(const SendParams& params, const MeterRequest& request,
+                             const std::string& register_field, const std::string& time_stamp);
+
+// The topic of a record type: PellmarPubTopic1, 2 or 4.
+const std::string& RecordTopic(const SendParams& params, int32_t record_type);
+
+// Builds, prints and publishes the record once.
+void PackDataToSend(PollerIo& io, const MeterRequest& request, const std::string& register_field,
+                    const std::string& time_stamp);
+
+}  // namespace gw::meter

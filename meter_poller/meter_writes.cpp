@@ -1,0 +1,216 @@
+#include "meter_poller/meter_writes.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "meter_poller/modbus_link.h"
+#include "meter_poller/pellmar_log.h"
+#include "meter_poller/request_fields.h"
+
+namespace gw::meter {
+
+namespace {
+
+// One hexadecimal value field: at least one hex digit, at most 0xFFFF; the
+// end mark may follow the last value.
+bool HexValue(const std::string& field, uint16_t& value) {
+    size_t end = field.size();
+    if (end > 0 && field[end - 1] == '>')
+        --end;
+    if (end == 0 || end > 8)
+        return false;
+    uint32_t v = 0;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = field[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return false;
+        }
+        v = v * 16 + static_cast<uint32_t>(digit);
+    }
+    if (v > 0xFFFF)
+        return false;
+    value = static_cast<uint16_t>(v);
+    return true;
+}
+
+std::string Refuse(const char* format, int32_t a, int32_t b = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+std::string ParseWriteRequest(const SendParams& params, const std::string& payload,
+                              WriteRequest& r) {
+    r = WriteRequest();
+    r.command = payload.substr(0, 99);
+    const std::vector<std::string> fields = SplitFields(payload);
+    r.req_id = FieldInt(fields, 1);
+    r.line = FieldInt(fields, 2);
+    r.slave = FieldInt(fields, 3);
+    r.function_code = FieldInt(fields, 4);
+    r.start_register = FieldInt(fields, 5);
+    r.count = FieldInt(fields, 6);
+    std::printf("Parsed Request ID : %d\n", r.req_id);
+    std::printf("Parsed InterfaceID: %d\n", r.line);
+    std::printf("Parsed i32_SlaveAddress: %d\n", r.slave);
+    std::printf("Parsed i32_WriteFunctionalCode: %d\n", r.function_code);
+    std::printf("Parsed i32_StartRegister: %d\n", r.start_register);
+    std::printf("Parsed i32_NumberOfRegisters: %d\n", r.count);
+
+    if (r.line != 1 && r.line != 2)
+        return Refuse("line %d is neither 1 nor 2", r.line);
+    if (r.slave < 1 || r.slave > 247)
+        return Refuse("slave address %d is outside 1..247", r.slave);
+    const RS485PortConfig& port = params.RS485PortConfig[r.line - 1];
+    for (int32_t i = 0; i < port.i32_NumberOfMeters; ++i) {
+        if (port.Meters[i].SlaveID == r.slave)
+            r.meter = i + 1;  // the last match, as configured
+    }
+    if (r.meter == 0)
+        return Refuse("no meter of line %d has slave address %d", r.line, r.slave);
+    std::printf("Parsed i32_MeterID: %d\n", r.meter);
+    const int32_t fc = r.function_code;
+    if (fc != 5 && fc != 6 && fc != 15 && fc != 16)
+        return Refuse("function code %d is not 5, 6, 15 or 16", fc);
+    if (r.count < 1 || r.count > kMaxWriteValues)
+        return Refuse("count %d is outside 1..%d", r.count, kMaxWriteValues);
+    if (fc == 16 && r.count > kMaxWriteRegisters) {
+        return Refuse("count %d is above %d registers for function code 16", r.count,
+                      kMaxWriteRegisters);
+    }
+
+    std::printf("sSendParams.MqttAppDataReqFields.i32_NumberOfRegisters:%d\n", r.count);
+    for (int32_t i = 0; i < r.count; ++i) {
+        const size_t index = 7 + static_cast<size_t>(i);
+        if (index >= fields.size() || fields[index].empty() || fields[index] == ">") {
+            std::puts("Not enough tokens in the input string.");
+            break;
+        }
+        uint16_t value = 0;
+        if (!HexValue(fields[index], value))
+            return "value field " + std::to_string(i + 1) + " is not hexadecimal 0..FFFF";
+        std::printf("i:%d\n", i);
+        std::printf("DataForMode2[%d]=%X\n", i, value);
+        r.values.push_back(value);
+    }
+    if (r.values.empty())
+        return "no value to write";
+    if (fc == 15 && r.count > static_cast<int32_t>(r.values.size())) {
+        return Refuse("function code 15 names %d coils but gives %d values", r.count,
+                      static_cast<int32_t>(r.values.size()));
+    }
+    // Registers take the reference numbering (40001 = address 0); coils take the
+    // address itself.
+    const int64_t first =
+        (fc == 6 || fc == 16) ? int64_t{r.start_register} - 40001 : int64_t{r.start_register};
+    const int32_t written = (fc == 5 || fc == 6) ? 1 : static_cast<int32_t>(r.values.size());
+    if (first < 0 || first + written - 1 > 65535) {
+        return Refuse("start register %d gives an address outside 0..65535 for function code %d",
+                      r.start_register, fc);
+    }
+    return {};
+}
+
+int WriteMeter(PollerIo& io, const WriteRequest& r) {
+    const MeterConfig& meter = io.params.RS485PortConfig[r.line - 1].Meters[r.meter - 1];
+    std::lock_guard<std::mutex> bus(io.bus_mutex);
+    std::printf("Parity after check = %c\n", ParityLetter(meter.Parity));
+    std::printf(" Interface ID = %d \n", r.line);
+    std::printf(" Meter ID = %d \n", r.meter);
+    std::printf(" FunctionCode = %d  \n", r.function_code);
+    std::printf(" Start Register = %d  \n", r.start_register);
+    std::printf(" Number Of Registers = %d \n", r.count);
+    // Writes always go over RTU on the meter's serial device.
+    ModbusContext ctx = NewRtuContext(meter);
+    if (!ctx) {
+        std::fprintf(stderr, "Failed to create the Modbus context\n");
+        return -1;
+    }
+    modbus_set_debug(ctx.get(), 1);
+    modbus_set_response_timeout(ctx.get(), 0, 500000);
+    modbus_set_slave(ctx.get(), meter.SlaveID);
+    if (!ctx.Connect()) {
+        std::fprintf(stderr, "Modbus connection failed: %s\n", modbus_strerror(errno));
+        return -1;
+    }
+    bool failed = false;
+    const int n = static_cast<int>(r.values.size());
+    switch (r.function_code) {
+        case 6: {
+            if (r.count != 1) {
+                std::puts("Number of Registers is not present in the Correct Range for FC06");
+                break;
+            }
+            const int address = r.start_register - 40001;
+            if (modbus_write_register(ctx.get(), address, r.values[0]) == 1) {
+                std::printf("Register %d value: %u\n", address, static_cast<unsigned>(r.values[0]));
+            } else {
+                std::fprintf(stderr, "Write register failed for address %d: %d - %s\n", address,
+                             errno, modbus_strerror(errno));
+                failed = true;
+            }
+            break;
+        }
+        case 16: {
+            const int address = r.start_register - 40001;
+            for (int i = 0; i < n; ++i)
+                std::printf("registers[%d] = 0x%04X\n", i, static_cast<unsigned>(r.values[i]));
+            if (modbus_write_registers(ctx.get(), address, n, r.values.data()) == n) {
+                std::printf("Registers %d to %d values written successfully\n", address,
+                            address + n - 1);
+            } else {
+                std::fprintf(stderr, "Write registers failed for address %d: %d - %s\n", address,
+                             errno, modbus_strerror(errno));
+                failed = true;
+            }
+            break;
+        }
+        case 5: {
+            if (r.count != 1) {
+                std::puts("Number Of Register is Out Of Range");
+                break;
+            }
+            if (modbus_write_bit(ctx.get(), r.start_register, r.values[0] != 0 ? 1 : 0) == 1) {
+                std::puts("Register values written Successfully.");
+            } else {
+                std::fprintf(stderr, "Write bit failed: %d - %s\n", errno, modbus_strerror(errno));
+                failed = true;
+            }
+            break;
+        }
+        case 15: {
+            uint8_t coils[kMaxWriteValues];
+            for (int i = 0; i < r.count; ++i)
+                coils[i] = static_cast<uint8_t>(r.values[i] & 0xFF) != 0 ? 1 : 0;
+            if (modbus_write_bits(ctx.get(), r.start_register, r.count, coils) == r.count) {
+                for (int i = 0; i < r.count; ++i) {
+                    std::printf("Register %d value: %u\n", r.start_register + i,
+                                static_cast<unsigned>(r.values[i] & 0xFF));
+                }
+            } else {
+                std::fprintf(stderr, "Write bits failed: %d - %s\n", errno, modbus_strerror(errno));
+                failed = true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (failed) {
+        std::puts("Failed to write to energy meter");
+        WriteLogRotateLog("Failed to write to energy meter\n");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace gw::meter

@@ -1,0 +1,116 @@
+#include "meter_poller/pellmar_config.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/root_path.h"
+#include "meter_poller/config_file.h"
+#include "meter_poller/device_config.h"
+
+namespace gw::meter {
+
+const char* const kRS485DeviceConfigPath =
+    "/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg";
+const char* const kRS485DeviceConfig2Path =
+    "/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg";
+const char* const kPellmarMqttConfigPath =
+    "/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg";
+const char* const kFixedPacketConfigPath =
+    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+const char* const kGenericFilePath = "/root/PellmarComponent/etc/Config/GenericFile.cfg";
+const char* const kDataSourcesConfigPath =
+    "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+
+int ReadSourceConfig(SendParams& params, const std::string& path) {
+    std::printf("In ReadGenericcfg pc8_FileName : %s\n", path.c_str());
+    ConfigFile file;
+    if (!file.Open(path))
+        return -1;
+    SourceConfig& s = params.SourceConfig;
+    struct {
+        const char* key;
+        int32_t* field;
+    } keys[] = {
+        {"EMeterRS485Line1DataSourceEnable", &s.EMeterRS485Line1DataSourceEnable},
+        {"EMeterRS485Line1DataSourcePerPublishInterval",
+         &s.EMeterRS485Line1DataSourcePerPublishInterval},
+        {"SleepIntervalbetweensuccessiveEnergyMetersInMilliSec",
+         &s.SleepIntervalbetweensuccessiveEnergyMetersInMilliSec},
+    };
+    for (const auto& k : keys) {
+        if (file.Int(k.key, *k.field)) {
+            std::printf("psSendParams->SourceConfig.%s = %d\n", k.key, *k.field);
+        } else {
+            std::printf("Fail to read parameter '%s'\n", k.key);
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// The collector keeps at most 1999 characters of a meter record after its
+// first field: a meter whose blocks can give more is named at start-up.
+void WarnLongRecords(const SendParams& params) {
+    const FixedPacketConfig& fp = params.FixedPacketConfig;
+    const size_t value_width = std::max<size_t>(4, fp.FailureDataCharacter.size()) + 1;
+    for (int line = 0; line < kLines; ++line) {
+        const RS485PortConfig& port = params.RS485PortConfig[line];
+        for (int32_t m = 0; m < port.i32_NumberOfMeters; ++m) {
+            const MeterConfig& meter = port.Meters[m];
+            size_t worst =
+                160 + fp.DeviceID.size() + meter.i8_Model.size() + meter.i8_ModbusCommIP.size();
+            for (int32_t b = 0; b < meter.NumOfBlocks; ++b) {
+                worst +=
+                    24 + fp.BlockSeperatorCharacter.size() +
+                    static_cast<size_t>(std::max(0, meter.i32_NumberOfRegisters[b])) * value_width;
+            }
+            if (worst > 1999) {
+                std::printf(
+                    "Warning: meter %d of line %d can give a record of about %zu characters; the "
+                    "collector keeps 1999\n",
+                    m + 1, line + 1, worst);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int ReadPellmarConfigs(SendParams& params) {
+    if (ReadEnergyMeterConfigs(params, RootPath(kRS485DeviceConfigPath)) != 0 ||
+        ReadEnergyMeterAlarmConfigs(params, RootPath(kRS485DeviceConfigPath)) != 0 ||
+        ReadEnergyMeterConfigs2(params, RootPath(kRS485DeviceConfig2Path)) != 0) {
+        std::puts("Failure in reading ReadEnergyMeterConfigs");
+        return -1;
+    }
+    if (ReadMqttTopicsConfig(params.MqttTopics, RootPath(kPellmarMqttConfigPath)) != 0) {
+        std::puts("Failure in reading ReadEnergyMeterMqttConfigs");
+        return -1;
+    }
+    if (ReadFixedPacketConfig(params.FixedPacketConfig, RootPath(kFixedPacketConfigPath)) != 0) {
+        std::puts("Failure in reading FixedPacketConfig");
+        return -1;
+    }
+    if (ReadGenericFileConfig(params.FixedPacketConfig, RootPath(kGenericFilePath)) != 0) {
+        std::puts("Failure in reading GenericFileConfig");
+        return -1;
+    }
+    if (ReadSourceConfig(params, RootPath(kDataSourcesConfigPath)) != 0) {
+        std::puts("Failure in reading ReadEnergyMeterConfigs");
+        return -1;
+    }
+    const FixedPacketConfig& fp = params.FixedPacketConfig;
+    if (fp.DisableVendrik != 0 && fp.DisableVendrik != 1) {
+        std::printf("Warning: DisableVendrik = %d is neither 0 nor 1\n", fp.DisableVendrik);
+    }
+    WarnLongRecords(params);
+    if (params.MqttTopics.i32_MainLoopWaitIntervalInMilliSec <= 0) {
+        std::printf(
+            "Warning: MainLoopWaitIntervalInMilliSeconds is not set: the main loop runs without a "
+            "pause\n");
+    }
+    return 0;
+}
+
+}  // namespace gw::meter

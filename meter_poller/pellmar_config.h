@@ -1,0 +1,24 @@
+// The poller's start-up configuration, read once in a fixed order.
+#pragma once
+
+#include <string>
+
+#include "meter_poller/send_params.h"
+
+namespace gw::meter {
+
+// The board paths of the poller's files (each opened through RootPath).
+extern const char* const kRS485DeviceConfigPath;
+extern const char* const kRS485DeviceConfig2Path;
+extern const char* const kPellmarMqttConfigPath;
+extern const char* const kFixedPacketConfigPath;
+extern const char* const kGenericFilePath;
+extern const char* const kDataSourcesConfigPath;
+
+// DataSourcesConfig.cfg: the poller's three keys. 0 or -1.
+int ReadSourceConfig(SendParams& params, const std::string& path);
+
+// All files in order; 0, or -1 at the first file that cannot be read.
+int ReadPellmarConfigs(SendParams& params);
+
+}  // namespace gw::meter

@@ -1,0 +1,35 @@
+#include "meter_poller/pellmar_log.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/log.h"
+#include "common/root_path.h"
+#include "common/time_utils.h"
+
+namespace gw::meter {
+
+void WriteLogRotateLog(const std::string& text) {
+    vFileLogger(text.c_str());
+}
+
+void WriteCOMStatusLog(const std::string& text) {
+    char stamp[32];
+    GetTimeStampQuiet(stamp, sizeof stamp);
+    FILE* file = std::fopen(RootPath(kComStatusLogFile).c_str(), "a+");
+    if (file == nullptr) {
+        std::perror("open");
+        return;
+    }
+    std::fprintf(file, "[%s]:%s\n", stamp, text.c_str());
+    std::fclose(file);
+}
+
+std::string PellmarTimeStamp() {
+    char stamp[32];
+    GetTimeStampQuiet(stamp, sizeof stamp);
+    std::printf("Success: Current System TimeStamp = %s\n", stamp);
+    return stamp;
+}
+
+}  // namespace gw::meter

@@ -1,0 +1,240 @@
+#include "meter_poller/request_dispatch.h"
+
+#include <cstdio>
+
+#include "common/time_utils.h"
+#include "meter_poller/block_reads.h"
+#include "meter_poller/meter_writes.h"
+#include "meter_poller/pellmar_log.h"
+#include "meter_poller/request_fields.h"
+
+namespace gw::meter {
+
+namespace {
+
+void RefuseRequest(const char* what, const std::string& reason) {
+    std::string line = std::string(what) + " refused: " + reason;
+    std::puts(line.c_str());
+    WriteLogRotateLog(line);
+}
+
+void ReadAllMeters(PollerIo& io, int32_t line, int32_t req_id) {
+    const RS485PortConfig& port = io.params.RS485PortConfig[line - 1];
+    std::printf("num_of_meters : %d\n", port.i32_NumberOfMeters);
+    for (int32_t i = 0; i < port.i32_NumberOfMeters; ++i) {
+        std::printf("sSendParams.MqttAppDataReqFields.i32_TempMeterID : %d\n", i);
+        std::printf("sSendParams.MqttAppDataReqFields.i32_UniqueMeterID : %d\n", i);
+        std::printf("sSendParams.MqttAppDataReqFields.i32_MeterID : %d\n", i + 1);
+        std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
+        MeterRequest request;
+        request.record_type = kRecordMulti;
+        request.req_id = req_id;
+        request.line = line;
+        request.meter = i + 1;
+        ReadMeter(io, request);
+    }
+}
+
+void MultiRequest(PollerIo& io, const std::vector<std::string>& fields,
+                  std::atomic<int32_t>& last_req_id) {
+    const int32_t app_id = FieldInt(fields, 1);
+    const int32_t req_id = FieldInt(fields, 2);
+    const int32_t line = FieldInt(fields, 3);
+    if (app_id != 12)
+        return;
+    last_req_id = req_id;
+    std::printf("\n ******************** App ID = %d ******************** \n", app_id);
+    std::printf("\n ******************** Req ID = %d ******************** \n", req_id);
+    std::printf("\n ******************** Interface ID = %d ******************** \n", line);
+    if (line != 1 && line != 2) {
+        RefuseRequest("AppDataMultiReq", "line " + std::to_string(line) + " is neither 1 nor 2");
+        return;
+    }
+    ReadAllMeters(io, line, req_id);
+}
+
+void ReadRequest(PollerIo& io, const std::vector<std::string>& fields,
+                 std::atomic<int32_t>& last_req_id) {
+    // "<,12,reqid,line,meter,>": the meter is the configured MeterID.
+    const int32_t req_id = FieldInt(fields, 2);
+    const int32_t line = FieldInt(fields, 3);
+    const int32_t meter_id = FieldInt(fields, 4);
+    last_req_id = req_id;
+    std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
+    if (line != 1 && line != 2) {
+        RefuseRequest("Read request", "line " + std::to_string(line) + " is neither 1 nor 2");
+        return;
+    }
+    const RS485PortConfig& port = io.params.RS485PortConfig[line - 1];
+    for (int32_t c = 0; c < port.i32_NumberOfMeters; ++c) {
+        std::printf("Checking for next block ");
+        if (port.Meters[c].MeterID != meter_id)
+            continue;
+        std::printf(
+            "sSendParams.MqttAppDataReqFields.i32_MeterID inside PerformOnMessageAction : %d\n",
+            c + 1);
+        MeterRequest request;
+        request.record_type = kRecordInternal;
+        request.req_id = req_id;
+        request.line = line;
+        request.meter = c + 1;
+        ReadMeter(io, request);
+        const int32_t wait = io.params.MqttTopics.i32_MainLoopWaitIntervalInMilliSec;
+        if (wait > 0)
+            SleepInMilliSecond(5u * static_cast<uint32_t>(wait));
+    }
+}
+
+void WriteRequestAction(PollerIo& io, const std::string& payload, bool retain,
+                        std::atomic<int32_t>& req_id) {
+    // A retained write would be replayed to the field on every reconnection.
+    if (retain) {
+        RefuseRequest("Write request", "retained message");
+        return;
+    }
+    WriteRequest request;
+    const std::string reason = ParseWriteRequest(io.params, payload, request);
+    if (!reason.empty()) {
+        RefuseRequest("Write request", reason);
+        return;
+    }
+    req_id = request.req_id;
+    std::printf("\n ******************** Req ID = %d ******************** \n", request.req_id);
+    std::printf("\n ******************** COMMAND = %s ******************** \n",
+                request.command.c_str());
+    std::printf("\n ******************** Interface ID = %d ******************** \n", request.line);
+    std::printf("\n ******************** Meter ID = %d ******************** \n", request.meter);
+    std::printf("\n ******************** FunctionCode = %d ******************** \n",
+                request.function_code);
+    std::printf("\n ******************** Start Register = %d ******************** \n",
+                request.start_register);
+    std::printf("\n ******************** Number Of Registers = %d ******************** \n",
+                request.count);
+    for (size_t i = 0; i < request.values.size(); ++i) {
+        std::printf("\n ******************** DataForMode2[%zu] = %X ******************** \n", i,
+                    static_cast<unsigned>(request.values[i]));
+    }
+    std::puts("Before WriteMeter");
+    const int result = WriteMeter(io, request);
+    std::printf("After WriteMeter reswrite : %d \n", result);
+    std::printf("gui8_ExternalReqEMeterFlag: %d\n", 1);
+}
+
+void AlarmRequest(PollerIo& io, const std::vector<std::string>& fields, int32_t req_id) {
+    const int32_t meter = FieldInt(fields, 1);
+    const int32_t line = FieldInt(fields, 2);
+    const int32_t alarm_status = FieldInt(fields, 3);
+    const int32_t event_status = FieldInt(fields, 4);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_MeterID : %d\n", meter);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_UniqueMeterID : %d\n", meter - 1);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_AlarmStatus : %u\n",
+                static_cast<uint32_t>(alarm_status));
+    std::printf("sSendParams.MqttAppDataReqFields.i32_EventStatus : %u\n",
+                static_cast<uint32_t>(event_status));
+    if (line != 1 && line != 2) {
+        RefuseRequest("AppDataMultiReqAlarm",
+                      "line " + std::to_string(line) + " is neither 1 nor 2");
+        return;
+    }
+    const RS485PortConfig& port = io.params.RS485PortConfig[line - 1];
+    if (meter < 1 || meter > port.i32_NumberOfMeters) {
+        RefuseRequest(
+            "AppDataMultiReqAlarm",
+            "meter " + std::to_string(meter) + " is not a meter of line " + std::to_string(line));
+        return;
+    }
+    if (line == 1) {
+        std::printf("sSendParams.RS485PortConfig[0].NumOfBlocksPerMeterInterface1[%d] : %d\n",
+                    meter - 1, port.Meters[meter - 1].NumOfBlocks);
+    }
+    MeterRequest request;
+    request.record_type = kRecordAlarm;
+    request.req_id = req_id;  // the id of the request served before
+    request.line = line;
+    request.meter = meter;
+    request.alarm_status = alarm_status;
+    request.event_status = event_status;
+    ReadMeter(io, request);
+}
+
+}  // namespace
+
+void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
+                            std::atomic<int32_t>& req_id) {
+    std::puts("\n================= message arrived ==============");
+    std::puts("**Handling topics actions on message**");
+    std::printf("topic = <%s>\n", message.topic.c_str());
+    std::printf("payload = <%s>\n", message.payload.c_str());
+    std::printf("payloadlen = <%zu>\n", message.payload.size());
+    std::printf("retain = <%d>\n", message.retain ? 1 : 0);
+    const MqttTopics& topics = io.params.MqttTopics;
+    const std::vector<std::string> fields = SplitFields(message.payload);
+    std::printf("sSendParams.MqttTopics.i8_PellmarSubTopics[0] : %s\n",
+                topics.i8_PellmarSubTopics[0].c_str());
+    const std::string& topic = message.topic;
+    auto is = [&](int n) {
+        return !topics.i8_PellmarSubTopics[n].empty() && topic == topics.i8_PellmarSubTopics[n];
+    };
+    if (is(0) && io.params.FixedPacketConfig.DisableVendrik == 0) {
+        std::puts("IOCard1/K736/E/AppDataMultiReq received");
+        MultiRequest(io, fields, req_id);
+    }
+    if (is(1)) {
+        std::puts("IOCard1/K736/IREQ/EnergyMeterDataRequest received");
+        ReadRequest(io, fields, req_id);
+    } else if (is(2)) {
+        std::puts("IOCard1/K736/EREQ/EnergyMeterDataRequest received");
+        WriteRequestAction(io, message.payload, message.retain, req_id);
+    } else if (is(3)) {
+        std::puts("IOCard1/K736/E/AppDataMultiReqAlarm received");
+        AlarmRequest(io, fields, req_id.load());
+    }
+}
+
+RequestWorker::~RequestWorker() {
+    Stop();
+}
+
+void RequestWorker::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void RequestWorker::Enqueue(IncomingMessage message) {
+    {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queue_.push_back(std::move(message));
+    }
+    queue_cond_.notify_one();
+}
+
+void RequestWorker::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        stopping_ = true;
+    }
+    queue_cond_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RequestWorker::Run() {
+    for (;;) {
+        IncomingMessage message;
+        {
+            std::unique_lock<std::mutex> lock(queue_mutex_);
+            queue_cond_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_)
+                return;
+            message = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            PerformOnMessageAction(io_, message, req_id_);
+        } catch (const std::exception& e) {
+            std::printf("Request not handled: %s\n", e.what());
+        }
+    }
+}
+
+}  // namespace gw::meter

@@ -1,0 +1,398 @@
+#include "mqtt_forwarder/broker_bridge.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "common/root_path.h"
+#include "mqtt_forwarder/ostrel_log.h"
+
+namespace gw::mqtt {
+
+OstrelFlagsRecord OstrelFlags;
+
+namespace {
+
+struct mosquitto* mosq1 = nullptr;
+struct mosquitto* mosq2 = nullptr;
+BridgeSettings g_settings;  // copied once before either loop runs
+
+// Confirmations of the external broker (on_publish_mosq2) for QoS 1/2
+// records. The message ids of the latest confirmations are kept in a short
+// ring, so a confirmation that arrives before the publisher starts waiting for
+// it is not missed; ids repeat only after 65535 publishes.
+std::mutex confirm_mutex;  // guards confirmed_mids
+std::condition_variable confirm_cond;
+std::deque<int> confirmed_mids;
+constexpr size_t kConfirmedMidsKept = 64;
+
+// Back-off of the external reconnects: 1 s doubling up to 30 s, back to 1 s
+// after an accepted connection.
+std::atomic<int> reconnect_delay_s{1};
+constexpr int kReconnectDelayMaxS = 30;
+
+std::string PayloadText(const struct mosquitto_message* msg) {
+    if (msg->payload == nullptr || msg->payloadlen <= 0)
+        return std::string();
+    const char* p = static_cast<const char*>(msg->payload);
+    // The text ends at its first NUL byte (senders may count a terminating NUL).
+    return std::string(p, strnlen(p, static_cast<size_t>(msg->payloadlen)));
+}
+
+void LogAndPrintError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    FileLogger(text);
+}
+
+// OpenSSL asks for the pass phrase of an encrypted private key here. No pass
+// phrase is configured, so the key cannot be used: say so and fail at once
+// instead of letting OpenSSL prompt on a terminal nobody watches.
+int PassPhraseCallback(char* /*buf*/, int /*size*/, int /*rwflag*/, void* /*userdata*/) {
+    LogAndPrintError("Error: the client private key " + g_settings.external->PrivateKeyPath +
+                     " is encrypted and no pass phrase is configured; the external broker "
+                     "connection cannot be made");
+    return 0;
+}
+
+int SetTlsVerification() {
+    // Peer verification on, whatever the library's defaults.
+    int rc = mosquitto_tls_opts_set(mosq2, 1, nullptr, nullptr);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_tls_insecure_set(mosq2, false);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        char line[300];
+        std::snprintf(line, sizeof line, "Error: Unable to set TLS insecure option (%d - %s).", rc,
+                      mosquitto_strerror(rc));
+        LogAndPrintError(line);
+        return 1;
+    }
+    std::printf("TLS set secure successfully\n");
+    return 0;
+}
+
+// Credentials and TLS of the external client. TLS is the gateway's security
+// boundary: the server certificate and its host name are always verified, and
+// the user name and password never travel without TLS.
+int SetUpExternalSecurity(const BrokerConfig& ext) {
+    if (ext.enable_username_password == 1) {
+        std::printf("mosq2_external_cfg.username : %s\n", ext.username.c_str());
+        if (ext.enable_tls_ca_certificate == 1) {
+            if (mosquitto_username_pw_set(mosq2, ext.username.c_str(), ext.password.c_str()) !=
+                MOSQ_ERR_SUCCESS) {
+                LogAndPrintError("Error: Problem setting username and password.");
+                return 1;
+            }
+            const std::string ca = RootPath(ext.rootCAPath);
+            const int rc = mosquitto_tls_set(mosq2, ca.c_str(), nullptr, nullptr, nullptr, nullptr);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                char line[300];
+                std::snprintf(line, sizeof line, "Error: Unable to set TLS options (%d - %s).", rc,
+                              mosquitto_strerror(rc));
+                LogAndPrintError(line);
+                return 1;
+            }
+            std::printf("TLS set successfully\n");
+            return SetTlsVerification();
+        }
+        if (ext.enable_plain_text_connection == 1) {
+            const std::string warning =
+                "WARNING: the external broker connection runs without TLS "
+                "(enable_plain_text_connection = 1): records and commands travel unencrypted and "
+                "the server is not authenticated; the user name and password are not sent";
+            std::printf("%s\n", warning.c_str());
+            FileLogger(warning);
+            return 0;
+        }
+        LogAndPrintError(
+            "Error: the external broker connection needs TLS: set enable_tls_ca_certificate = 1 "
+            "(or enable_plain_text_connection = 1 for a lab set-up without TLS)");
+        return 1;
+    }
+    const std::string ca = RootPath(ext.rootCAPath);
+    const std::string cert = RootPath(ext.ClientCertificatePath);
+    const std::string key = RootPath(ext.PrivateKeyPath);
+    const int rc = mosquitto_tls_set(mosq2, ca.c_str(), nullptr, cert.c_str(), key.c_str(),
+                                     PassPhraseCallback);
+    std::printf("TLS set result : %d\n", rc);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        char line[300];
+        std::snprintf(line, sizeof line, "Error: Unable to set TLS options (%d - %s).", rc,
+                      mosquitto_strerror(rc));
+        LogAndPrintError(line);
+        return 1;
+    }
+    return SetTlsVerification();
+}
+
+// True from an accepted connection until its loss has been logged, so each
+// loss is logged once, whichever of the disconnect callback and the loop sees
+// it first.
+std::atomic<bool> external_link_up{false};
+
+void ReportExternalLoss(int rc) {
+    if (!external_link_up.exchange(false))
+        return;
+    char line[200];
+    std::snprintf(line, sizeof line, "External broker connection lost (%d - %s); reconnecting", rc,
+                  mosquitto_strerror(rc));
+    std::printf("%s\n", line);
+    FileLogger(line);
+}
+
+void MarkExternalDisconnected() {
+    OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
+    std::lock_guard<std::mutex> lock(confirm_mutex);
+    confirm_cond.notify_all();
+}
+
+std::atomic<bool> external_loop_stop{false};
+
+// The external client's network loop. libmosquitto's own loop ends for good on
+// TLS, protocol and similar errors of a live connection; this one logs every
+// loss and reconnects with back-off for the life of the process.
+void ExternalLoop() {
+    while (!external_loop_stop) {
+        const int rc = mosquitto_loop(mosq2, 1000, 1);
+        if (rc == MOSQ_ERR_SUCCESS)
+            continue;
+        MarkExternalDisconnected();
+        ReportExternalLoss(rc);
+        const int delay = reconnect_delay_s.load();
+        for (int i = 0; i < delay * 10 && !external_loop_stop; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reconnect_delay_s = std::min(delay * 2, kReconnectDelayMaxS);
+        if (external_loop_stop)
+            break;
+        const int rrc = mosquitto_reconnect(mosq2);
+        std::printf(" res_mosq2_reconnect : %d\n", rrc);
+        if (rrc != MOSQ_ERR_SUCCESS)
+            FileLogger("res_mosq2_reconnect : " + std::to_string(rrc) + " (" +
+                       mosquitto_strerror(rrc) + ")");
+    }
+}
+
+}  // namespace
+
+bool IsRelayableCommandTopic(const BrokerConfig& external, const std::string& topic) {
+    bool subscribed = false;
+    for (const auto& filter : external.sub_topic) {
+        bool match = false;
+        if (!filter.empty() &&
+            mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &match) ==
+                MOSQ_ERR_SUCCESS &&
+            match) {
+            subscribed = true;
+            break;
+        }
+    }
+    if (!subscribed)
+        return false;
+    return std::none_of(external.pub_topic.begin(), external.pub_topic.end(),
+                        [&](const std::string& own) { return !own.empty() && own == topic; });
+}
+
+int PublishLocal(const std::string& topic, const std::string& payload, int qos, bool retain) {
+    if (mosq1 == nullptr)
+        return MOSQ_ERR_INVAL;
+    return mosquitto_publish(mosq1, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), qos, retain);
+}
+
+int PublishExternal(const std::string& topic, const std::string& payload, int qos, bool retain) {
+    if (mosq2 == nullptr)
+        return MOSQ_ERR_INVAL;
+    return mosquitto_publish(mosq2, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), qos, retain);
+}
+
+int PublishExternalRecord(const std::string& topic, const std::string& payload, int qos,
+                          bool retain) {
+    if (mosq2 == nullptr)
+        return MOSQ_ERR_INVAL;
+    // Never hand a record to the client while the link is down: it would sit
+    // in memory, be reported as sent and be lost with the next restart.
+    if (OstrelFlags.c8_ExtBrokerConnectedFlag == 0)
+        return MOSQ_ERR_NO_CONN;
+    int mid = 0;
+    const int rc = mosquitto_publish(mosq2, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                     payload.data(), qos, retain);
+    if (rc != MOSQ_ERR_SUCCESS || qos == 0)
+        return rc;
+    std::unique_lock<std::mutex> lock(confirm_mutex);
+    auto confirmed = [&] {
+        return std::find(confirmed_mids.begin(), confirmed_mids.end(), mid) != confirmed_mids.end();
+    };
+    confirm_cond.wait_for(lock, std::chrono::milliseconds(g_settings.confirm_timeout_ms), [&] {
+        return confirmed() || OstrelFlags.c8_ExtBrokerConnectedFlag == 0;
+    });
+    if (confirmed()) {
+        confirmed_mids.erase(std::find(confirmed_mids.begin(), confirmed_mids.end(), mid));
+        return MOSQ_ERR_SUCCESS;
+    }
+    return OstrelFlags.c8_ExtBrokerConnectedFlag == 0 ? MOSQ_ERR_CONN_LOST : MOSQ_ERR_UNKNOWN;
+}
+
+void on_connect_mosq1(struct mosquitto* mosq, void* /*obj*/, int rc) {
+    std::printf("On connect mosq1\n");
+    if (g_settings.enable_mqtt_command != 0)
+        return;
+    if (rc != 0) {
+        std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
+        return;
+    }
+    const BrokerConfig& local = *g_settings.local;
+    for (size_t i = 0; i < local.sub_topic.size(); ++i) {
+        if (local.sub_topic[i].empty())
+            continue;
+        std::printf("Subscribing mosq1_local_cfg.sub_topic[%zu] : %s\n", i,
+                    local.sub_topic[i].c_str());
+        const int src =
+            mosquitto_subscribe(mosq, nullptr, local.sub_topic[i].c_str(), local.sub_qos);
+        std::printf("subscribe[%zu] rc : %d\n", i, src);
+    }
+}
+
+void on_connect_mosq2(struct mosquitto* mosq, void* /*obj*/, int rc) {
+    std::printf("On connect mosq2\n");
+    if (rc != 0) {
+        OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
+        std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
+        FileLogger(std::string("External broker refused the connection: ") +
+                   mosquitto_connack_string(rc));
+        return;
+    }
+    const BrokerConfig& ext = *g_settings.external;
+    for (size_t i = 0; i < ext.sub_topic.size(); ++i) {
+        if (ext.sub_topic[i].empty())
+            continue;
+        std::printf("Subscribing mosq2_external_cfg.sub_topic[%zu] : %s\n", i,
+                    ext.sub_topic[i].c_str());
+        const int src = mosquitto_subscribe(mosq, nullptr, ext.sub_topic[i].c_str(), ext.sub_qos);
+        std::printf("subscribe[%zu] rc : %d\n", i, src);
+    }
+    reconnect_delay_s = 1;
+    external_link_up = true;
+    OstrelFlags.c8_ExtBrokerConnectedFlag = 1;
+    FileLogger("Connected to the external broker");
+}
+
+void on_disconnect_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/, int rc) {
+    std::printf("On disconnect mosq2 : %d\n", rc);
+    MarkExternalDisconnected();
+    ReportExternalLoss(rc);
+}
+
+void on_publish_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/, int mid) {
+    std::lock_guard<std::mutex> lock(confirm_mutex);
+    confirmed_mids.push_back(mid);
+    if (confirmed_mids.size() > kConfirmedMidsKept)
+        confirmed_mids.pop_front();
+    confirm_cond.notify_all();
+}
+
+void on_message_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/,
+                      const struct mosquitto_message* msg) {
+    if (msg == nullptr || msg->topic == nullptr)
+        return;
+    const std::string topic = msg->topic;
+    const std::string text = PayloadText(msg);
+    const std::string shown = EscapeForLog(text);
+    const std::string shown_topic = EscapeForLog(topic);
+    std::printf("On message external broker\n");
+    std::printf("Message received from external broker : %s\n", shown.c_str());
+    std::printf("Topic received from external broker : %s\n", shown_topic.c_str());
+    FileLogger("Message received with Topic : " + shown_topic + " from External broker : " + shown +
+               "\n");
+    if (!IsRelayableCommandTopic(*g_settings.external, topic)) {
+        const std::string line = "Message on " + shown_topic +
+                                 " not relayed: the topic is one of the forwarder's own "
+                                 "publish topics or matches no subscribe topic";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+        return;
+    }
+    const std::string* command_topic = TopicAt(g_settings.local->pub_topic, 6);
+    if (command_topic == nullptr) {
+        const std::string line = "No internalBrokerPubTopic_6 configured: command not relayed";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+        return;
+    }
+    std::printf("mosq1_local_cfg.pub_topic[6] : %s\n", command_topic->c_str());
+    // Never retained: a stored command would run again at every resubscription
+    // of the command processor.
+    const int rc = PublishLocal(*command_topic, text, msg->qos, false);
+    std::printf("publish command to command processor result : %d\n", rc);
+}
+
+int mosquitto_clients_start(const BridgeSettings& settings) {
+    g_settings = settings;
+    const BrokerConfig& local = *settings.local;
+    const BrokerConfig& ext = *settings.external;
+    std::printf("Log File:%s\n", OstrelLogPath().c_str());
+    std::printf("mosq2_external_cfg.host  : %s\n", ext.host.c_str());
+    std::printf("mosq2_external_cfg.port: %d\n", ext.port);
+    std::printf("mosq2_external_cfg.keepalive : %d\n", ext.keepalive);
+    std::printf("mosq1_local_cfg.host  : %s\n", local.host.c_str());
+    std::printf("mosq1_local_cfg.port: %d\n", local.port);
+    std::printf("mosq1_local_cfg.keepalive : %d\n", local.keepalive);
+
+    mosquitto_lib_init();
+    mosq2 = mosquitto_new(nullptr, true, nullptr);
+    mosq1 = mosquitto_new(nullptr, true, nullptr);
+    if (mosq1 == nullptr || mosq2 == nullptr) {
+        LogAndPrintError("Error: Out of memory.");
+        return 1;
+    }
+    // Each client is used from both threads (records and responses out from
+    // the main thread, commands in from the external thread).
+    mosquitto_threaded_set(mosq1, true);
+    mosquitto_threaded_set(mosq2, true);
+    mosquitto_connect_callback_set(mosq1, on_connect_mosq1);
+    mosquitto_message_callback_set(mosq1, settings.on_message_mosq1);
+    mosquitto_connect_callback_set(mosq2, on_connect_mosq2);
+    mosquitto_disconnect_callback_set(mosq2, on_disconnect_mosq2);
+    mosquitto_publish_callback_set(mosq2, on_publish_mosq2);
+    mosquitto_message_callback_set(mosq2, on_message_mosq2);
+
+    if (SetUpExternalSecurity(ext) != 0)
+        return 1;
+
+    const int rc1 = mosquitto_connect(mosq1, local.host.c_str(), local.port, local.keepalive);
+    std::printf(" res_mosq1_connect : %d\n", rc1);
+    FileLogger("res_mosq1_connect : " + std::to_string(rc1) + "\n");
+
+    for (;;) {
+        const int rc2 = mosquitto_connect(mosq2, ext.host.c_str(), ext.port, ext.keepalive);
+        std::printf(" res_mosq2_connect : %d\n", rc2);
+        FileLogger("res_mosq2_connect : " + std::to_string(rc2) + "\n");
+        if (rc2 == MOSQ_ERR_SUCCESS)
+            break;
+        OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
+        std::this_thread::sleep_for(std::chrono::seconds(settings.external_retry_seconds));
+    }
+
+    std::thread external(ExternalLoop);
+    const int rc = mosquitto_loop_forever(mosq1, -1, 1);
+    const std::string line = "Local broker loop ended (" + std::to_string(rc) + " - " +
+                             mosquitto_strerror(rc) + "); forwarding stopped";
+    std::printf("%s\n", line.c_str());
+    FileLogger(line);
+    external_loop_stop = true;
+    external.join();
+    MarkExternalDisconnected();
+    mosquitto_destroy(mosq1);
+    mosquitto_destroy(mosq2);
+    mosq1 = mosq2 = nullptr;
+    mosquitto_lib_cleanup();
+    return 0;
+}
+
+}  // namespace gw::mqtt

@@ -1,0 +1,255 @@
+#include "mqtt_forwarder/broker_config.h"
+
+#include <libconfig.h>
+
+#include <cstdio>
+
+#include "common/root_path.h"
+#include "common/trace.h"
+
+namespace gw::mqtt {
+
+const char* const kOstrelGenericCfg = "/root/OstrelAppComponent/etc/Config/OstrelGeneric.cfg";
+const char* const kInternalBrokerCfg =
+    "/root/OstrelAppComponent/etc/Config/internalBrokerConfig.cfg";
+const char* const kExternalBrokerCfg =
+    "/root/OstrelAppComponent/etc/Config/externalBrokerConfig.cfg";
+const char* const kInternalTopicsCfg = "/root/OstrelAppComponent/etc/Config/internalTopics.cfg";
+const char* const kExternalTopicsCfg = "/root/OstrelAppComponent/etc/Config/externalTopics.cfg";
+
+namespace {
+
+constexpr const char* kModule = "LibConfigRead";
+// Far more topics than any role table needs; a larger count is a typing error.
+constexpr int32_t kMaxTopics = 100;
+
+// One parsed libconfig file, released on every path out of a reader.
+class ConfigFile {
+  public:
+    ConfigFile() { config_init(&cfg_); }
+    ~ConfigFile() { config_destroy(&cfg_); }
+    ConfigFile(const ConfigFile&) = delete;
+    ConfigFile& operator=(const ConfigFile&) = delete;
+
+    bool Read(const std::string& path) {
+        if (config_read_file(&cfg_, RootPath(path).c_str()) == CONFIG_TRUE)
+            return true;
+        const char* file = config_error_file(&cfg_);
+        std::fprintf(stderr, "%s:%d - %s\n", file ? file : path.c_str(), config_error_line(&cfg_),
+                     config_error_text(&cfg_));
+        return false;
+    }
+    bool Int(const char* key, int32_t* out) {
+        int v = 0;
+        if (config_lookup_int(&cfg_, key, &v) != CONFIG_TRUE)
+            return false;
+        *out = v;
+        return true;
+    }
+    bool Bool(const char* key, bool* out) {
+        int v = 0;
+        if (config_lookup_bool(&cfg_, key, &v) != CONFIG_TRUE)
+            return false;
+        *out = v != 0;
+        return true;
+    }
+    bool String(const char* key, std::string* out) {
+        const char* v = nullptr;
+        if (config_lookup_string(&cfg_, key, &v) != CONFIG_TRUE || v == nullptr)
+            return false;
+        *out = v;
+        return true;
+    }
+
+  private:
+    config_t cfg_;
+};
+
+void Missing(const char* label) {
+    std::printf("No '%s' setting in configuration file\n", label);
+}
+
+void IntKey(ConfigFile& f, const char* key, int32_t* out, const char* print_prefix,
+            const char* missing_label) {
+    if (f.Int(key, out))
+        std::printf("%s %s : %d\n", print_prefix, key, *out);
+    else
+        Missing(missing_label);
+}
+
+void BoolKey(ConfigFile& f, const char* key, bool* out, const char* print_prefix) {
+    if (f.Bool(key, out))
+        std::printf("%s %s : %d\n", print_prefix, key, *out ? 1 : 0);
+    else
+        Missing(key);
+}
+
+void StringKey(ConfigFile& f, const char* key, std::string* out, const char* record,
+               const char* missing_label, bool secret = false) {
+    if (f.String(key, out)) {
+        if (!secret)
+            std::printf("%s->%s = %s\n", record, key, out->c_str());
+    } else {
+        Missing(missing_label);
+    }
+}
+
+// Topic tables: entries 0 .. count - 1 of the family; a missing key leaves an
+// empty entry, which no subscription or publish ever uses.
+void ReadTopics(ConfigFile& f, const char* family, int32_t count, std::vector<std::string>* table,
+                const char* missing_label) {
+    if (count > kMaxTopics) {
+        std::printf("%s: %d topics configured, only the first %d are used\n", family, count,
+                    kMaxTopics);
+        count = kMaxTopics;
+    }
+    table->assign(count > 0 ? static_cast<size_t>(count) : 0, std::string());
+    for (int32_t n = 0; n < count; ++n) {
+        char key[256];
+        std::snprintf(key, sizeof key, "%s%d", family, n);
+        std::printf("Temp_topic : %s\n", key);
+        if (!f.String(key, &(*table)[static_cast<size_t>(n)]))
+            Missing(missing_label ? missing_label : key);
+    }
+}
+
+}  // namespace
+
+const std::string* TopicAt(const std::vector<std::string>& table, size_t index) {
+    if (index >= table.size() || table[index].empty())
+        return nullptr;
+    return &table[index];
+}
+
+int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    // The log location may be missing silently: the log path is then empty.
+    f.String("LogFileDir", &cfg.LogFileDir);
+    f.String("LogFile", &cfg.LogFileName);
+    if (f.Int("Local_Broker_Sleep_For_Initialization", &cfg.i32_Local_Broker_Init_Sleep))
+        std::printf("Genericcfg.i32_Local_Broker_Init_Sleep : %d\n",
+                    cfg.i32_Local_Broker_Init_Sleep);
+    else
+        Missing("Local_Broker_Sleep_For_Initialization");
+    if (f.Int("MainLoopSleepIntervalInMilliSec", &cfg.i32_MainLoopSleepIntervalInMilliSec))
+        std::printf("Genericcfg.i32_MainLoopSleepIntervalInMilliSec : %d\n",
+                    cfg.i32_MainLoopSleepIntervalInMilliSec);
+    else
+        Missing("MainLoopSleepIntervalInMilliSec");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    IntKey(f, "port", &cfg.port, "Internal", "port");
+    IntKey(f, "max_inflight", &cfg.max_inflight, "Internal", "max_inflight");
+    // The local broker takes no login; the values are read and not used.
+    StringKey(f, "username", &cfg.username, "mosq1_local_cfg", "mosq1_local_cfg->username");
+    StringKey(f, "password", &cfg.password, "mosq1_local_cfg", "mosq1_local_cfg->password", true);
+    IntKey(f, "keepalive", &cfg.keepalive, "Internal", "keepalive");
+    BoolKey(f, "clean_session", &cfg.clean_session, "Internal");
+    BoolKey(f, "eol", &cfg.eol, "Internal");
+    BoolKey(f, "debug", &cfg.debug, "Internal");
+    IntKey(f, "sub_qos", &cfg.sub_qos, "Internal", "sub_qos");
+    IntKey(f, "pub_qos", &cfg.pub_qos, "Internal", "pub_qos");
+    StringKey(f, "host", &cfg.host, "mosq1_local_cfg", "mosq1_local_cfg->host");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    IntKey(f, "max_inflight", &cfg.max_inflight, "External", "max_inflight");
+    IntKey(f, "enable_username_password", &cfg.enable_username_password, "External",
+           "enable_username_password");
+    if (cfg.enable_username_password == 1) {
+        StringKey(f, "username", &cfg.username, "mosq2_external_cfg",
+                  "mosq2_external_cfg->username");
+        StringKey(f, "password", &cfg.password, "mosq2_external_cfg",
+                  "mosq2_external_cfg->password", true);
+    } else {
+        std::printf("Username and password is not enabled\n");
+    }
+    IntKey(f, "enable_tls_ca_certificate", &cfg.enable_tls_ca_certificate, "External",
+           "enable_tls_ca_certificate");
+    // Optional: only a lab set-up carries it, so its absence is not reported.
+    if (f.Int("enable_plain_text_connection", &cfg.enable_plain_text_connection))
+        std::printf("External enable_plain_text_connection : %d\n",
+                    cfg.enable_plain_text_connection);
+    IntKey(f, "keepalive", &cfg.keepalive, "External", "keepalive");
+    BoolKey(f, "clean_session", &cfg.clean_session, "External");
+    BoolKey(f, "eol", &cfg.eol, "External");
+    BoolKey(f, "debug", &cfg.debug, "External");
+    IntKey(f, "sub_qos", &cfg.sub_qos, "External", "sub_qos");
+    IntKey(f, "pub_qos", &cfg.pub_qos, "External", "pub_qos");
+    StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
+    IntKey(f, "port", &cfg.port, "External", "port");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    StringKey(f, "rootCAPath", &cfg.rootCAPath, "mosq2_external_cfg", "rootCAPath");
+    StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
+              "ClientCertPath");
+    StringKey(f, "PrivateKeyPath", &cfg.PrivateKeyPath, "mosq2_external_cfg", "PrivateKeyPath");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
+        std::printf("Subscriber Topic count : %d\n", cfg.topic_count);
+    else
+        Missing("NoOfSubscribeTopics");
+    if (f.Int("NoOfPublishTopics", &cfg.pub_topic_count))
+        std::printf("Publish Topic count : %d\n", cfg.pub_topic_count);
+    else
+        Missing("NoOfPublishTopics");
+    ReadTopics(f, "internalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic,
+               "mosq1_local_cfg->sub_topic");
+    ReadTopics(f, "internalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
+               "mosq1_local_cfg->pub_topic");
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    ConfigFile f;
+    if (!f.Read(path))
+        return -1;
+    if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
+        std::printf("mosq2_external_cfg->topic_count : %d\n", cfg.topic_count);
+    else
+        Missing("NoOfSubscribeTopics");
+    if (f.Int("NoOfPublishTopics", &cfg.pub_topic_count))
+        std::printf("mosq2_external_cfg->pub_topic_count : %d\n", cfg.pub_topic_count);
+    else
+        Missing("NoOfPublishTopics");
+    ReadTopics(f, "externalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic, nullptr);
+    ReadTopics(f, "externalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
+               "mosq2_external_cfg->pub_topic");
+    TRACE_END(kModule);
+    return 0;
+}
+
+}  // namespace gw::mqtt

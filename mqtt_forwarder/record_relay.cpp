@@ -1,0 +1,274 @@
+#include "mqtt_forwarder/record_relay.h"
+
+#include <mosquitto.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "http_forwarder/http_transfer.h"
+#include "http_forwarder/record_tokens.h"
+#include "http_forwarder/shared_utilities.h"
+#include "mqtt_forwarder/broker_bridge.h"
+#include "mqtt_forwarder/ostrel_config.h"
+#include "mqtt_forwarder/ostrel_documents.h"
+#include "mqtt_forwarder/ostrel_log.h"
+
+namespace gw::mqtt {
+
+OstrelRecordInformationRecord OstrelRecordInformation;
+
+namespace {
+
+// Where a source's records arrive, go and are acknowledged, and what the relay
+// says about them.
+struct Route {
+    SourceIndex source;
+    const char* word;
+    size_t sub_slot;  // internalBrokerSubTopic_<n>
+    size_t ext_slot;  // externalBrokerPubTopic_<n>
+    size_t ack_slot;  // internalBrokerPubTopic_<n>
+    const char* up_text;
+    const char* down_text;
+};
+
+constexpr const char* kUp = "Network is up. Publishing data to external broker";
+constexpr const char* kDownOrUnconnected =
+    "Network is down or unable to connect external broker. Unable to publish data to external "
+    "broker";
+
+// In the order the subscribe topics are compared.
+const Route kRoutes[] = {
+    {kRS485, "RS485", 0, 0, 4, kUp, kDownOrUnconnected},
+    {kDIO, "DIO", 2, 1, 5, "Network is up. Publishing DIO data to external broker",
+     "Network is down or unable to connect external broker. Unable to publish DIO data to "
+     "external broker"},
+    {kRS232, "RS232", 1, 2, 0, kUp,
+     "Network is down. Unable to publish RS232 data to external broker"},
+    {kTEMPERATURE, "TEMPERATURE", 3, 3, 1,
+     "Network is up. Publishing TEMPERATURE data to external broker",
+     "Network is down. Unable to publish TEMPERATURE data to external broker"},
+    {kAIO, "AIO", 4, 4, 2, kUp, "Network is down. Unable to publish AIO data to external broker"},
+    {kSNMP, "SNMP", 6, 6, 7, kUp, kDownOrUnconnected},
+};
+constexpr size_t kResponseSubSlot = 5;
+constexpr size_t kResponseExtSlot = 5;
+
+// Token positions of the record number and the read time of a source.
+void Positions(SourceIndex source, size_t* number_pos, size_t* time_pos) {
+    switch (source) {
+        case kTEMPERATURE:
+        case kAIO:
+            *number_pos = 3;
+            *time_pos = 2;
+            return;
+        case kRS232:
+            *number_pos = ui16_MQTTRecordIndexRS232;
+            *time_pos = ui16_EmeterTimeStampIndexRS232;
+            return;
+        default:
+            *number_pos = ui16_MQTTRecordIndex;
+            *time_pos = ui16_EmeterTimeStampIndex;
+            return;
+    }
+}
+
+std::string PayloadText(const struct mosquitto_message* msg) {
+    if (msg->payload == nullptr || msg->payloadlen <= 0)
+        return std::string();
+    const char* p = static_cast<const char*>(msg->payload);
+    return std::string(p, strnlen(p, static_cast<size_t>(msg->payloadlen)));
+}
+
+void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg, bool repeat) {
+    const int s = route.source;
+    const std::string text =
+        SendStatusRecordText(OstrelRecordInformation.i8_CurrentRecordReadTime[s],
+                             OstrelRecordInformation.i32_CurrentRecordNumber[s],
+                             OstrelRecordInformation.i32_CurrentRecordSentStatus[s],
+                             OstrelRecordInformation.i8_CurrentDataSentTime[s]);
+    const std::string* topic = TopicAt(mosq1_local_cfg.pub_topic, route.ack_slot);
+    if (topic == nullptr) {
+        const std::string line = std::string("No internalBrokerPubTopic_") +
+                                 std::to_string(route.ack_slot) + " configured: " + route.word +
+                                 " record not acknowledged";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+        return;
+    }
+    const int rc = PublishLocal(*topic, text, msg->qos, msg->retain);
+    char line[120];
+    if (repeat || route.source == kDIO || route.source == kTEMPERATURE)
+        std::snprintf(line, sizeof line, "%s publish mosq1 result for Local Publish : %d\n",
+                      route.word, rc);
+    else
+        std::snprintf(line, sizeof line, "%s  : publish mosq1 result for Local Publish : %d\n",
+                      route.word, rc);
+    std::printf("%s", line);
+    if (repeat && (route.source == kRS232 || route.source == kAIO))
+        FileLogger(line);
+}
+
+// Publishes the record's document; 255 when the external broker has it, else 0.
+int32_t PublishRecord(const Route& route, const gw::http::RecordTokens& tokens,
+                      const std::string& received, const struct mosquitto_message* msg) {
+    const std::string* topic = TopicAt(mosq2_external_cfg.pub_topic, route.ext_slot);
+    if (topic == nullptr) {
+        const std::string line = std::string("No externalBrokerPubTopic_") +
+                                 std::to_string(route.ext_slot) + " configured: " + route.word +
+                                 " record not published";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+        return 0;
+    }
+    OstrelDocument doc;
+    try {
+        if (!BuildOstrelDocument(route.source, tokens, received, &doc))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        FileLogger(std::string(route.word) + " document could not be built: out of memory");
+        return 0;
+    }
+    std::printf("%s : %s\n", doc.label.c_str(), doc.payload.c_str());
+    if (doc.log_it)
+        FileLogger(doc.payload);
+    const int rc = PublishExternalRecord(*topic, doc.payload, msg->qos, msg->retain);
+    std::printf("%s : publish mosq2 result for External Publish : %d\n", route.word, rc);
+    return rc == MOSQ_ERR_SUCCESS ? 255 : 0;
+}
+
+void HandleRecord(const Route& route, const std::string& received,
+                  const struct mosquitto_message* msg) {
+    const int s = route.source;
+    auto& info = OstrelRecordInformation;
+    const gw::http::RecordTokens tokens(received, kRelayTokensMax, kRelayTokenLengthMax);
+    const char* tag = route.source == kDIO ? "DIO " : "";
+    for (size_t i = 0; i < tokens.Count(); ++i)
+        std::printf("%si16_ModbusDataArrElements[%zu] = %s\n", tag, i, tokens[i].c_str());
+    std::printf("%sNumber of tokens : %zu\n", tag, tokens.Count());
+
+    size_t number_pos = 0, time_pos = 0;
+    Positions(route.source, &number_pos, &time_pos);
+    info.i32_CurrentRecordNumber[s] = RecordNumber16(tokens[number_pos]);
+    info.i8_CurrentRecordReadTime[s] = tokens[time_pos].substr(0, kReadTimeMax);
+    std::printf("%s Record Number to be sent : %d\n", route.word, info.i32_CurrentRecordNumber[s]);
+    std::printf("%s Record Read time : %s\n", route.word, info.i8_CurrentRecordReadTime[s].c_str());
+    FileLogger(std::string(route.word) + " Record Number to be sent : " +
+               std::to_string(info.i32_CurrentRecordNumber[s]) + "\n");
+
+    // A repeat of the record the server already has is answered 255 again,
+    // whatever the network state now: the collector must never see a
+    // delivered row fall back to unsent (and send it a second time).
+    if (info.i32_CurrentRecordNumber[s] == info.i32_LastSentRecordNumber[s] &&
+        info.i32_LastRecordSentStatus[s] == 255 &&
+        info.i8_CurrentRecordReadTime[s] == info.i8_LastRecordReadTime[s]) {
+        std::printf("Same %s record received by Sender\n", route.word);
+        FileLogger(std::string("Same ") + route.word + " record received by Sender : " +
+                   std::to_string(info.i32_CurrentRecordNumber[s]) + "\n");
+        info.i32_CurrentRecordSentStatus[s] = info.i32_LastRecordSentStatus[s];
+        info.i8_CurrentDataSentTime[s] = info.i8_LastDataSentTime[s];
+        SendAcknowledgement(route, msg, true);
+        return;
+    }
+
+    const bool connected = OstrelFlags.c8_ExtBrokerConnectedFlag != 0;
+    if (OstrelFlags.c8_NWKUPFlag == 1 && OstrelFlags.c8_NWKDNFlag == 0 && connected) {
+        std::printf("%s\n", route.up_text);
+        std::printf("Current record number : %d, last status : %d, read time : %s\n",
+                    info.i32_CurrentRecordNumber[s], info.i32_LastRecordSentStatus[s],
+                    info.i8_CurrentRecordReadTime[s].c_str());
+        info.i32_CurrentRecordSentStatus[s] = PublishRecord(route, tokens, received, msg);
+        FileLogger(std::string("OstrelRecordInformation.i32_CurrentRecordSentStatus[") +
+                   route.word + "] : " + std::to_string(info.i32_CurrentRecordSentStatus[s]) +
+                   "\n");
+    } else if (OstrelFlags.c8_NWKDNFlag == 1 || !connected) {
+        std::printf("%s\n", route.down_text);
+        FileLogger(std::string(route.down_text) + "\n");
+        info.i32_CurrentRecordSentStatus[s] = 0;
+    } else {
+        // No network state known yet: nothing can have been delivered.
+        info.i32_CurrentRecordSentStatus[s] = 0;
+    }
+
+    info.i8_CurrentDataSentTime[s] = gw::http::read_timestamp(200);
+    SendAcknowledgement(route, msg, false);
+
+    info.i32_LastRecordSentStatus[s] = info.i32_CurrentRecordSentStatus[s];
+    info.i32_LastSentRecordNumber[s] = info.i32_CurrentRecordNumber[s];
+    info.i8_LastDataSentTime[s] = info.i8_CurrentDataSentTime[s];
+    info.i8_LastRecordReadTime[s] = info.i8_CurrentRecordReadTime[s];
+    std::printf("**************Details after publishing %s record************************\n",
+                route.word);
+    std::printf(
+        "Last status : %d, last record number : %d, last sent time : %s, last read time : "
+        "%s\n",
+        info.i32_LastRecordSentStatus[s], info.i32_LastSentRecordNumber[s],
+        info.i8_LastDataSentTime[s].c_str(), info.i8_LastRecordReadTime[s].c_str());
+}
+
+// The command processor's response goes out unchanged (up to its NUL), with
+// no network gate and no acknowledgement.
+void RelayCommandResponse(const std::string& text, const struct mosquitto_message* msg) {
+    const std::string* topic = TopicAt(mosq2_external_cfg.pub_topic, kResponseExtSlot);
+    std::printf("ControlDO Response mosq2_external_cfg.pub_topic[5] : %s\n",
+                topic ? topic->c_str() : "");
+    const int rc = topic ? PublishExternal(*topic, text, msg->qos, msg->retain) : MOSQ_ERR_INVAL;
+    const char* line = rc == MOSQ_ERR_SUCCESS ? "Control DO Response Sent Successfully"
+                                              : "Fail to send Control DO Response";
+    std::printf("%s\n", line);
+    FileLogger(line);
+}
+
+}  // namespace
+
+std::string SendStatusRecordText(const std::string& read_time, int32_t record_number,
+                                 int32_t status, const std::string& sent_time) {
+    std::string text = "<," + read_time + "," + std::to_string(record_number) + "," +
+                       std::to_string(status) + "," + sent_time + ",>";
+    if (text.size() > 199)
+        text.resize(199);
+    return text;
+}
+
+int32_t RecordNumber16(const std::string& token) {
+    return static_cast<int32_t>(static_cast<uint16_t>(gw::http::LeadingInteger(token)));
+}
+
+void ReadNetworkStatus() {
+    // The HTTP forwarder's reader, on this daemon's shared flags.
+    gw::http::QuenbyFlags flags;
+    flags.c8_NWKUPFlag = static_cast<int8_t>(OstrelFlags.c8_NWKUPFlag.load());
+    flags.c8_NWKDNFlag = static_cast<int8_t>(OstrelFlags.c8_NWKDNFlag.load());
+    gw::http::ReadNetworkStatus(flags);
+    OstrelFlags.c8_NWKUPFlag = flags.c8_NWKUPFlag;
+    OstrelFlags.c8_NWKDNFlag = flags.c8_NWKDNFlag;
+}
+
+void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
+                      const struct mosquitto_message* msg) {
+    // No exception may cross into libmosquitto's loop.
+    try {
+        if (msg == nullptr || msg->topic == nullptr)
+            return;
+        std::printf("On message mosq1\n");
+        const std::string received = PayloadText(msg);
+        const std::string topic = msg->topic;
+        FileLogger(EscapeForLog(received));
+        ReadNetworkStatus();
+        for (const Route& route : kRoutes) {
+            const std::string* sub = TopicAt(mosq1_local_cfg.sub_topic, route.sub_slot);
+            if (sub != nullptr && *sub == topic) {
+                HandleRecord(route, received, msg);
+                return;
+            }
+        }
+        const std::string* response = TopicAt(mosq1_local_cfg.sub_topic, kResponseSubSlot);
+        if (response != nullptr && *response == topic)
+            RelayCommandResponse(received, msg);
+    } catch (const std::exception& e) {
+        FileLogger(std::string("Message not handled: ") + e.what());
+    }
+}
+
+}  // namespace gw::mqtt

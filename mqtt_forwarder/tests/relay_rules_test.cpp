@@ -1,0 +1,55 @@
+// Small rules of the relay: the acknowledgement text, record numbers, which
+// external topics are commands, log escaping and the analog burst document.
+#include <gtest/gtest.h>
+
+#include "mqtt_forwarder/broker_bridge.h"
+#include "mqtt_forwarder/ostrel_documents.h"
+#include "mqtt_forwarder/ostrel_log.h"
+#include "mqtt_forwarder/record_relay.h"
+
+namespace gw::mqtt {
+namespace {
+
+TEST(RelayRules, AcknowledgementTextAndRecordNumbers) {
+    EXPECT_EQ(SendStatusRecordText("2026-12-17 10:00:00", 5, 255, "17/12/2026 10:00:01"),
+              "<,2026-12-17 10:00:00,5,255,17/12/2026 10:00:01,>");
+    EXPECT_EQ(SendStatusRecordText(std::string(300, 'x'), 1, 0, "t").size(), 199u);
+    struct Case {
+        const char* token;
+        int32_t number;
+    };
+    for (const Case& c : {Case{"70000", 4464}, Case{"-1", 65535}, Case{"abc", 0}, Case{"", 0},
+                          Case{" 42x", 42}, Case{"65535", 65535}}) {
+        SCOPED_TRACE(c.token);
+        EXPECT_EQ(RecordNumber16(c.token), c.number);
+    }
+}
+
+TEST(RelayRules, CommandTopicsAreSubscribedAndNotOurOwn) {
+    BrokerConfig ext;
+    ext.sub_topic = {"site/+/cmd", "", "site/#"};
+    ext.pub_topic = {"site/rs485", "", "site/resp"};
+    EXPECT_TRUE(IsRelayableCommandTopic(ext, "site/a/cmd"));
+    EXPECT_TRUE(IsRelayableCommandTopic(ext, "site/other"));
+    EXPECT_FALSE(IsRelayableCommandTopic(ext, "site/resp"));   // our response
+    EXPECT_FALSE(IsRelayableCommandTopic(ext, "site/rs485"));  // our record
+    EXPECT_FALSE(IsRelayableCommandTopic(ext, "elsewhere/cmd"));
+}
+
+TEST(RelayRules, LoggedTextCannotSplitLines) {
+    EXPECT_EQ(EscapeForLog("a\nb\rc\td\x01\x7f"
+                           "e"),
+              "a\\nb\\rc\\td\\x01\\x7Fe");
+    EXPECT_EQ(EscapeForLog("<,1,DO=SUCCESS,>"), "<,1,DO=SUCCESS,>");
+}
+
+TEST(RelayRules, AnalogBurstDocument) {
+    const gw::http::RecordTokens tokens("<,S9,2026-12-17 10:00:00,1,2,1.0,4.00-4.10,3,>", 130,
+                                        1999);
+    EXPECT_EQ(BuildAnalogBurstDocument(tokens),
+              "{\"site_id\":\"ZR_12345\",\n\"time_stamp\":\"2026-12-17 10:00:00\",\n"
+              "\"ai_data\":\"4.00-4.10\"}\"");
+}
+
+}  // namespace
+}  // namespace gw::mqtt

@@ -1,0 +1,223 @@
+// A meter reading's whole road on one machine: a simulated Modbus TCP meter,
+// the meter poller (Pellmar), the record collector (Corvane) with its SQLite
+// rings, the HTTP forwarder (Quenby) and a real HTTP server, all talking
+// through a real broker.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/integration/quenby_rig.h"
+#include "tests/support/modbus_sim.h"
+
+namespace quenbytest {
+namespace {
+
+const char* const kRS485Db = "/velm/disk/AppData/K718/Corvane/Db/EMeterRS485CorvaneDb.db";
+const char* const kMultiReq = "IOCard1/K736/E/AppDataMultiReq";
+const char* const kMeterData = "IOCard1/K736/E/EnergyMeterData";
+
+// Standard output of a command run without a shell.
+std::string Output(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// Value 3 (the record number) of a CSV document.
+int RecordNumberOf(const std::string& document) {
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        start = document.find(',', start);
+        if (start == std::string::npos) {
+            return -1;
+        }
+        ++start;
+    }
+    return atoi(document.c_str() + start);
+}
+
+class MeterToServer : public QuenbyRig {
+  protected:
+    void SetUp() override {
+        for (const char* daemon : {"Corvane", "Pellmar"}) {
+            if (FindProgram(daemon).empty()) {
+                GTEST_SKIP() << daemon << " not built";
+            }
+        }
+        QuenbyRig::SetUp();
+        // The shipped document format: CSV lines with converted register blocks.
+        Set(kFixedPacketCfg, "EnableJSON", "0");
+        Set(kSourcesCfg, "NoOfSources", "3");
+        ASSERT_TRUE(meter.Start(1502));
+        meter.Device().SetHolding(0, {230, 0, 0x4120, 0x0000});
+        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+        // Line 1: one Modbus TCP meter with one block of four holding
+        // registers, and its register maps.
+        ASSERT_TRUE(root.Write(
+            kLineOneCfg,
+            "NoOfDevices = 1;\nNoOfEMetersInLine1 = 1;\nMaxNoOfRetries = 2;\nSleepRetries = 1;\n"
+            "SerialPort_1 = \"\";\nCommIP_1 = \"127.0.0.1\";\nModel_1 = \"PM5560\";\n"
+            "EnergyMeterType_1 = 1;\nCommType_1 = 2;\nCommPort_1 = 1502;\nCommTimeout_1 = 1;\n"
+            "MeterID_1 = 1;\nInterfaceID_1 = 1;\nSlaveID_1 = 1;\nBaudrate_1 = 9600;\n"
+            "Parity_1 = 0;\nDatabits_1 = 8;\nStopbits_1 = 1;\nNoOfBlocks1_1 = 1;\n"
+            "StartRegister_1_1 = 40001;\nNumberOfRegisters_1_1 = 4;\nFunctionalCode_1_1 = 3;\n"
+            "StartRegister_1 = 0;\nFunctionalCode_1 = 3;\nNumberOfAlarms_1 = 0;\n"
+            "NumberOfEvents_1 = 0;\n"
+            "NumberOfRegisterMaps_1 = 2;\n"
+            "Key_1_1 = \"voltage\";\nSelectRegister_1_1 = 40001;\nRegisterCount_1_1 = 1;\n"
+            "DataType_1_1 = 3;\n"
+            "Key_1_2 = \"power\";\nSelectRegister_1_2 = 40003;\nRegisterCount_1_2 = 2;\n"
+            "DataType_1_2 = 1;\n"));
+        // Only RS485 line 1 is a source here; a short collector pass.
+        for (const char* key : {"AIODataSourceEnable", "DIODataSourceEnable",
+                                "TEMPERATUREDataSourceEnable", "EMeterRS485Line2DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"}) {
+            Set(kSourcesCfg, key, "0");
+        }
+        Set(kSourcesCfg, "NoOfEMetersInLine1", "1");
+        Set(kSourcesCfg, "NoOfBlocks1_1", "1");
+        Set("/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg", "MainWhileLoopSleepInterval",
+            "100");
+        Set("/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg",
+            "MainLoopWaitIntervalInMilliSeconds", "50");
+        ASSERT_TRUE(capture.Subscribe("IOCard1/#", 2));
+
+        ASSERT_TRUE(corvane.Start("Corvane"));
+        ASSERT_TRUE(corvane.WaitForOutputLine("Subscribed (mid:", 20s, 18));
+        StartQuenby();
+        ASSERT_TRUE(pellmar.Start("Pellmar"));
+        ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s));
+    }
+
+    // Asks the meter poller for line 1 (as the request scheduler does) until
+    // a meter record with that request id is out.
+    void ReadMeter(int request_id) {
+        const std::string request = "<,12," + std::to_string(request_id) + ",1,>";
+        const std::string marker = ",0," + std::to_string(request_id) + ",1,";
+        bool read = false;
+        for (int attempt = 0; attempt < 20 && !read; ++attempt) {
+            ASSERT_TRUE(capture.Publish(kMultiReq, request, 1));
+            read = capture
+                       .WaitForMatch(
+                           kMeterData,
+                           [&](const MqttMessage& m) {
+                               return m.payload.find(marker) != std::string::npos;
+                           },
+                           1500ms)
+                       .has_value();
+        }
+        ASSERT_TRUE(read) << "no meter record for request " << request_id;
+    }
+
+    std::string Sql(const std::string& sql) {
+        return Output({"sqlite3", "-separator", "|", root.Path(kRS485Db), sql});
+    }
+
+    ModbusTcpSim meter;
+    Process corvane;
+    Process pellmar;
+};
+
+TEST_F(MeterToServer, RegistersReachTheServerAndTheRowIsMarkedDelivered) {
+    ReadMeter(1);
+    ASSERT_TRUE(server.WaitForCount(1, 30s));
+    const HttpRequest request = server.Requests()[0];
+    // The meter's words E6, 0, 4120, 0 as the named values 230 and 10.0000.
+    EXPECT_NE(request.body.find(",<,230,10.0000,>,0,>,"), std::string::npos) << request.body;
+    EXPECT_EQ(request.body.rfind("<,SITE0001,", 0), 0u) << request.body;
+    EXPECT_NE(request.body.find(",PM5560,"), std::string::npos);
+    EXPECT_EQ(RecordNumberOf(request.body), 1);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Sql("select TxStatus from EnergyMeter_RS485_table "
+                       "where RecordNumber=1") == "255";
+        },
+        20s))
+        << Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table");
+}
+
+TEST_F(MeterToServer, RowsWaitWhileTheServerIsDownAndAllArriveInOrder) {
+    ReadMeter(1);
+    ASSERT_TRUE(server.WaitForCount(1, 30s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Sql("select TxStatus from EnergyMeter_RS485_table "
+                       "where RecordNumber=1") == "255";
+        },
+        20s));
+    server.Stop();
+    const size_t failures_before = capture.Count("IOCard1/K736/C/RS485SendStatus");
+    for (int request_id = 2; request_id <= 4; ++request_id) {
+        meter.Device().SetHolding(0, static_cast<uint16_t>(230 + request_id));
+        ReadMeter(request_id);
+    }
+    ASSERT_TRUE(
+        WaitUntil([&] { return Sql("select count(*) from EnergyMeter_RS485_table") == "4"; }, 20s));
+    // The forwarder keeps answering 0 and the rows stay unsent.
+    ASSERT_TRUE(capture.WaitForCount("IOCard1/K736/C/RS485SendStatus", failures_before + 2, 20s));
+    for (const MqttMessage& ack : capture.Messages("IOCard1/K736/C/RS485SendStatus")) {
+        if (ack.payload.find(",2,") != std::string::npos) {
+            EXPECT_NE(ack.payload.find(",2,0,"), std::string::npos) << ack.payload;
+        }
+    }
+    EXPECT_EQ(Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table where "
+                  "RecordNumber > 1 order by RecordNumber"),
+              "2|0\n3|0\n4|0");
+    EXPECT_EQ(server.Count(), 1u);
+
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Sql("select count(*) from EnergyMeter_RS485_table "
+                       "where TxStatus=255") == "4";
+        },
+        60s))
+        << Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table");
+    // Every row arrived, in order, each with its own reading.
+    std::vector<int> order;
+    for (const HttpRequest& request : server.Requests()) {
+        int number = RecordNumberOf(request.body);
+        if (order.empty() || order.back() != number) {
+            order.push_back(number);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    for (const HttpRequest& request : server.Requests()) {
+        const int number = RecordNumberOf(request.body);
+        EXPECT_NE(request.body.find(",<," + std::to_string(230 + (number == 1 ? 0 : number)) +
+                                    ",10.0000,>,"),
+                  std::string::npos)
+            << request.body;
+    }
+}
+
+}  // namespace
+}  // namespace quenbytest

@@ -1,0 +1,221 @@
+// Ostrel between the local broker and the server's TLS broker: the command
+// relay in, the command-response relay out, and the TLS checks that make the
+// external link the gateway's security boundary.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/integration/ostrel_rig.h"
+
+namespace {
+
+using namespace ostrel_rig;
+
+class OstrelBridge : public OstrelRig {};
+
+TEST_F(OstrelBridge, CommandsRelayedWholeAndNotRetainedResponsesGoBack) {
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(StartOstrel());
+
+    // Longer than any fixed buffer, with a line end that must not reach the
+    // log file raw, published retained by the server.
+    std::string command = "<,17,WriteRS485Data=1-3-100-";
+    while (command.size() < 300)
+        command += "00FF-";
+    command += "\nforged log line,>";
+    ASSERT_TRUE(server.Publish(kCommandExt, command, 2, true));
+    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    ASSERT_TRUE(relayed.has_value());
+    EXPECT_EQ(relayed->payload, command);
+    EXPECT_FALSE(relayed->retain);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Log().find("\\nforged log line") != std::string::npos; }, 5s));
+    EXPECT_EQ(Log().find("\nforged log line"), std::string::npos);
+
+    // Nothing is stored on the local command topic: a command processor that
+    // subscribes again gets no command replayed.
+    MqttCapture late{"127.0.0.1", 1883};
+    ASSERT_TRUE(late.Connect());
+    ASSERT_TRUE(late.Subscribe(kCommandOut, 2));
+    EXPECT_FALSE(late.WaitFor(kCommandOut, 1500ms).has_value());
+
+    // The command processor's response carries its NUL; the server gets the
+    // text before it, also while the network status file says down.
+    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    const std::string response = "<,17,WriteRS485Data=SUCCESS,2026-12-17 10:00:00,>";
+    ASSERT_TRUE(collector.Publish(kResponseIn, response + std::string(1, '\0'), 2));
+    auto out = server.WaitFor(kResponseExt, 10s);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->payload, response);
+    EXPECT_TRUE(ostrel.WaitForOutputLine("Control DO Response Sent Successfully", 5s));
+    // A response is not a record: no acknowledgement goes to the collector.
+    EXPECT_EQ(collector.Count("IOCard1/K736/C/#"), 0u);
+}
+
+TEST_F(OstrelBridge, OwnPublishTopicsAreNeverRelayedAsCommands) {
+    // A subscribe filter that also covers the forwarder's own publish topics.
+    ASSERT_EQ(
+        root.SetConfigValue(kExternalTopics, "externalBrokerSubTopic_0", "\"Gateway/K736/#\""), 1);
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(StartOstrel());
+
+    ASSERT_TRUE(collector.Publish(kResponseIn, "<,3,DO=FAIL,2026-12-17 10:00:00,>", 2));
+    ASSERT_TRUE(server.WaitFor(kResponseExt, 10s).has_value());
+    ASSERT_TRUE(server.Publish(kCommandExt, "<,4,READIO,>", 2));
+    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    ASSERT_TRUE(relayed.has_value());
+    // Only the server's command came in; the forwarder's own response did not
+    // come back as a command.
+    EXPECT_EQ(relayed->payload, "<,4,READIO,>");
+    EXPECT_EQ(collector.Count(kCommandOut), 1u);
+    EXPECT_TRUE(ostrel.WaitForOutputLine("not relayed", 5s));
+}
+
+TEST_F(OstrelBridge, CertificateLoginAndSecretsNeverShown) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_username_password", "0"), 1);
+    TlsBroker::Options o = PasswordBroker();
+    o.require_certificate = true;
+    ASSERT_TRUE(StartExternal(o));
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(StartOstrel());
+    ASSERT_TRUE(server.Publish(kCommandExt, "<,9,READALL,>", 1));
+    ASSERT_TRUE(collector.WaitFor(kCommandOut, 10s).has_value());
+    EXPECT_GE(external->CountLog("gateway-client"), 1);
+
+    ASSERT_TRUE(ostrel.Signal(SIGTERM));
+    const auto st = ostrel.WaitForExit(10s);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_TRUE(st->exited);
+    EXPECT_EQ(st->code, 0);
+    EXPECT_NE(Log().find("OstrelApp: received SIGTERM"), std::string::npos);
+    for (const std::string& text : {ostrel.Stdout(), ostrel.Stderr(), Log()})
+        EXPECT_EQ(text.find(kPassword), std::string::npos);
+}
+
+TEST_F(OstrelBridge, PasswordLoginAlsoKeepsThePasswordSecret) {
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(StartOstrel());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("Connected to the external broker") != std::string::npos; }, 5s));
+    for (const std::string& text : {ostrel.Stdout(), ostrel.Stderr(), Log()})
+        EXPECT_EQ(text.find(kPassword), std::string::npos);
+}
+
+TEST_F(OstrelBridge, EncryptedKeyWithoutPassPhraseFailsAtOnce) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_username_password", "0"), 1);
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "PrivateKeyPath",
+                                  std::string("\"") + kCertDir + "/client-encrypted.key\""),
+              1);
+    TlsBroker::Options o = PasswordBroker();
+    o.require_certificate = true;
+    ASSERT_TRUE(StartExternal(o));
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    // No prompt, no hang: the attempt fails with the reason in the log.
+    ASSERT_TRUE(ostrel.WaitForOutputLine(" res_mosq2_connect : ", 10s));
+    EXPECT_EQ(ostrel.CountOutput(" res_mosq2_connect : 0"), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Log().find("is encrypted and no pass phrase") != std::string::npos; }, 5s));
+    EXPECT_TRUE(ostrel.Running());
+}
+
+TEST_F(OstrelBridge, PlainTextNeedsItsOwnOptIn) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_tls_ca_certificate", "0"), 1);
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("needs TLS") != std::string::npos; }, 10s));
+    // Nothing was attempted; the daemon idles holding its instance socket.
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("OstrelApp idle") != std::string::npos; }, 5s));
+    EXPECT_EQ(ostrel.CountOutput("res_mosq2_connect"), 0);
+    EXPECT_TRUE(ostrel.Running());
+    Process second;
+    ASSERT_TRUE(second.Start("Ostrel", {"OstrelApp"}));
+    const auto st = second.WaitForExit(10s);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(st->code, 1);
+    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon", 1s));
+}
+
+TEST_F(OstrelBridge, EnableMQTTCommandStopsRelayingButCommandsStillFlowIn) {
+    ASSERT_TRUE(root.Write(kFixedPacket, "EnableJSON = 0;\nEnableMQTTCommand = 1;\n"));
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 20s));
+    ASSERT_TRUE(ostrel.WaitForOutputLine("On connect mosq1", 10s));
+    EXPECT_EQ(ostrel.CountOutput("Subscribing mosq1_local_cfg"), 0);
+    ASSERT_TRUE(server.Publish(kCommandExt, "<,5,SYS_REBOOT=1,>", 2));
+    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    ASSERT_TRUE(relayed.has_value());
+    EXPECT_EQ(relayed->payload, "<,5,SYS_REBOOT=1,>");
+    // Rows are neither relayed nor acknowledged.
+    ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
+    EXPECT_FALSE(collector.WaitFor("IOCard1/K736/C/DIOSendStatus", 1500ms).has_value());
+    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 0u);
+}
+
+TEST_F(OstrelBridge, PlainTextOptInWarnsAndNeverSendsTheLogin) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_tls_ca_certificate", "0"), 1);
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_plain_text_connection", "1"), 1);
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "port", "1884"), 1);  // the plain listener
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("Connected to the external broker") != std::string::npos; }, 15s));
+    EXPECT_NE(Log().find("WARNING: the external broker connection runs without TLS"),
+              std::string::npos);
+    EXPECT_EQ(external->CountLog("u'gateway'"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 10s));
+    ASSERT_TRUE(server.Publish(kCommandExt, "<,6,READIO,>", 1));
+    EXPECT_TRUE(collector.WaitFor(kCommandOut, 10s).has_value());
+}
+
+// A server that cannot prove it is the configured host is never talked to.
+struct Refusal {
+    const char* name;
+    TlsBroker::ServerCert server_cert;
+    const char* ca_file;  // in the certificate directory
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class OstrelTlsRefusal : public OstrelRig, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
+    const Refusal& r = GetParam();
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "rootCAPath",
+                                  std::string("\"") + kCertDir + "/" + r.ca_file + "\""),
+              1);
+    TlsBroker::Options o = PasswordBroker();
+    o.server_cert = r.server_cert;
+    ASSERT_TRUE(StartExternal(o));
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    // The client ends the handshake with an alert (the broker logs it), in
+    // the first connect or in the loop right after it.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return external->CountLog("OpenSSL Error") > 0 ||
+                   ostrel.CountOutput("res_mosq2_connect : 8") > 0;
+        },
+        15s));
+    ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
+    // Neither the login nor any record reaches the broker.
+    EXPECT_FALSE(server.WaitFor("Gateway/#", 1500ms).has_value());
+    EXPECT_EQ(external->CountLog("as gateway"), 0);
+    EXPECT_EQ(external->CountLog("u'gateway'"), 0);
+    EXPECT_EQ(ostrel.CountOutput("On connect mosq2"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, OstrelTlsRefusal,
+    ::testing::Values(Refusal{"WrongCa", TlsBroker::ServerCert::kGood, "wrong-ca.crt"},
+                      Refusal{"OtherHostName", TlsBroker::ServerCert::kOtherHost, "ca.crt"},
+                      Refusal{"Expired", TlsBroker::ServerCert::kExpired, "ca.crt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,130 @@
+// A meter reading from the meter to the server's TLS broker: Pellmar reads a
+// simulated Modbus TCP meter, Corvane stores the record and hands the row to
+// Ostrel, Ostrel publishes it on the external broker and the acknowledgement
+// marks the row delivered (255) in the collector's SQLite ring.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/integration/ostrel_rig.h"
+#include "tests/integration/pellmar_rig.h"
+
+namespace {
+
+using namespace ostrel_rig;
+
+constexpr const char* kSources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+constexpr const char* kMeterDb = "/velm/disk/AppData/K718/Corvane/Db/EMeterRS485CorvaneDb.db";
+
+// The sqlite3 shell's answer to one statement.
+std::string Sql(const std::string& db, const std::string& sql) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execlp("sqlite3", "sqlite3", "-separator", "|", db.c_str(), sql.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+class OstrelEndToEnd : public OstrelRig {
+  protected:
+    void SetUp() override {
+        if (FindProgram("Corvane").empty() || FindProgram("Pellmar").empty())
+            GTEST_SKIP() << "Corvane or Pellmar not built";
+        OstrelRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Rows go out as the collector stored them.
+        SetFixedPacket(0, 0, 0);
+        // Only RS485 line 1 is a source.
+        for (const char* key : {"AIODataSourceEnable", "DIODataSourceEnable",
+                                "TEMPERATUREDataSourceEnable", "EMeterRS485Line2DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+            ASSERT_EQ(root.SetConfigValue(kSources, key, "0"), 1) << key;
+        ASSERT_EQ(root.SetConfigValue(kSources, "EMeterRS485Line1DataSourceEnable", "1"), 1);
+        ASSERT_EQ(
+            root.SetConfigValue(kSources, "EMeterRS485Line1DataSourcePerPublishInterval", "3600"),
+            1);
+        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+        ASSERT_EQ(root.SetConfigValue("/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg",
+                                      "MainWhileLoopSleepInterval", "100"),
+                  1);
+        ASSERT_EQ(root.SetConfigValue("/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg",
+                                      "MainLoopWaitIntervalInMilliSeconds", "50"),
+                  1);
+        // One Modbus TCP meter with two holding registers.
+        pellmar_it::TestMeter meter;
+        meter.comm_type = 2;
+        meter.slave = 3;
+        meter.meter_id = 1;
+        meter.port = 1502;
+        meter.blocks = {{40001, 2, 3}};
+        ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg",
+                               pellmar_it::DeviceFile(1, {meter})));
+        ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg",
+                               pellmar_it::DeviceFile(2, {})));
+        ASSERT_TRUE(meter_sim.Start(1502));
+        meter_sim.Device().SetHolding(0, {0x1234, 0x5678});
+    }
+
+    ModbusTcpSim meter_sim;
+    Process corvane;
+    Process pellmar;
+};
+
+TEST_F(OstrelEndToEnd, MeterReadingReachesTheServerAndTheRowIsMarkedDelivered) {
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(StartOstrel());
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(corvane.WaitForOutputLine("Subscribed (mid:", 20s, 18));
+    ASSERT_TRUE(pellmar.Start("Pellmar"));
+    ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s));
+
+    // The scheduler's request for line 1, repeated until Pellmar has
+    // subscribed and read the meter.
+    std::optional<MqttMessage> doc;
+    for (int i = 0; i < 20 && !doc; ++i) {
+        ASSERT_TRUE(collector.Publish("IOCard1/K736/E/AppDataMultiReq", "<,12,7,1,>", 1));
+        doc = server.WaitFor("Gateway/K736/RS485", 3s);
+    }
+    ASSERT_TRUE(doc.has_value()) << "no record reached the external broker";
+    // The row as the collector joined it: start mark, the meter's register
+    // words, and record number 1.
+    EXPECT_EQ(doc->payload.rfind("<,", 0), 0u) << doc->payload;
+    EXPECT_NE(doc->payload.find(",1234-5678,"), std::string::npos) << doc->payload;
+
+    auto ack = collector.WaitFor("IOCard1/K736/C/RS485SendStatus", 10s);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(ack->payload.find(",255,"), std::string::npos) << ack->payload;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Sql(root.Path(kMeterDb),
+                       "select TxStatus from EnergyMeter_RS485_table order by RecordNumber "
+                       "limit 1") == "255";
+        },
+        15s))
+        << Sql(root.Path(kMeterDb), "select * from EnergyMeter_RS485_table");
+}
+
+}  // namespace

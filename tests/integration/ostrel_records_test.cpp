@@ -1,0 +1,347 @@
+// Ostrel's record relay between a local broker (the test plays the record
+// collector) and the server's TLS broker: the exact document of every source
+// on its external topic, the exact acknowledgement back, and the honest
+// status when the external broker is away or refuses the login.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "tests/integration/ostrel_rig.h"
+
+namespace {
+
+using namespace ostrel_rig;
+
+std::string Join(const std::vector<std::string>& values) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? "," : "") + values[i];
+    return out;
+}
+
+// One row of each source, in the collector's column order.
+const std::string kRS485Row = Join({"<",
+                                    "S1",
+                                    "2026-12-17 10:00:00",
+                                    "21",
+                                    "5",
+                                    "1.0",
+                                    "1",
+                                    "M1",
+                                    "ModelX",
+                                    "7",
+                                    "192.168.1.10",
+                                    "100",
+                                    "3",
+                                    "4",
+                                    "0",
+                                    "0",
+                                    "[",
+                                    "64-0-41C8-0",
+                                    "]",
+                                    "1",
+                                    ">",
+                                    "0",
+                                    "0",
+                                    "OpX",
+                                    "4G",
+                                    "-71",
+                                    "356938035643809",
+                                    "0"});
+const std::string kRS232Row =
+    Join({"<", "S1", "2026-12-17 10:00:01", "70000", "6", "1.0", "1", "D1", "ModelR", "5", "40001",
+          "3", "2", "0", "0", "[", "1A-2B", "]", ">"});
+const std::string kSNMPRow =
+    Join({"<", "S1", "2026-12-17 10:00:02", "23", "7", "1.0", "1", "dev9", "UPS \"A\"", "10.0.0.9",
+          "161", "0", "0", "[", "temp:21-load:40", "]", ">"});
+const std::string kDIORow = "<,S1,2026-12-17 10:00:03,24,8,1.0,1-0,0,>";
+const std::string kTempRow = "<,S1,2026-12-17 10:00:04,25,9,1.0,21.50--5.25,0,>";
+const std::string kAIORow = "<,S1,2026-12-17 10:00:05,26,10,1.0,4.00_12.50,0,>";
+
+struct Flow {
+    const char* in;
+    const char* out;
+    const char* ack;
+    const std::string* row;
+    std::string read_time;
+    int number;  // as acknowledged
+};
+
+const std::vector<Flow>& Flows() {
+    static const std::vector<Flow> flows = {
+        {kRS485In, "Gateway/K736/RS485", "IOCard1/K736/C/RS485SendStatus", &kRS485Row,
+         "2026-12-17 10:00:00", 21},
+        {kRS232In, "Gateway/K736/RS232", "IOCard1/K736/C/RS232SendStatus", &kRS232Row,
+         "2026-12-17 10:00:01", 4464},  // 70000 modulo 65536
+        {kSNMPIn, "Gateway/K736/SNMP", "IOCard1/K736/C/SNMPSendStatus", &kSNMPRow,
+         "2026-12-17 10:00:02", 23},
+        {kDIOIn, "Gateway/K736/DIO", "IOCard1/K736/C/DIOSendStatus", &kDIORow,
+         "2026-12-17 10:00:03", 24},
+        {kTempIn, "Gateway/K736/Temperature", "IOCard1/K736/C/TemperatureSendStatus", &kTempRow,
+         "2026-12-17 10:00:04", 25},
+        {kAIOIn, "Gateway/K736/AIO", "IOCard1/K736/C/AIOSendStatus", &kAIORow,
+         "2026-12-17 10:00:05", 26},
+    };
+    return flows;
+}
+
+class OstrelRecords : public OstrelRig {
+  protected:
+    // The document layouts and input counts of the JSON cases.
+    void WriteJsonLayouts() {
+        const std::string dir = "/root/JSONParametersAppComponent/etc/Config/";
+        auto files = [&](const char* name, const std::string& keys, const std::string& list) {
+            ASSERT_TRUE(root.Write(dir + "JsonKeyParameters" + name + ".cfg", keys));
+            ASSERT_TRUE(root.Write(dir + "JsonKeyParameters" + name + "Index.cfg", list));
+        };
+        files("RS485",
+              "SiteID = \"site\";\nEMeterRS485MeterID = \"meter\";\n"
+              "EMeterRS485RecordNumber = \"rec\";\n",
+              "SiteID\nEMeterRS485MeterID\nEMeterRS485RecordNumber\n");
+        files("RS232",
+              "SiteID = \"site\";\nEMeterRS232RecordNumber = \"rec\";\n"
+              "EMeterRS232MeterID = \"meter\";\nRS232EMeterREG2 = \"data\";\n",
+              "SiteID\nEMeterRS232RecordNumber\nEMeterRS232MeterID\nRS232EMeterREG2\n");
+        files("SNMP", "SiteID = \"site\";\nSNMPDeviceName = \"name\";\nSNMPData = \"data\";\n",
+              "SiteID\nSNMPDeviceName\nSNMPData\n");
+        files("DIO",
+              "SiteID = \"site\";\nDIRecordNumber = \"rec\";\nDIValues1 = \"d1\";\n"
+              "DIValues2 = \"d2\";\n",
+              "SiteID\nDIRecordNumber\nDIValues1\nDIValues2\n");
+        files("RTD",
+              "SiteID = \"site\";\nReadTimeStamp = \"ts\";\nTemperatureRecordNumber = \"rec\";\n"
+              "TemperatureValues1 = \"t1\";\nTemperatureValues2 = \"t2\";\n",
+              "SiteID\nReadTimeStamp\nTemperatureRecordNumber\nTemperatureValues1\n"
+              "TemperatureValues2\n");
+        files("AIO", "AIRecordNumber = \"rec\";\nAIValues1 = \"a1\";\nAIValues2 = \"a2\";\n",
+              "AIRecordNumber\nAIValues1\nAIValues2\n");
+        ASSERT_TRUE(root.Write("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg",
+                               "NoOfSources = 6;\n"));
+        ASSERT_TRUE(
+            root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg",
+                       "NoOfDInput = 2;\n"));
+        ASSERT_TRUE(root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg",
+                               "DInput1Enable = 1;\nDInput2Enable = 1;\n"));
+        ASSERT_TRUE(root.Write("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg",
+                               "NoOfTemperatureSensors = 2;\n"));
+        SetAnalog(0);
+    }
+
+    void SetAnalog(int burst) {
+        ASSERT_TRUE(root.Write("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg",
+                               "NoOfAInput = 2;\nAInput1Enable = 1;\nAInput2Enable = 1;\n"
+                               "AInputBurstMode = " +
+                                   std::to_string(burst) + ";\n"));
+    }
+
+    bool StartAll() { return StartExternal() && ConnectCollector() && StartOstrel(); }
+
+    // Sends each source's row and checks the document and the acknowledgement.
+    void ExpectDocuments(const std::vector<std::string>& documents) {
+        for (size_t i = 0; i < Flows().size(); ++i) {
+            const Flow& f = Flows()[i];
+            SCOPED_TRACE(f.in);
+            ASSERT_TRUE(collector.Publish(f.in, *f.row, 2));
+            auto doc = server.WaitFor(f.out, 10s);
+            ASSERT_TRUE(doc.has_value());
+            EXPECT_EQ(doc->payload, documents[i]);
+            auto ack = collector.WaitFor(f.ack, 10s);
+            ASSERT_TRUE(ack.has_value());
+            EXPECT_TRUE(IsAck(ack->payload, f.read_time, f.number, 255)) << ack->payload;
+            EXPECT_EQ(ack->payload.find('\0'), std::string::npos);
+        }
+    }
+};
+
+TEST_F(OstrelRecords, TextFormsOfEverySource) {
+    ASSERT_TRUE(StartAll());
+    // Outside JSON mode the rows go as the collector sent them; the analog row
+    // becomes its CSV line.
+    ExpectDocuments({kRS485Row, kRS232Row, kSNMPRow, kDIORow, kTempRow,
+                     "<,S1,2026-12-17 10:00:05,26,10,1.0,4.00-12.50,0,>"});
+}
+
+TEST_F(OstrelRecords, JsonDocumentsOfEverySource) {
+    SetFixedPacket(1, 0, 0);
+    WriteJsonLayouts();
+    ASSERT_TRUE(StartAll());
+    ExpectDocuments({
+        "{\"site\":\"S1\",\"meter\":\"M1\",\"rec\":21}",
+        "\n{\"site\":\"S1\",\"rec\":70000,\"meter\":\"D1\",\"data\":\"1A-2B\"}",
+        "\n{\"site\":\"S1\",\"name\":\"UPS \\\"A\\\"\",\"data\":\"temp:21-load:40\"}",
+        "\n{\"site\":\"S1\",\"rec\":24,\"d1\":1,\"d2\":0}",
+        // A temperature below zero keeps its sign.
+        "\n{\"site\":\"S1\",\"ts\":\"2026-12-17 10:00:04\",\"rec\":25,\"t1\":21.50,\n\"t2\":-5.25}",
+        "\n{\"rec\":26,\"a1\":4.00,\"a2\":12.50}",
+    });
+}
+
+TEST_F(OstrelRecords, MeterRegistersNamedInTheNewLineLayout) {
+    SetFixedPacket(1, 1, 1);
+    WriteJsonLayouts();
+    ASSERT_TRUE(root.Write("/root/JSONParametersAppComponent/etc/Config/JsonKeyParametersRS485.cfg",
+                           "SiteID = \"site\";\nEMeterREG2 = \"data\";\nimei = \"imei\";\n"));
+    ASSERT_TRUE(
+        root.Write("/root/JSONParametersAppComponent/etc/Config/JsonKeyParametersRS485Index.cfg",
+                   "SiteID\nEMeterREG2\nimei\n"));
+    // Meter 1 of line 1: its first register read as an unsigned word.
+    ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg",
+                           "NoOfDevices = 1;\nNoOfEMetersInLine1 = 1;\nNoOfBlocks1_1 = 1;\n"
+                           "NumberOfRegisterMaps_1 = 1;\nKey_1_1 = \"voltage\";\n"
+                           "SelectRegister_1_1 = 40001;\nRegisterCount_1_1 = 1;\n"
+                           "DataType_1_1 = 3;\n"));
+    ASSERT_TRUE(StartAll());
+    const std::string row = Join({"<",
+                                  "S1",
+                                  "2026-12-17 10:00:07",
+                                  "28",
+                                  "5",
+                                  "1.0",
+                                  "1",
+                                  "M1",
+                                  "ModelX",
+                                  "7",
+                                  "192.168.1.10",
+                                  "40001",
+                                  "3",
+                                  "2",
+                                  "0",
+                                  "0",
+                                  "<",
+                                  "40001-2-1234-5678",
+                                  ">",
+                                  "0",
+                                  ">",
+                                  "0",
+                                  "0",
+                                  "OpX",
+                                  "4G",
+                                  "-71",
+                                  "356938035643809",
+                                  "0"});
+    ASSERT_TRUE(collector.Publish(kRS485In, row, 2));
+    auto doc = server.WaitFor("Gateway/K736/RS485", 10s);
+    ASSERT_TRUE(doc.has_value());
+    // This forwarder closes the register object with "}" and starts the next
+    // member on a new line.
+    EXPECT_EQ(doc->payload,
+              "\n{\n\"site\":\"S1\",\n\"data\":{\"voltage\":\"4660\"},\n"
+              "\"imei\":\"356938035643809\"\n}");
+    auto ack = collector.WaitFor("IOCard1/K736/C/RS485SendStatus", 10s);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:07", 28, 255)) << ack->payload;
+}
+
+TEST_F(OstrelRecords, AnalogBurstDocument) {
+    SetFixedPacket(1, 1, 0);
+    WriteJsonLayouts();
+    SetAnalog(1);
+    ASSERT_TRUE(StartAll());
+    const std::string row = "<,S1,2026-12-17 10:00:06,27,11,1.0,4.00-4.10-4.20,3,>";
+    ASSERT_TRUE(collector.Publish(kAIOIn, row, 1));
+    auto doc = server.WaitFor("Gateway/K736/AIO", 10s);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->payload,
+              "{\"site_id\":\"ZR_12345\",\n\"time_stamp\":\"2026-12-17 10:00:06\",\n"
+              "\"ai_data\":\"4.00-4.10-4.20\"}\"");
+    auto ack = collector.WaitFor("IOCard1/K736/C/AIOSendStatus", 10s);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:06", 27, 255)) << ack->payload;
+}
+
+TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing) {
+    ASSERT_TRUE(StartAll());
+    const char* ack_topic = "IOCard1/K736/C/DIOSendStatus";
+    ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 2));
+    auto first = collector.WaitFor(ack_topic, 10s);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(IsAck(first->payload, "2026-12-17 10:00:03", 24, 255)) << first->payload;
+
+    // Again with the network up, then with it down: the same acknowledgement
+    // (first handled time included), and nothing published a second time.
+    for (const char* network : {"1\n", "0\n"}) {
+        ASSERT_TRUE(root.Write("/tmp/networkstatus", network));
+        ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 2));
+        auto again = collector.WaitFor(ack_topic, 10s);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->payload, first->payload);
+    }
+    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 1u);
+
+    // The same number with another read time is a new record; with the
+    // network down it is not delivered.
+    ASSERT_TRUE(collector.Publish(kDIOIn, "<,S1,2026-12-17 10:05:03,24,8,1.0,1-1,0,>", 2));
+    auto other = collector.WaitFor(ack_topic, 10s);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(IsAck(other->payload, "2026-12-17 10:05:03", 24, 0)) << other->payload;
+    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 1u);
+}
+
+TEST_F(OstrelRecords, ExternalBrokerAwayGivesZeroAndRecordsFlowAgainAfterItsReturn) {
+    ASSERT_TRUE(StartAll());
+    const char* ack_topic = "IOCard1/K736/C/TemperatureSendStatus";
+    ASSERT_TRUE(collector.Publish(kTempIn, kTempRow, 2));
+    ASSERT_TRUE(server.WaitFor("Gateway/K736/Temperature", 10s).has_value());
+    ASSERT_TRUE(collector.WaitFor(ack_topic, 10s).has_value());
+    server.Clear();
+
+    external->Stop();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("External broker connection lost") != std::string::npos; }, 10s));
+    const std::string second = "<,S1,2026-12-17 10:01:04,26,9,1.0,20.00-19.75,0,>";
+    ASSERT_TRUE(collector.Publish(kTempIn, second, 2));
+    auto down = collector.WaitFor(ack_topic, 10s);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_TRUE(IsAck(down->payload, "2026-12-17 10:01:04", 26, 0)) << down->payload;
+
+    // The same Ostrel reconnects once the broker is back; the row the
+    // collector sends again is delivered then, once.
+    ASSERT_TRUE(external->Start());
+    ASSERT_TRUE(server.WaitConnected(10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = Log();
+            const auto first = log.find("Connected to the external broker");
+            return first != std::string::npos &&
+                   log.find("Connected to the external broker", first + 1) != std::string::npos;
+        },
+        40s));
+    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 10s));
+    ASSERT_TRUE(collector.Publish(kTempIn, second, 2));
+    auto up = collector.WaitFor(ack_topic, 10s);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_TRUE(IsAck(up->payload, "2026-12-17 10:01:04", 26, 255)) << up->payload;
+    auto doc = server.WaitFor("Gateway/K736/Temperature", 10s);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->payload, second);
+    EXPECT_EQ(server.Count("Gateway/K736/Temperature"), 1u);  // after the restart
+}
+
+TEST_F(OstrelRecords, RecordTheBrokerNeverConfirmedIsNotDelivered) {
+    ASSERT_TRUE(StartAll());
+    // A frozen broker keeps the connection open but confirms nothing.
+    ASSERT_TRUE(external->Signal(SIGSTOP));
+    ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 1));
+    auto ack = collector.WaitFor("IOCard1/K736/C/DIOSendStatus", 15s);
+    ASSERT_TRUE(external->Signal(SIGCONT));
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:03", 24, 0)) << ack->payload;
+}
+
+TEST_F(OstrelRecords, RefusedLoginNeverCountsAsDelivered) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "password", "\"not-the-password\""), 1);
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ConnectCollector());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("External broker refused the connection") != std::string::npos; },
+        15s));
+    ASSERT_TRUE(collector.Publish(kSNMPIn, kSNMPRow, 2));
+    auto ack = collector.WaitFor("IOCard1/K736/C/SNMPSendStatus", 10s);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:02", 23, 0)) << ack->payload;
+    EXPECT_EQ(server.Count("Gateway/#"), 0u);
+}
+
+}  // namespace

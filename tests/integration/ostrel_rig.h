@@ -1,0 +1,168 @@
+// The MQTT forwarder's test rig: a temporary root tree with the shipped
+// configuration, the board's local broker (127.0.0.1:1883), the server's
+// external broker with its TLS listener (localhost:8883, certificates made
+// for the test) and the test's own clients on both: `collector` plays the
+// record collector and the command processor on the local broker, `server`
+// plays the server on the external broker's plain test listener.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+
+#include "tests/support/gwtest.h"
+#include "tests/support/tls_broker.h"
+
+namespace ostrel_rig {
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+constexpr const char* kOstrelDir = "/root/OstrelAppComponent/etc/Config/";
+constexpr const char* kExternalCfg = "/root/OstrelAppComponent/etc/Config/externalBrokerConfig.cfg";
+constexpr const char* kInternalTopics = "/root/OstrelAppComponent/etc/Config/internalTopics.cfg";
+constexpr const char* kExternalTopics = "/root/OstrelAppComponent/etc/Config/externalTopics.cfg";
+constexpr const char* kCertDir = "/root/OstrelAppComponent/etc/Certs";
+constexpr const char* kFixedPacket =
+    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+constexpr const char* kLogFile = "/tmp/Log/OstrelApp/OstrelLog.txt";
+constexpr const char* kPassword = "rig-secret-7Qx";
+
+// Topics of the shipped configuration.
+constexpr const char* kRS485In = "IOCard1/K736/C/RS485DbPacket";
+constexpr const char* kRS232In = "IOCard1/K736/C/RS232DbPacket";
+constexpr const char* kDIOIn = "IOCard1/K736/C/DIODbPacket";
+constexpr const char* kTempIn = "IOCard1/K736/C/TemperatureDbPacket";
+constexpr const char* kAIOIn = "IOCard1/K736/C/AIODbPacket";
+constexpr const char* kResponseIn = "IOCard1/K736/EREQ/CommandResponse";
+constexpr const char* kSNMPIn = "IOCard1/K736/C/SNMPDbPacket";
+constexpr const char* kCommandOut = "IOCard1/K736/EREQ/Command";
+constexpr const char* kCommandExt = "Gateway/K736/Command";
+constexpr const char* kResponseExt = "Gateway/K736/CommandResponse";
+
+inline TlsBroker::Options PasswordBroker() {
+    TlsBroker::Options o;
+    o.users = {{"gateway", kPassword}};
+    o.acl =
+        "user gateway\ntopic write Gateway/K736/#\ntopic read Gateway/K736/#\n"
+        "user gateway-client\ntopic write Gateway/K736/#\ntopic read Gateway/K736/#\n";
+    return o;
+}
+
+class OstrelRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        ASSERT_TRUE(MakeTestCertificates(root.Path(kCertDir), &certs));
+        ASSERT_TRUE(local.Start());
+        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+        ASSERT_EQ(
+            root.SetConfigValue(kExternalCfg, "password", std::string("\"") + kPassword + "\""), 1);
+        // Positions of the collector's standard layout.
+        const std::string ctrl = "/root/CorvaneAppComponent/etc/Config/";
+        for (const auto& [file, key, value] :
+             {std::tuple<const char*, const char*, const char*>{
+                  "RS485PerDatabaseCtrlConfig.cfg", "EMeterRS485RecordNumberIndex", "3"},
+              {"RS485PerDatabaseCtrlConfig.cfg", "EMeterRS485RecordTimeStampIndex", "2"},
+              {"RS232PerDatabaseCtrlConfig.cfg", "EMeterRS232RecordNumberIndex", "3"},
+              {"RS232PerDatabaseCtrlConfig.cfg", "EMeterRS232RecordTimeStampIndex", "2"}}) {
+            if (!root.Exists(ctrl + file)) {
+                ASSERT_TRUE(root.Write(ctrl + file, ""));
+            }
+            ASSERT_GE(root.SetConfigValue(ctrl + file, key, value, true), 1) << key;
+        }
+        SetFixedPacket(0, 0, 0);
+    }
+
+    void TearDown() override {
+        if (HasFailure() && external) {
+            const std::string log = external->Log();
+            std::cerr << "----- external broker log (tail):\n"
+                      << (log.size() > 6000 ? log.substr(log.size() - 6000) : log) << "\n";
+        }
+    }
+
+    // The document switches of FixedPacketConfig.cfg (its other settings,
+    // which the acquisition daemons read, are kept).
+    void SetFixedPacket(int json, int new_line, int multiblock) {
+        const std::pair<const char*, std::string> settings[] = {
+            {"EnableJSON", std::to_string(json)},
+            {"EnableNewLineCharacter", std::to_string(new_line)},
+            {"EnableMQTTCommand", "0"},
+            {"BlockSeperatorCharacter", "\";\""},
+            {"MultiblockEnable", std::to_string(multiblock)},
+            {"MultiBlockEnable", std::to_string(multiblock)},
+            {"EnableBoolString", "0"},
+            {"BoolTrue", "\"true\""},
+            {"BoolFalse", "\"false\""},
+            {"EnableCustomChar", "0"},
+            {"StartMark", "\"<\""},
+            {"EndMark", "\">\""}};
+        if (!root.Exists(kFixedPacket)) {
+            ASSERT_TRUE(root.Write(kFixedPacket, ""));
+        }
+        for (const auto& [key, value] : settings)
+            ASSERT_GE(root.SetConfigValue(kFixedPacket, key, value, true), 1) << key;
+    }
+
+    bool StartExternal(TlsBroker::Options options = PasswordBroker()) {
+        external = std::make_unique<TlsBroker>(certs, options);
+        if (!external->Start())
+            return false;
+        if (!server.Connect())
+            return false;
+        return server.Subscribe("Gateway/#", 2);
+    }
+
+    bool ConnectCollector() {
+        if (!collector.Connect())
+            return false;
+        return collector.Subscribe("IOCard1/#", 2);
+    }
+
+    // Starts Ostrel and waits until both clients have subscribed.
+    bool StartOstrel() {
+        if (!ostrel.Start("Ostrel", {"OstrelApp"}))
+            return false;
+        // Subscribed means acknowledged by each broker (Ostrel's client ids
+        // are the library's "auto-..." ones).
+        auto subacks = [](const std::string& log) {
+            int n = 0;
+            for (auto p = log.find("Sending SUBACK to auto-"); p != std::string::npos;
+                 p = log.find("Sending SUBACK to auto-", p + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        return WaitUntil(
+            [&] { return subacks(local.Log()) >= 7 && external && subacks(external->Log()) >= 1; },
+            20s);
+    }
+
+    std::string Log() const { return root.Read(kLogFile).value_or(""); }
+
+    TempRoot root;
+    TlsCertificates certs;
+    Broker local;
+    std::unique_ptr<TlsBroker> external;
+    MqttCapture collector{"127.0.0.1", 1883};
+    MqttCapture server{"127.0.0.1", 1884};
+    Process ostrel;
+};
+
+// "<,<read time>,<number>,<status>,dd/mm/yyyy HH:MM:SS,>"
+inline bool IsAck(const std::string& payload, const std::string& read_time, int number,
+                  int status) {
+    const std::string head =
+        "<," + read_time + "," + std::to_string(number) + "," + std::to_string(status) + ",";
+    if (payload.compare(0, head.size(), head) != 0)
+        return false;
+    static const std::regex tail(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d,>)");
+    return std::regex_match(payload.substr(head.size()), tail);
+}
+
+}  // namespace ostrel_rig

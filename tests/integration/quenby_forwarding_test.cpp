@@ -1,0 +1,229 @@
+// The HTTP forwarder end to end on one machine: DbPackets published on the
+// real broker, documents received by a real HTTP server, acknowledgements
+// captured on the broker.
+#include <csignal>
+
+#include "tests/integration/quenby_rig.h"
+
+namespace quenbytest {
+namespace {
+
+const char* const kReadTime = "2024-03-01 10:15:00";
+
+struct SourceCase {
+    const SourceTopics* source;
+    std::string packet;
+    int number;
+    std::string document;
+};
+
+// The documents of the shipped JSON layouts (compact form).
+std::vector<SourceCase> SourceCases() {
+    const std::string common = "\"site_id\":\"SITE0001\",\"read_time\":\"2024-03-01 10:15:00\",";
+    return {
+        {&kRS485,
+         "<,SITE0001,2024-03-01 10:15:00,17,5,1.0_2.0,1,1,EM6400,1,,40001,3,4,0,255,<,"
+         "40001-4-00E6-0000-4120-0000,>,0,>,0,0,Op,LTE,-71_-95_12_3,0,0",
+         17,
+         "{" + common +
+             "\"epoch_time\":\"1709288100\",\"record_number\":17,\"request_id\":5,\"line\":1,"
+             "\"meter_id\":\"1\",\"meter_model\":\"EM6400\",\"slave_id\":1,\"meter_ip\":\"\","
+             "\"function_code\":3,\"start_register\":40001,\"register_count\":4,"
+             "\"response_code\":255,\"registers\":{\"voltage\":\"230\",\"power\":\"10.0000\"},"
+             "\"alarm_status\":\"0\",\"event_status\":\"0\",\"network_operator\":\"Op\","
+             "\"network_mode\":\"LTE\",\"signal_strength\":\"-71_-95_12_3\",\"imei\":\"0\","
+             "\"record_type\":0,\"gateway\":\"GW0001\"}"},
+        {&kRS232,
+         "<,SITE0001,2024-03-01 10:15:00,18,6,1.0_2.0,1,7,RS232DEV,2,40001,3,2,0,255,<,"
+         "0A-0B-0C-0D,>,>",
+         18,
+         "\n{" + common +
+             "\"epoch_time\":1709288100,\"record_number\":18,\"request_id\":6,\"line\":1,"
+             "\"meter_id\":\"7\",\"meter_model\":\"RS232DEV\",\"slave_id\":2,"
+             "\"start_register\":40001,\"function_code\":3,\"register_count\":2,"
+             "\"response_code\":255,\"data\":\"0A-0B-0C-0D\",\"gateway\":\"GW0001\"}"},
+        {&kTemperature, "<,SITE0001,2024-03-01 10:15:00,19,7,1.0_2.0,21.50--5.25,0,>", 19,
+         "\n{" + common +
+             "\"epoch_time\":1709288100,\"record_number\":19,\"request_id\":7,"
+             "\"record_type\":0,\"t1\":21.50,\n\"t2\":-5.25,\n\"gateway\":\"GW0001\"\n}"},
+        {&kAIO, "<,SITE0001,2024-03-01 10:15:00,20,8,1.0_2.0,4.00_12.50,0,>", 20,
+         "\n{" + common +
+             "\"epoch_time\":1709288100,\"record_number\":20,\"request_id\":8,"
+             "\"record_type\":0,\"ai1\":4.00,\"ai2\":12.50,\"gateway\":\"GW0001\"\n}"},
+        {&kDIO, "<,SITE0001,2024-03-01 10:15:00,21,9,1.0_2.0,1-0-1-1,0,>", 21,
+         "\n{" + common +
+             "\"epoch_time\":1709288100,\"record_number\":21,\"request_id\":9,"
+             "\"record_type\":0,\"di1\":1,\"di2\":0,\"di3\":1,\"gateway\":\"GW0001\"}"},
+        {&kSNMP,
+         "<,SITE0001,2024-03-01 10:15:00,22,10,1.0_2.0,1,3,router,10.0.0.1,161,0,255,<,"
+         "sysName:r1-sysUpTime:5,>,>",
+         22,
+         "\n{" + common +
+             "\"epoch_time\":1709288100,\"record_number\":22,\"request_id\":10,\"line\":1,"
+             "\"device_id\":\"3\",\"device_name\":\"router\",\"device_ip\":\"10.0.0.1\","
+             "\"device_port\":161,\"response_code\":255,\"data\":\"sysName:r1-sysUpTime:5\","
+             "\"gateway\":\"GW0001\"\n}"},
+    };
+}
+
+using QuenbyForwarding = QuenbyRig;
+
+TEST_F(QuenbyForwarding, EachSourceIsPostedAndAcknowledged) {
+    StartQuenby();
+    for (const SourceCase& c : SourceCases()) {
+        SCOPED_TRACE(c.source->name);
+        server.Clear();
+        auto ack = Forward(*c.source, c.packet);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "") << ack->payload;
+        EXPECT_EQ(ack->qos, 2);
+        ASSERT_EQ(server.Count(), 1u);
+        const HttpRequest request = server.Requests()[0];
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/gateway/records");
+        EXPECT_EQ(request.Header("Accept"), "*/*");
+        EXPECT_EQ(request.Header("Content-Type"), "text/plain");
+        EXPECT_FALSE(request.HasHeader("Authorization"));
+        EXPECT_EQ(request.body, c.document);
+    }
+}
+
+TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
+    StartQuenby();
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto first = Forward(*c.source, c.packet);
+    ASSERT_TRUE(first.has_value());
+    const std::string sent_time = AckTime(first->payload, kReadTime, c.number, 255);
+    ASSERT_NE(sent_time, "");
+    auto repeat = Forward(*c.source, c.packet);
+    ASSERT_TRUE(repeat.has_value());
+    // The very acknowledgement of the first delivery, handled time included.
+    EXPECT_EQ(repeat->payload, first->payload);
+    EXPECT_EQ(server.Count(), 1u);
+    EXPECT_TRUE(quenby.WaitForOutputLine("same HTTP record publishd by mosquitto broker", 1s));
+    // A failed row that comes again is posted again.
+    server.SetResponse(500, "busy");
+    const std::string next = "<,SITE0001,2024-03-01 10:16:00,23,9,1.0_2.0,1-1-1-1,0,>";
+    auto failed = Forward(kDIO, next);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_NE(AckTime(failed->payload, "2024-03-01 10:16:00", 23, 0), "");
+    server.SetResponse(200, "OK");
+    auto retried = Forward(kDIO, next);
+    ASSERT_TRUE(retried.has_value());
+    EXPECT_NE(AckTime(retried->payload, "2024-03-01 10:16:00", 23, 255), "");
+    EXPECT_EQ(server.Count(), 3u);
+}
+
+TEST_F(QuenbyForwarding, FailedDeliveriesAreAcknowledgedZero) {
+    ASSERT_TRUE(root.Write("/root/serverresponsestring", "REJECTED\n"));
+    Set(kServerCfg, "serverresponsevalidationenable", "1");
+    StartQuenby();
+    const SourceCase c = SourceCases()[3];  // AIO
+    struct Failure {
+        const char* what;
+        int code;
+        std::string body;
+        milliseconds delay;
+    };
+    const Failure failures[] = {
+        {"server error", 500, "error", 0ms},
+        {"created is not delivered", 201, "created", 0ms},
+        {"rejection text in a 200 body", 200, "status: REJECTED", 0ms},
+        {"time-out", 200, "late", 5000ms},  // beyond ServerDNSLookupTime 3 s
+    };
+    size_t posts = 0;
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        server.SetResponse(f.code, f.body, f.delay);
+        auto ack = Forward(*c.source, c.packet, 20s);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "") << ack->payload;
+        EXPECT_EQ(server.Count(), ++posts);
+    }
+    // Accepted once the body no longer carries the rejection text.
+    server.SetResponse(200, "accepted");
+    auto ack = Forward(*c.source, c.packet, 20s);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
+}
+
+TEST_F(QuenbyForwarding, NetworkDownMeansNoPostAndStatusZero) {
+    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    StartQuenby();
+    const SourceCase c = SourceCases()[0];  // RS485
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "");
+    // An unreachable server is a failed transfer too.
+    ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+    server.Stop();
+    ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "");
+    EXPECT_EQ(server.Count(), 0u);
+    ASSERT_TRUE(server.Start());
+    ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
+    EXPECT_EQ(server.Count(), 1u);
+}
+
+TEST_F(QuenbyForwarding, SecondaryEndpointGetsMeterAndDigitalDocuments) {
+    HttpServer secondary;
+    ASSERT_TRUE(secondary.Start());
+    Set(kServerCfg, "EnableSecondaryServer", "1");
+    Set(kServerCfg, "SecondaryServerURL", "\"" + secondary.Url("/") + "\"");
+    StartQuenby();
+    for (const SourceCase& c : SourceCases()) {
+        ASSERT_TRUE(Forward(*c.source, c.packet).has_value()) << c.source->name;
+    }
+    EXPECT_EQ(server.Count(), 6u);
+    const auto received = secondary.Requests();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].body, SourceCases()[0].document);  // RS485
+    EXPECT_EQ(received[1].body, SourceCases()[4].document);  // DIO
+    for (const HttpRequest& request : received) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(request.Header("Accept"), "*/*");
+    }
+}
+
+TEST_F(QuenbyForwarding, ConfiguredGetCarriesTheDocumentAsBody) {
+    Set(kServerCfg, "HTTPMethod", "1");
+    StartQuenby();
+    const SourceCase c = SourceCases()[5];  // SNMP
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Requests()[0].method, "GET");
+    EXPECT_EQ(server.Requests()[0].body, c.document);
+}
+
+TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {
+    StartQuenby();
+    Process second;
+    ASSERT_TRUE(second.Start("Quenby"));
+    auto status = second.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 1, 0}));
+    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon", 1s));
+    // SIGTERM ends the daemon with status 0 and a log line.
+    ASSERT_TRUE(quenby.Signal(SIGTERM));
+    status = quenby.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 0, 0}));
+    EXPECT_NE(root.Read(kLogFile).value_or("").find("Quenby: received SIGTERM"), std::string::npos);
+    // Without a broker: one connect attempt, then exit status 255.
+    broker.Stop();
+    Process lonely;
+    ASSERT_TRUE(lonely.Start("Quenby"));
+    status = lonely.WaitForExit(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 255, 0}));
+    EXPECT_EQ(lonely.CountOutput("Failure: qv_mosquitto_initialization"), 1);
+}
+
+}  // namespace
+}  // namespace quenbytest

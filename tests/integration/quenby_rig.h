@@ -1,0 +1,136 @@
+// The HTTP forwarder's integration rig: a root tree laid from config/, a real
+// broker, a capture client on the acknowledgement topics, a real local HTTP
+// server, and the built Quenby.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/gwtest.h"
+#include "tests/support/http_server.h"
+
+namespace quenbytest {
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+const char* const kServerCfg = "/root/QuenbyAppComponent/etc/Config/QuenbyServerClientConfig.cfg";
+const char* const kFixedPacketCfg =
+    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+const char* const kSourcesCfg = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+const char* const kLineOneCfg = "/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg";
+const char* const kLogFile = "/tmp/Log/QuenbyApp/QuenbyLog.txt";
+
+// One record source: where its DbPacket goes and where its acknowledgement
+// comes back, as the shipped QuenbyMosquittoClient.cfg wires them.
+struct SourceTopics {
+    const char* name;
+    const char* packet_topic;
+    const char* ack_topic;
+};
+
+inline const SourceTopics kRS485{"RS485", "IOCard1/K736/C/RS485DbPacket",
+                                 "IOCard1/K736/C/RS485SendStatus"};
+inline const SourceTopics kRS232{"RS232", "IOCard1/K736/C/RS232DbPacket",
+                                 "IOCard1/K736/C/RS232SendStatus"};
+inline const SourceTopics kDIO{"DIO", "IOCard1/K736/C/DIODbPacket", "IOCard1/K736/C/DIOSendStatus"};
+inline const SourceTopics kTemperature{"TEMPERATURE", "IOCard1/K736/C/TemperatureDbPacket",
+                                       "IOCard1/K736/C/TemperatureSendStatus"};
+inline const SourceTopics kAIO{"AIO", "IOCard1/K736/C/AIODbPacket", "IOCard1/K736/C/AIOSendStatus"};
+inline const SourceTopics kSNMP{"SNMP", "IOCard1/K736/C/SNMPDbPacket",
+                                "IOCard1/K736/C/SNMPSendStatus"};
+
+// The acknowledgement "<,<read time>,<number>,<status>,dd/mm/yyyy HH:MM:SS,>"
+// followed by its NUL byte; returns the handled time, or "" when the payload
+// is not that acknowledgement.
+inline std::string AckTime(const std::string& payload, const std::string& read_time, int number,
+                           int status) {
+    const std::string head =
+        "<," + read_time + "," + std::to_string(number) + "," + std::to_string(status) + ",";
+    static const std::regex tail("^(\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}),>$");
+    if (payload.size() < head.size() + 1 || payload.back() != '\0' ||
+        payload.compare(0, head.size(), head) != 0) {
+        return "";
+    }
+    std::smatch match;
+    const std::string rest = payload.substr(head.size(), payload.size() - head.size() - 1);
+    return std::regex_match(rest, match, tail) ? match[1].str() : "";
+}
+
+class QuenbyRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        ASSERT_TRUE(broker.Start());
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(capture.Connect());
+        ASSERT_TRUE(capture.Subscribe("IOCard1/K736/C/+", 2));
+        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+        SetServerUrl(server.Url("/gateway/records"));
+        Set(kServerCfg, "ServerDNSLookupTime", "3");
+        Set(kServerCfg, "ServerMaximumTransferTimeout", "2");
+        // JSON documents of all six sources: the forwarder reads the JSON
+        // layouts of the source positions below NoOfSources (SNMP is 6).
+        Set(kFixedPacketCfg, "EnableJSON", "1");
+        Set(kSourcesCfg, "NoOfSources", "7");
+        // The input counts and enable flags of the I/O services.
+        ASSERT_TRUE(root.Write("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg",
+                               "NoOfAInput = 2;\nAInput1Enable = 1;\nAInput2Enable = 1;\n"));
+        ASSERT_TRUE(
+            root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg",
+                       "NoOfDInput = 4;\n"));
+        ASSERT_TRUE(root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg",
+                               "DInput1Enable = 1;\nDInput2Enable = 1;\nDInput3Enable = 1;\n"
+                               "DInput4Enable = 0;\n"));
+        ASSERT_TRUE(root.Write("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg",
+                               "NoOfTemperatureSensors = 2;\n"));
+        // Register maps of meter 1 on line 1: a voltage word and a power float.
+        Set(kLineOneCfg, "NumberOfRegisterMaps_1", "2");
+        Set(kLineOneCfg, "Key_1_1", "\"voltage\"");
+        Set(kLineOneCfg, "SelectRegister_1_1", "40001");
+        Set(kLineOneCfg, "RegisterCount_1_1", "1");
+        Set(kLineOneCfg, "DataType_1_1", "3");
+        Set(kLineOneCfg, "Key_1_2", "\"power\"");
+        Set(kLineOneCfg, "SelectRegister_1_2", "40003");
+        Set(kLineOneCfg, "RegisterCount_1_2", "2");
+        Set(kLineOneCfg, "DataType_1_2", "1");
+    }
+
+    void Set(const char* file, const char* key, const std::string& value) {
+        ASSERT_GE(root.SetConfigValue(file, key, value, true), 1) << file << " " << key;
+    }
+    void SetServerUrl(const std::string& url) {
+        Set(kServerCfg, "HTTPServerURL", "\"" + url + "\"");
+    }
+
+    // Starts Quenby and waits until it has subscribed its seven topics.
+    void StartQuenby() {
+        ASSERT_TRUE(quenby.Start("Quenby"));
+        ASSERT_TRUE(quenby.WaitForOutputLine("Subscribed (mid:", 15s, 7))
+            << quenby.Stdout().substr(0, 2000);
+    }
+
+    // Publishes a DbPacket (without a NUL, as the collector does) and waits
+    // for its acknowledgement.
+    std::optional<MqttMessage> Forward(const SourceTopics& source, const std::string& packet,
+                                       milliseconds timeout = 15s) {
+        const size_t before = capture.Count(source.ack_topic);
+        if (!capture.Publish(source.packet_topic, packet, 2)) {
+            return std::nullopt;
+        }
+        if (!capture.WaitForCount(source.ack_topic, before + 1, timeout)) {
+            return std::nullopt;
+        }
+        return capture.Messages(source.ack_topic).back();
+    }
+
+    TempRoot root;
+    Broker broker;
+    HttpServer server;
+    MqttCapture capture;
+    Process quenby;
+};
+
+}  // namespace quenbytest
