@@ -90,10 +90,11 @@ TEST_F(SignalThreadDeathTest, SignalTakenByAnOlderThreadStillReachesTheHandler) 
 }
 
 TEST_F(SignalThreadDeathTest, BusErrorSentWithKillIsReportedAndTheDaemonGoesOn) {
+    // Made by the parent, which removes it: the child ends with _exit.
+    ScratchRoot root;
+    ASSERT_TRUE(root.Write("/tmp/Log/Test.txt", ""));
     EXPECT_EXIT(
         {
-            ScratchRoot root;
-            root.Write("/tmp/Log/Test.txt", "");
             InitLogFile("/tmp/Log/Test.txt");
             if (StartSignalThread(TestHandler, "TestDaemon") != 0) {
                 _exit(3);
