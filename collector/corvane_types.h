@@ -189,6 +189,11 @@ struct CorvaneMainStructure {
     CorvaneDBUpdateT CorvaneDBUpdate;
     // Sources whose ring cannot be used (ring size 0): nothing is stored.
     bool b_RingDisabled[CV_SOURCE_COUNT] = {};
+    // Sources whose ring number has been read from their table since start-up.
+    // Until it has, a write reads it first: numbering from 0 over rows that
+    // exist would give a new record the number of a kept row, and a later
+    // DELETE of that number would take both.
+    bool b_RecordNumberRead[CV_SOURCE_COUNT] = {};
 };
 
 // Per-source send state. AIO, DIO and TEMPERATURE use entries of the arrays,

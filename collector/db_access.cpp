@@ -266,6 +266,7 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src) {
     printf("%sRead last Record number '%d' from table '%s'\n", lead, gui16_LatestRecordID,
            dbc.i8_TableName.c_str());
     s->CorvaneDBData.ui16_DBRecordNumber[src] = gui16_LatestRecordID;
+    s->b_RecordNumberRead[src] = true;
     printf("Returning SUCCESS from function 'ReadLastRecordID'\n");
     return 0;
 }

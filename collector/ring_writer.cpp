@@ -140,6 +140,11 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
     if (info.polled)
         printf("Insert Time Stamp Start: %s\n", NowStamp().c_str());
 
+    // The start-up read of the ring number failed (a busy or missing
+    // database): read it now, before the number is used.
+    if (!s->b_RecordNumberRead[src])
+        ReadLastSourceRecordID(s, src);
+
     CorvaneDb db;
     if (!OpenCorvaneDb(&db, src, dbc.i8_DatabaseName, ConnectLogText(src)))
         return fail(false);
@@ -204,26 +209,58 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
     printf("Total Records present in table %s = %d\n", dbc.i8_TableName.c_str(), count);
 
     // The DELETE of the replaced row and the INSERT of the new one commit
-    // together or not at all.
-    if (!Exec(db.Handle(), "BEGIN IMMEDIATE", &error)) {
-        printf("can't insert record into table %s\nError message:%s\n", dbc.i8_TableName.c_str(),
-               error.c_str());
+    // together or not at all. SQLite may roll the whole transaction back
+    // itself when a statement fails (busy, I/O error, full disk, a trigger): a
+    // retried statement then opens the transaction again, and the INSERT
+    // repeats the DELETE first. No ring statement ever runs on its own, so a
+    // write that reports failure and hands its number back has stored nothing
+    // (a row kept under a handed-back number would share it with the next
+    // record, and that record's DELETE would remove both).
+    sqlite3* h = db.Handle();
+    const bool replaces = count >= static_cast<int32_t>(dbc.ui16_MAXRecords);
+    const std::string del_sql = "delete from " + dbc.i8_TableName + " where " +
+                                dbc.i8_RecordNumberColumn + " = " + std::to_string(number) + ";";
+    auto in_transaction = [&]() { return sqlite3_get_autocommit(h) == 0; };
+    auto rollback = [&]() {
+        std::string ignored;
+        if (in_transaction())
+            Exec(h, "ROLLBACK", &ignored);
+    };
+    // A missing table is made by the table-creation script between two
+    // attempts; it needs the write lock, so the failed attempt gives it up.
+    auto settle_failed_attempt = [&](const std::string& err) {
+        if (err.find("no such table") != std::string::npos)
+            rollback();
+    };
+    auto begin = [&](std::string* err) {
+        return in_transaction() || Exec(h, "BEGIN IMMEDIATE", err);
+    };
+
+    RetryRule brule = rule;
+    brule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
+    ok = RunWithRetry(
+        src, brule, begin,
+        [&](const std::string& err) {
+            printf("can't insert record into table %s\nError message:%s\n",
+                   dbc.i8_TableName.c_str(), err.c_str());
+        },
+        &error);
+    if (!ok) {
         printf("Fail to insert record with ID-%d :Error message: %s\n", number, error.c_str());
         return fail(true);
     }
-    auto rollback = [&]() {
-        std::string ignored;
-        Exec(db.Handle(), "ROLLBACK", &ignored);
-    };
 
-    if (count >= static_cast<int32_t>(dbc.ui16_MAXRecords)) {
-        const std::string del_sql = "delete from " + dbc.i8_TableName + " where " +
-                                    dbc.i8_RecordNumberColumn + " = " + std::to_string(number) +
-                                    ";";
+    if (replaces) {
         RetryRule drule = rule;
         drule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
         ok = RunWithRetry(
-            src, drule, [&](std::string* err) { return Exec(db.Handle(), del_sql, err); },
+            src, drule,
+            [&](std::string* err) {
+                bool done = begin(err) && Exec(h, del_sql, err);
+                if (!done)
+                    settle_failed_attempt(*err);
+                return done;
+            },
             [&](const std::string& err) {
                 printf("can not delete a record from table %s\nError message:%s\n",
                        dbc.i8_TableName.c_str(), err.c_str());
@@ -250,7 +287,17 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
     RetryRule irule = rule;
     irule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
     ok = RunWithRetry(
-        src, irule, [&](std::string* err) { return RunBound(db.Handle(), ins_sql, values, err); },
+        src, irule,
+        [&](std::string* err) {
+            // A transaction that is gone took the DELETE with it: do it again.
+            bool done = true;
+            if (!in_transaction())
+                done = begin(err) && (!replaces || Exec(h, del_sql, err));
+            done = done && RunBound(h, ins_sql, values, err);
+            if (!done)
+                settle_failed_attempt(*err);
+            return done;
+        },
         [&](const std::string& err) {
             printf("can't insert record into table %s\nError message:%s\n",
                    dbc.i8_TableName.c_str(), err.c_str());
@@ -259,7 +306,7 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
         },
         &error);
     if (ok)
-        ok = Exec(db.Handle(), "COMMIT", &error);
+        ok = Exec(h, "COMMIT", &error);
     if (!ok) {
         rollback();
         printf("Fail to insert record with ID-%d :Error message: %s\n", number, error.c_str());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ const std::string kSNMPRecord =
 std::string AioRecordWithRequest(int request_id) {
     return "\"<\",\"K718\",0," + std::to_string(request_id) +
            ",55,\"1.0_2.0\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+}
+
+// A meter record of meter 2, line 1, answering `request_id`.
+std::string MeterRecordWithRequest(int request_id) {
+    return "2,\"GW0001\",0," + std::to_string(request_id) +
+           ",1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+           "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
 }
 
 // Runs a program and returns its standard output (the sqlite3 shell here).
@@ -327,6 +335,119 @@ TEST_F(CorvaneIt, RingWrapsKeepsNumberingAndLosesNoRowOnFailedInsert) {
     EXPECT_EQ(Sql(db, rows), "3|3\n1|4\n2|5");
     store(second, 7, 2);  // number 3 again: the failed write gave it back
     EXPECT_EQ(Sql(db, rows), "1|4\n2|5\n3|7");
+}
+
+// Records published back to back right after start-up, with no database file
+// on the disk beforehand (made at start, or only once the disk is there when
+// the first record comes): each record is its own row, numbered 1, 2, 3 ...
+// in the order the records came, for a plain and for a polled source.
+TEST_F(CorvaneIt, FirstRecordsAfterStartEachGetTheirOwnNumber) {
+    struct Case {
+        const char* enable;
+        const char* topic;
+        const char* db;
+        const char* table;
+        const char* written;
+        std::string (*record)(int request_id);
+    };
+    const Case cases[] = {
+        {"AIODataSourceEnable", "IOCard1/K736/A/AIOData", "AIOCorvaneDB.db", "AIO_table",
+         "AIO DataBase written Successfully", AioRecordWithRequest},
+        {"EMeterRS485Line1DataSourceEnable", "IOCard1/K736/E/EnergyMeterData",
+         "EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table",
+         "Success: EMeter RS485 Line 1 Database Written", MeterRecordWithRequest},
+    };
+    const int kRecords = 6;
+    for (const Case& c : cases) {
+        for (bool disk_late : {false, true}) {
+            SCOPED_TRACE(std::string(c.table) + (disk_late ? ", disk appears late" : ""));
+            EnableOnly({c.enable});
+            SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
+            SetCtrl("RS485", "EMeterRS485DatabaseAccessWaitInterval", "0");
+            std::error_code ec;
+            std::filesystem::remove_all(root.Path("/velm/disk/AppData/K718"), ec);
+            ASSERT_FALSE(ec) << ec.message();
+            if (!disk_late) {
+                ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+            }
+            Process p;
+            StartCorvane(p);
+            if (disk_late) {
+                ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+            }
+            for (int id = 1; id <= kRecords; ++id)
+                Publish(c.topic, c.record(100 + id));
+            ASSERT_TRUE(p.WaitForOutputLine(c.written, 20s, kRecords));
+            std::string expected;
+            for (int id = 1; id <= kRecords; ++id)
+                expected +=
+                    (id > 1 ? "\n" : "") + std::to_string(id) + "|" + std::to_string(100 + id);
+            EXPECT_EQ(Sql(c.db, std::string("select RecordNumber, RequestId from ") + c.table +
+                                    " order by rowid"),
+                      expected);
+            ASSERT_TRUE(p.Stop().has_value());
+        }
+    }
+}
+
+// SQLite itself rolls back the whole transaction of a write (here a trigger
+// does, on the INSERT after the DELETE of the replaced row): the retried
+// INSERT must not then go in on its own, outside the transaction, or a row
+// would be stored while its number is handed back, and the next record,
+// numbered alike, would delete both rows.
+TEST_F(CorvaneIt, WriteRolledBackBySqliteLeavesTheRingAsItWas) {
+    EnableOnly({"AIODataSourceEnable"});
+    SetCtrl("AIO", "AIMaxRowsCount", "3");
+    SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
+    ASSERT_EQ(root.SetConfigValue(kGeneric, "CustomerDataBaseReadWriteUpdateEnable", "1"), 1);
+    const std::string db = "AIOCorvaneDB.db";
+    const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
+    StartCorvane(corvane);
+    for (int id = 1; id <= 3; ++id) {
+        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
+        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, id));
+    }
+    // Refused while the row it replaces is gone, i.e. inside the transaction.
+    Sql(db,
+        "CREATE TRIGGER refuse BEFORE INSERT ON AIO_table WHEN NEW.RequestId = 666 AND NOT "
+        "EXISTS (SELECT 1 FROM AIO_table WHERE RecordNumber = NEW.RecordNumber) "
+        "BEGIN SELECT RAISE(ROLLBACK, 'refused by test'); END;");
+    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(666));
+    ASSERT_TRUE(corvane.WaitForOutputLine("Failure: Fail to write AIO Database", 10s));
+    EXPECT_EQ(Sql(db, rows), "1|1\n2|2\n3|3");
+    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(7));
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, 4));
+    EXPECT_EQ(Sql(db, rows), "2|2\n3|3\n1|7");
+}
+
+// The start-up read of the last record number fails (the database is locked
+// by another program past the single try): the first write reads the number
+// itself, so the numbering goes on after the kept rows instead of from 1.
+TEST_F(CorvaneIt, NumberingGoesOnWhenTheStartUpReadFailed) {
+    EnableOnly({"AIODataSourceEnable"});
+    SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
+    SetCtrl("AIO", "AIMaxDatabaseAccessRetry", "1");
+    ASSERT_EQ(root.SetConfigValue(kGeneric, "CustomerDataBaseReadWriteUpdateEnable", "1"), 1);
+    const std::string db = "AIOCorvaneDB.db";
+    const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
+    StartCorvane(corvane);
+    for (int id = 1; id <= 2; ++id) {
+        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
+        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, id));
+    }
+    ASSERT_TRUE(corvane.Stop().has_value());
+
+    Process lock;
+    ASSERT_TRUE(lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", Db(db), ".shell sleep 20"}));
+    ASSERT_TRUE(WaitUntil([&] { return Sql(db, "select count(*) from AIO_table").empty(); }, 10s));
+    Process second;
+    StartCorvane(second);
+    ASSERT_TRUE(second.WaitForOutputLine("can not read last record from table 'AIO_table'", 1s));
+    ASSERT_TRUE(lock.Stop().has_value());
+
+    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(3));
+    ASSERT_TRUE(second.WaitForOutputLine("AIO DataBase written Successfully", 10s));
+    EXPECT_EQ(Sql(db, rows), "1|1\n2|2\n3|3");
 }
 
 // A database file without its table: the write runs the table-creation
