@@ -71,7 +71,7 @@ void AddPlainMember(JsonMemberList& members, const KnownField& field, const std:
 bool AddCustomMember(JsonMemberList& members, const SourceStyle& style,
                      const JsonSourceConfig& layout, const std::string& entry, bool new_line);
 
-// The field spec named by `entry`, or nullptr.
+// The known field named by `entry`, or nullptr.
 const KnownField* FindField(const SourceStyle& style, const std::string& entry);
 
 }  // namespace gw::http::detail
