@@ -10,6 +10,7 @@
 #include "collector/source_info.h"
 #include "common/file_utils.h"
 #include "common/log.h"
+#include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
@@ -212,7 +213,7 @@ int LatestRecordIDCallback(void* data, int argc, char** argv, char** column_name
     for (int i = 0; i < argc; ++i) {
         if (column_names[i] != nullptr && column == column_names[i]) {
             // A NULL record number counts as 0: the numbering restarts at 1.
-            long v = argv[i] != nullptr ? strtol(argv[i], nullptr, 10) : 0;
+            const int32_t v = argv[i] != nullptr ? gw::StrToLong32(argv[i], nullptr, 10) : 0;
             gui16_LatestRecordID = static_cast<uint16_t>(v & 0xFFFF);
             printf("gui16_LatestRecordID = %d\n", gui16_LatestRecordID);
         }

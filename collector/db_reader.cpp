@@ -8,6 +8,7 @@
 #include "collector/db_config.h"
 #include "collector/source_info.h"
 #include "common/log.h"
+#include "common/number_parse.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
 
@@ -192,7 +193,7 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
         TRACE_END(kModule);
         return -1;
     }
-    int number = static_cast<int>(strtol(table.values[index].c_str(), nullptr, 10));
+    int number = gw::StrToLong32(table.values[index].c_str(), nullptr, 10);
 
     int rc;
     {

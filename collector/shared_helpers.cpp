@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "collector/corvane_types.h"
+#include "common/number_parse.h"
 
 int32_t gi32_RecordCount = 0;
 
@@ -27,7 +28,7 @@ int CountRecordsCallback(void* data, int argc, char** argv, char** /*column_name
     int32_t* count = data != nullptr ? static_cast<int32_t*>(data) : &gi32_RecordCount;
     *count = 0;
     for (int i = 0; i < argc; ++i) {
-        *count = argv[i] != nullptr ? static_cast<int32_t>(strtol(argv[i], nullptr, 10)) : 0;
+        *count = argv[i] != nullptr ? gw::StrToLong32(argv[i], nullptr, 10) : 0;
         printf("total records = %d\n", *count);
     }
     return 0;

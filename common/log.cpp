@@ -150,7 +150,7 @@ std::string PreparedConfig(const std::string& config_path, const std::string& ro
 }
 
 // Decimal digits of v (v >= 0) right-aligned in `width` characters, zero padded.
-char* PutNumber(char* p, long v, int width) {
+char* PutNumber(char* p, long long v, int width) {
     for (int i = width - 1; i >= 0; --i) {
         p[i] = static_cast<char>('0' + v % 10);
         v /= 10;
@@ -296,23 +296,23 @@ void WriteLogMessageSignalSafe(const char* text) {
         return;
     }
     // Local time from the offset noted at start: localtime_r may take locks.
-    const long local = static_cast<long>(time(nullptr)) + g_signal_utc_offset.load();
-    long days = local / 86400;
-    long secs = local % 86400;
+    const long long local = static_cast<long long>(time(nullptr)) + g_signal_utc_offset.load();
+    long long days = local / 86400;
+    long long secs = local % 86400;
     if (secs < 0) {
         secs += 86400;
         --days;
     }
     // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
-    const long z = days + 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const long day = doy - (153 * mp + 2) / 5 + 1;
-    const long month = mp < 10 ? mp + 3 : mp - 9;
-    const long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 
     char line[1024];
     char* p = line;

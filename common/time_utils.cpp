@@ -77,7 +77,7 @@ void GetEpochTimeStamp(char* buffer, size_t size) {
         now = time(nullptr);
     }
     if (buffer != nullptr && size != 0) {
-        std::snprintf(buffer, size, "%ld", static_cast<long>(now));
+        std::snprintf(buffer, size, "%lld", static_cast<long long>(now));
         std::printf("Success: Current System TimeStamp = %s\n", buffer);
     }
     TRACE_END(kModule);

@@ -17,7 +17,8 @@ void GetTimeStamp(char* buffer, size_t size);
 // The same without any printed line (for the log writers and hot paths).
 void GetTimeStampQuiet(char* buffer, size_t size);
 
-// Writes the seconds since the epoch as "%ld"; retries time() up to 3 times
+// Writes the seconds since the epoch in decimal (time_t is 64 bits on every
+// build, the board's included); retries time() up to 3 times
 // ("Failure: time() returned -1 so retrying %d time\n"); "-1" when it keeps
 // failing. Prints "Success: Current System TimeStamp = %s\n". Trace lines.
 void GetEpochTimeStamp(char* buffer, size_t size);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/number_parse.h"
+
 namespace gw::http {
 
 namespace {
@@ -34,14 +36,7 @@ const std::string& RecordTokens::operator[](size_t position) const {
 }
 
 int32_t LeadingInteger(const std::string& text) {
-    long long value = strtoll(text.c_str(), nullptr, 10);
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
+    return StrToLong32(text.c_str(), nullptr, 10);
 }
 
 bool EpochFromReadTime(const std::string& read_time, int64_t* epoch) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/number_parse.h"
 #include "http_forwarder/config_file.h"
 #include "meter_poller/register_values.h"
 
@@ -40,7 +41,7 @@ bool RegisterWord(const std::string& token, uint16_t* word) {
         token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         return false;
     }
-    *word = static_cast<uint16_t>(strtoul(token.c_str(), nullptr, 16) & 0xFFFFu);
+    *word = static_cast<uint16_t>(StrToULong32(token.c_str(), nullptr, 16) & 0xFFFFu);
     return true;
 }
 

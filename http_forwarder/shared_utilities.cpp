@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/number_parse.h"
+
 namespace gw::http {
 
 namespace {
@@ -119,12 +121,10 @@ int32_t qv_strtol(const char* text, int16_t base) {
     printf("pc8_StrVal : %s\n", text);
     char* end = nullptr;
     errno = 0;
-    long value = strtol(text, &end, base);
-    if ((errno == ERANGE && (value == LONG_MAX || value == LONG_MIN)) ||
-        (errno != 0 && value == 0) || value > INT32_MAX || value < INT32_MIN) {
-        if (errno == 0) {
-            errno = ERANGE;
-        }
+    // The board's strtol: `long` is 32 bits there.
+    const int32_t value = StrToLong32(text, &end, base);
+    if ((errno == ERANGE && (value == INT32_MAX || value == INT32_MIN)) ||
+        (errno != 0 && value == 0)) {
         perror("strtol");
         printf("strtol error\n");
         return -1;
@@ -136,8 +136,8 @@ int32_t qv_strtol(const char* text, int16_t base) {
     if (*end != '\0') {
         return -1;
     }
-    printf("Converted Value = %ld\n", value);
-    return static_cast<int32_t>(value);
+    printf("Converted Value = %ld\n", static_cast<long>(value));
+    return value;
 }
 
 int64_t qv_strtoll(const char* text, int16_t base) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/number_parse.h"
 #include "meter_poller/register_values.h"
 
 namespace gw::meter {
@@ -15,25 +16,11 @@ namespace {
 // number ends at the first character that does not belong to it, a text that
 // is not a number reads 0, and strtol/strtoul saturate at 32 bits.
 int32_t ParseSigned32(const std::string& text, int base) {
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, base);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
+    return StrToLong32(text.c_str(), nullptr, base);
 }
 
 uint32_t ParseUnsigned32(const std::string& text) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-    bool negative = *p == '-';
-    unsigned long long v = std::strtoull(p + (negative || *p == '+' ? 1 : 0), nullptr, 10);
-    if (v > UINT32_MAX)
-        v = UINT32_MAX;
-    uint32_t u = static_cast<uint32_t>(v);
-    return negative ? 0u - u : u;
+    return StrToULong32(text.c_str(), nullptr, 10);
 }
 
 struct Flags {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
 #include "meter_poller/modbus_link.h"
@@ -102,7 +103,12 @@ void AlarmPass::ReadAlarmsFile() {
             break;
         }
         // Written as a signed 32-bit decimal; all 32 bits of the mask are kept.
-        meters_[m - 1].AlarmStatusFromFile = static_cast<uint32_t>(value);
+        // A number beyond 32 bits reads as the 32-bit C library reads it.
+        if (value > INT32_MAX)
+            value = INT32_MAX;
+        if (value < INT32_MIN)
+            value = INT32_MIN;
+        meters_[m - 1].AlarmStatusFromFile = static_cast<uint32_t>(static_cast<int32_t>(value));
     }
     std::fclose(file);
 }
@@ -119,7 +125,7 @@ void AlarmPass::ReadEventsFile() {
             char* save = nullptr;
             for (char* field = strtok_r(line, ",\n", &save);
                  field != nullptr && values.size() < 100; field = strtok_r(nullptr, ",\n", &save)) {
-                values.push_back(static_cast<int32_t>(std::strtol(field, nullptr, 10)));
+                values.push_back(StrToLong32(field, nullptr, 10));
             }
         }
         std::fclose(file);

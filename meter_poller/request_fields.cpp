@@ -1,7 +1,8 @@
 #include "meter_poller/request_fields.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "common/number_parse.h"
 
 namespace gw::meter {
 
@@ -22,26 +23,7 @@ std::vector<std::string> SplitFields(const std::string& text) {
 int32_t FieldInt(const std::vector<std::string>& fields, size_t index) {
     if (index >= fields.size())
         return 0;
-    const std::string& f = fields[index];
-    size_t i = 0;
-    while (i < f.size() && std::isspace(static_cast<unsigned char>(f[i])))
-        ++i;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '-' || f[i] == '+'))
-        negative = f[i++] == '-';
-    int64_t value = 0;
-    for (; i < f.size() && std::isdigit(static_cast<unsigned char>(f[i])); ++i) {
-        value = value * 10 + (f[i] - '0');
-        if (value > INT64_C(2147483648))
-            value = INT64_C(2147483648);
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    if (value < INT32_MIN)
-        value = INT32_MIN;
-    return static_cast<int32_t>(value);
+    return StrToLong32(fields[index].c_str(), nullptr, 10);
 }
 
 }  // namespace gw::meter

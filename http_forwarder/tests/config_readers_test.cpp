@@ -9,6 +9,7 @@
 
 #include "http_forwarder/json_config.h"
 #include "http_forwarder/quenby_config.h"
+#include "http_forwarder/record_tokens.h"
 #include "http_forwarder/register_maps.h"
 #include "http_forwarder/shared_config.h"
 #include "http_forwarder/shared_utilities.h"
@@ -208,9 +209,23 @@ TEST_F(ConfigReaders, StrictNumberParsers) {
         const char* text;
         int32_t value;
     };
-    const Case cases[] = {{"123", 123}, {"12a", -1}, {"", -1}, {"4294967296", -1}, {"-5", -5}};
+    // The limits are those of the board's 32-bit strtol on every build.
+    const Case cases[] = {{"123", 123},       {"12a", -1},
+                          {"", -1},           {"4294967296", -1},
+                          {"-5", -5},         {"2147483647", 2147483647},
+                          {"2147483648", -1}, {"-2147483648", INT32_MIN},
+                          {"-2147483649", -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(qv_strtol(c.text, 10), c.value) << c.text;
+    }
+    const Case leading[] = {{"42,x", 42},
+                            {" -7", -7},
+                            {"4294967296", INT32_MAX},
+                            {"-4294967296", INT32_MIN},
+                            {"99999999999999999999", INT32_MAX},
+                            {"x1", 0}};
+    for (const Case& c : leading) {
+        EXPECT_EQ(LeadingInteger(c.text), c.value) << c.text;
     }
     EXPECT_EQ(qv_strtoll("99999999999999999999", 10), -1);
     EXPECT_EQ(qv_strtof(""), 0.0f);

@@ -1,5 +1,6 @@
-// The twelve register value types on a table of register words, with the
-// results the board (32-bit) and the build machine (64-bit) must both give.
+// The twelve register value types on a table of register words, and the
+// numbers of request fields, with the results the board (32-bit) and the build
+// machine (64-bit) must both give.
 #include "meter_poller/register_values.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "meter_poller/request_fields.h"
 
 using namespace gw::meter;
 
@@ -125,4 +128,24 @@ TEST(RegisterValues, RegistersNeededPerCode) {
     for (int32_t code = 0; code < 12; ++code)
         EXPECT_EQ(RegistersNeeded(code), expected[code]) << code;
     EXPECT_EQ(RegistersNeeded(12), 0);
+}
+
+TEST(RequestFields, NumbersSaturateAt32Bits) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"4294967295", INT32_MAX},
+        {"-1", -1},
+        {"2147483648", INT32_MAX},
+        {"2147483647", INT32_MAX},
+        {"-2147483649", INT32_MIN},
+        {" +12x", 12},
+        {"abc", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldInt(SplitFields(std::string("x,") + c.text), 1), c.value) << c.text;
+    }
+    EXPECT_EQ(FieldInt(SplitFields("x,1"), 2), 0);  // a missing field
 }

@@ -19,7 +19,9 @@ TEST(RelayRules, AcknowledgementTextAndRecordNumbers) {
         int32_t number;
     };
     for (const Case& c : {Case{"70000", 4464}, Case{"-1", 65535}, Case{"abc", 0}, Case{"", 0},
-                          Case{" 42x", 42}, Case{"65535", 65535}}) {
+                          Case{" 42x", 42}, Case{"65535", 65535},
+                          // beyond 32 bits: the board's strtol saturates first
+                          Case{"4294967296", 65535}, Case{"-4294967296", 0}}) {
         SCOPED_TRACE(c.token);
         EXPECT_EQ(RecordNumber16(c.token), c.number);
     }

@@ -1,0 +1,67 @@
+#include "common/number_parse.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace gw {
+
+int32_t StrToLong32(const char* s, char** end, int base) {
+    const int saved = errno;
+    errno = 0;
+    const long long v = std::strtoll(s, end, base);
+    const int err = errno;
+    errno = saved;
+    if (v > INT32_MAX) {
+        errno = ERANGE;
+        return INT32_MAX;
+    }
+    if (v < INT32_MIN) {
+        errno = ERANGE;
+        return INT32_MIN;
+    }
+    if (err != 0) {
+        errno = err;  // EINVAL for a base the C library refuses
+    }
+    return static_cast<int32_t>(v);
+}
+
+uint32_t StrToULong32(const char* s, char** end, int base) {
+    const int saved = errno;
+    errno = 0;
+    char* stop = nullptr;
+    std::strtoull(s, &stop, base);  // where the number ends, and whether there is one
+    const int err = errno;
+    errno = saved;
+    if (end != nullptr) {
+        *end = stop;
+    }
+    if (stop == s) {
+        if (err != 0) {
+            errno = err;
+        }
+        return 0;
+    }
+    // The magnitude is read without the sign so that its 32-bit range is
+    // checked before a '-' negates it, as the 32-bit C library does.
+    const char* p = s;
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(p, nullptr, base);
+    const bool overflow = errno == ERANGE || magnitude > UINT32_MAX;
+    errno = saved;
+    if (overflow) {
+        errno = ERANGE;
+        return UINT32_MAX;
+    }
+    const uint32_t u = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - u : u;
+}
+
+}  // namespace gw

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace gw {
+
+// strtol / strtoul as the board's C library gives them, where `long` is 32
+// bits, on every build. The texts read, the end pointer and errno follow the
+// C functions exactly; only the range is 32 bits:
+//  - StrToLong32 saturates at INT32_MIN / INT32_MAX with errno = ERANGE.
+//  - StrToULong32 saturates at UINT32_MAX with errno = ERANGE when the digits
+//    exceed 32 bits (also after a '-'); otherwise a leading '-' negates the
+//    value modulo 2^32 ("-1" reads 4294967295).
+// `end` may be null. errno is left untouched when the value is in range.
+int32_t StrToLong32(const char* s, char** end, int base);
+uint32_t StrToULong32(const char* s, char** end, int base);
+
+}  // namespace gw

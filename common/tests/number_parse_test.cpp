@@ -1,0 +1,98 @@
+#include "common/number_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SignedCase {
+    const char* text;
+    int base;
+    int32_t value;
+    size_t used;  // characters taken
+    bool range_error;
+};
+
+TEST(NumberParse, SignedReadsAsThe32BitCLibrary) {
+    const SignedCase cases[] = {
+        {"2147483647", 10, 2147483647, 10, false},
+        {"2147483648", 10, INT32_MAX, 10, true},
+        {"3000000000", 10, INT32_MAX, 10, true},
+        {"-2147483648", 10, INT32_MIN, 11, false},
+        {"-2147483649", 10, INT32_MIN, 11, true},
+        {"99999999999999999999999", 10, INT32_MAX, 23, true},
+        {"  -42xyz", 10, -42, 5, false},
+        {"+7", 10, 7, 2, false},
+        {"1FFFFFFFF", 16, INT32_MAX, 9, true},
+        {"0x7fffffff", 16, INT32_MAX, 10, false},
+        {"0x1Z", 0, 1, 3, false},
+        {"010", 0, 8, 3, false},
+        {"abc", 10, 0, 0, false},
+        {"", 10, 0, 0, false},
+        {"- 5", 10, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        errno = 0;
+        char* end = nullptr;
+        EXPECT_EQ(gw::StrToLong32(c.text, &end, c.base), c.value);
+        EXPECT_EQ(static_cast<size_t>(end - c.text), c.used);
+        EXPECT_EQ(errno == ERANGE, c.range_error);
+        if (sizeof(long) == 4) {  // the board's own C library must agree
+            char* lib_end = nullptr;
+            EXPECT_EQ(std::strtol(c.text, &lib_end, c.base), c.value);
+            EXPECT_EQ(lib_end, end);
+        }
+    }
+}
+
+struct UnsignedCase {
+    const char* text;
+    int base;
+    uint32_t value;
+    size_t used;
+    bool range_error;
+};
+
+TEST(NumberParse, UnsignedReadsAsThe32BitCLibrary) {
+    const UnsignedCase cases[] = {
+        {"4294967295", 10, 4294967295u, 10, false},
+        {"4294967296", 10, UINT32_MAX, 10, true},
+        {"-1", 10, 4294967295u, 2, false},
+        {"-4294967295", 10, 1u, 11, false},
+        {"-4294967296", 10, UINT32_MAX, 11, true},
+        {"-99999999999999999999999", 10, UINT32_MAX, 24, true},
+        {"123456789", 16, UINT32_MAX, 9, true},
+        {"FFFF", 16, 0xFFFFu, 4, false},
+        {" 0x1234 ", 16, 0x1234u, 7, false},
+        {"+-5", 10, 0, 0, false},
+        {"--5", 10, 0, 0, false},
+        {"zz", 16, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        errno = 0;
+        char* end = nullptr;
+        EXPECT_EQ(gw::StrToULong32(c.text, &end, c.base), c.value);
+        EXPECT_EQ(static_cast<size_t>(end - c.text), c.used);
+        EXPECT_EQ(errno == ERANGE, c.range_error);
+        if (sizeof(long) == 4) {
+            char* lib_end = nullptr;
+            EXPECT_EQ(std::strtoul(c.text, &lib_end, c.base), c.value);
+            EXPECT_EQ(lib_end, end);
+        }
+    }
+}
+
+TEST(NumberParse, LeavesErrnoAloneInRangeAndAcceptsNoEndPointer) {
+    errno = EAGAIN;
+    EXPECT_EQ(gw::StrToLong32("12", nullptr, 10), 12);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(gw::StrToULong32("12", nullptr, 10), 12u);
+    EXPECT_EQ(errno, EAGAIN);
+}
+
+}  // namespace
