@@ -337,6 +337,8 @@ TEST_F(OstrelRecords, RefusedLoginNeverCountsAsDelivered) {
     ASSERT_TRUE(WaitUntil(
         [&] { return Log().find("External broker refused the connection") != std::string::npos; },
         15s));
+    // The DbPacket must find Ostrel's local subscription in place.
+    ASSERT_TRUE(WaitUntil([&] { return LocalSubscribed(); }, 15s));
     ASSERT_TRUE(collector.Publish(kSNMPIn, kSNMPRow, 2));
     auto ack = collector.WaitFor("IOCard1/K736/C/SNMPSendStatus", 10s);
     ASSERT_TRUE(ack.has_value());

@@ -128,20 +128,22 @@ class OstrelRig : public ::testing::Test {
     bool StartOstrel() {
         if (!ostrel.Start("Ostrel", {"OstrelApp"}))
             return false;
-        // Subscribed means acknowledged by each broker (Ostrel's client ids
-        // are the library's "auto-..." ones).
-        auto subacks = [](const std::string& log) {
-            int n = 0;
-            for (auto p = log.find("Sending SUBACK to auto-"); p != std::string::npos;
-                 p = log.find("Sending SUBACK to auto-", p + 1)) {
-                ++n;
-            }
-            return n;
-        };
         return WaitUntil(
-            [&] { return subacks(local.Log()) >= 7 && external && subacks(external->Log()) >= 1; },
-            20s);
+            [&] { return LocalSubscribed() && external && SubAcks(external->Log()) >= 1; }, 20s);
     }
+
+    // Subscribed means acknowledged by the broker (Ostrel's client ids are the
+    // library's "auto-..." ones).
+    static int SubAcks(const std::string& log) {
+        int n = 0;
+        for (auto p = log.find("Sending SUBACK to auto-"); p != std::string::npos;
+             p = log.find("Sending SUBACK to auto-", p + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // Ostrel's local client has subscribed its seven topics.
+    bool LocalSubscribed() const { return SubAcks(local.Log()) >= 7; }
 
     std::string Log() const { return root.Read(kLogFile).value_or(""); }
 
