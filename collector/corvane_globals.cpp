@@ -15,6 +15,8 @@ std::atomic<int32_t> gi32_RS485LastSentCVDBRecordNum{0};
 std::atomic<int32_t> gi32_RS232LastSentCVDBRecordNum{0};
 std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum{0};
 
+std::atomic<uint32_t> gui32_StoredRecordCount[6];
+
 SourceSendState SendStateOf(CorvaneSource src) {
     CloudConnectSendFlags& f = gCloudConnectSendFlags;
     switch (src) {

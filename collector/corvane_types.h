@@ -254,6 +254,10 @@ extern std::atomic<int32_t> gi32_RS485LastSentCVDBRecordNum;
 extern std::atomic<int32_t> gi32_RS232LastSentCVDBRecordNum;
 extern std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum;
 
+// Rows stored per source since start: the send step takes "no unsent row"
+// as final only when no row was stored while it looked.
+extern std::atomic<uint32_t> gui32_StoredRecordCount[6];
+
 // The send state of one source.
 SourceSendState SendStateOf(CorvaneSource src);
 

@@ -1,5 +1,6 @@
 #include "collector/db_access.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -211,7 +212,9 @@ int LatestRecordIDCallback(void* data, int argc, char** argv, char** column_name
         column.resize(kMaxConfigText);
     printf("RECORD_NUMBER Column Name: %s\n", column.c_str());
     for (int i = 0; i < argc; ++i) {
-        if (column_names[i] != nullptr && column == column_names[i]) {
+        // SQLite names are case-insensitive: the column that the INSERT and
+        // the DELETE reach under this name is the one to read here.
+        if (column_names[i] != nullptr && strcasecmp(column.c_str(), column_names[i]) == 0) {
             // A NULL record number counts as 0: the numbering restarts at 1.
             const int32_t v = argv[i] != nullptr ? gw::StrToLong32(argv[i], nullptr, 10) : 0;
             gui16_LatestRecordID = static_cast<uint16_t>(v & 0xFFFF);

@@ -95,6 +95,41 @@ std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, CorvaneSource
     return sql;
 }
 
+// Status written into a row that can never be made into a DbPacket: neither
+// the unsent mark nor a forwarder's status.
+static uint16_t UnforwardableStatus(uint16_t unsent) {
+    return unsent == 1 ? 2 : 1;
+}
+
+static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, CorvaneSource src) {
+    const CorvaneSrcDBParams& p = s.CorvaneDBParams.src[src];
+    const std::string status = p.Column(StatusColumnKey(src));
+    if (p.i8_TableName.empty() || status.empty())
+        return;
+    const std::string sql = "UPDATE " + p.i8_TableName + " SET " + status +
+                            " = ? WHERE rowid = (SELECT rowid FROM " + p.i8_TableName + " WHERE " +
+                            status + " = ? ORDER BY rowid ASC LIMIT 1);";
+    CorvaneDb db;
+    if (!OpenCorvaneDb(&db, src, p.i8_DatabaseName, nullptr))
+        return;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int(stmt, 1, UnforwardableStatus(p.ui16_TxStatus));
+        sqlite3_bind_int(stmt, 2, p.ui16_TxStatus);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE && sqlite3_changes(db.Handle()) == 1) {
+        printf("The row is marked with status %u and will not be forwarded\n",
+               UnforwardableStatus(p.ui16_TxStatus));
+        WriteLogMessage("%s: a row too large for a DbPacket is marked with status %u and skipped",
+                        p.i8_TableName.c_str(), UnforwardableStatus(p.ui16_TxStatus));
+    } else {
+        printf("Marking the row as not forwardable failed: %s\n", db.Error().c_str());
+    }
+}
+
 int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
                                    MqttClientConfig* cfg) {
     TRACE_START(kModule);
@@ -189,6 +224,10 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
             "The oldest unsent row of table %s does not fit a DbPacket (%zu values, %zu "
             "characters, record number position %d): not published\n",
             p.i8_TableName.c_str(), table.values.size(), packet.size(), index);
+        // Left unsent, this row would be the oldest unsent row for ever and
+        // hold back every later reading of the source; it is marked as not
+        // forwardable (kept in the ring for inspection) so the next one goes.
+        MarkOldestUnsentRowUnforwardable(*s, src);
         close_gate_polled();
         TRACE_END(kModule);
         return -1;

@@ -65,6 +65,7 @@ void StorePlainRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
                              : WriteTemperatureCVDBRecords(s, request_id, kind);
     if (rc == 0) {
         printf("%s\n", info.write_ok);
+        ++gui32_StoredRecordCount[src];
         if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
             SourceSendState st = SendStateOf(src);
             st.NoRecords = 0;

@@ -142,8 +142,12 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
 
     // The start-up read of the ring number failed (a busy or missing
     // database): read it now, before the number is used.
-    if (!s->b_RecordNumberRead[src])
-        ReadLastSourceRecordID(s, src);
+    // Numbering from 0 over rows that exist would give two rows one number,
+    // so without the number the record is not stored.
+    if (!s->b_RecordNumberRead[src] && ReadLastSourceRecordID(s, src) != 0) {
+        printf("The last %s record number can not be read: record not stored\n", info.name);
+        return fail(false);
+    }
 
     CorvaneDb db;
     if (!OpenCorvaneDb(&db, src, dbc.i8_DatabaseName, ConnectLogText(src)))

@@ -64,8 +64,11 @@ void UpdateWanStatus(const CorvaneMainStructure& s) {
 }
 
 int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg) {
+    const uint32_t stored_before = gui32_StoredRecordCount[src].load();
     int rc = ReadSourceCVDBRecordAndPublish(s, src, cfg);
-    if (rc == 0) {
+    // A row stored while the read ran was not seen by it: the writer has
+    // already marked the source as having rows, which must stand.
+    if (rc == 0 && gui32_StoredRecordCount[src].load() == stored_before) {
         SendStateOf(src).NoRecords = 1;
         printf("Failure: %s no record to be published\n", SourceInfo(src).reader);
     }

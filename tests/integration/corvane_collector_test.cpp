@@ -531,6 +531,23 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
     EXPECT_EQ(Sql("RS232CorvaneDb.db", "select count(*) from RS232_table"), "0");
 }
 
+// A stored row too large for a DbPacket is marked and passed over, so it
+// never holds back the readings stored after it.
+TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
+    EnableOnly({"AIODataSourceEnable"});
+    StartCorvane(corvane);
+    const std::string big = "\"<\",\"K718\",0,1,55,\"" + std::string(2100, '7') +
+                            "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+    Publish("IOCard1/K736/A/AIOData", big);
+    ASSERT_TRUE(corvane.WaitForOutputLine("does not fit a DbPacket", 20s));
+    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(2));
+    auto packet = cap.WaitFor("IOCard1/K736/C/AIODbPacket", 20s);
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_NE(packet->payload.find(",2,2,"), std::string::npos) << packet->payload;
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"),
+              "1|1\n2|0");
+}
+
 // Without a broker the bring-up gives up after four attempts and the process
 // ends with status 0; the databases exist all the same.
 TEST_F(CorvaneIt, EndsWithStatusZeroWhenTheBrokerCannotBeReached) {
