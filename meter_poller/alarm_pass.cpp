@@ -289,7 +289,10 @@ int AlarmPass::ReadAlarmEventRegisters(int32_t m) {
             return -1;
         }
         modbus_set_slave(ctx.get(), meter.SlaveID);
-        modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
+        // 0 or a negative "not set" keeps the library's own response time-out;
+        // cast to unsigned, a negative value would wait for ever with the bus held.
+        if (meter.i32CommTimeout > 0)
+            modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
         const bool connected = ctx.Connect();
         std::printf("i32_ConnReturnVal value after connect = %d\n", connected ? 0 : -1);
         if (!connected) {

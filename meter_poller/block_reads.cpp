@@ -113,7 +113,10 @@ bool TryTcp(const SendParams& params, const MeterConfig& meter, int32_t block,
     }
     modbus_set_slave(ctx.get(), meter.SlaveID);
     // libmodbus refuses a zero timeout and keeps its default of 0.5 s then.
-    modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
+    // 0 or a negative "not set" keeps the library's own response time-out;
+    // cast to unsigned, a negative value would wait for ever with the bus held.
+    if (meter.i32CommTimeout > 0)
+        modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
     if (!ctx.Connect()) {
         WriteLogRotateLog("Unable to connect with modbus device for modbus_connect\n,");
         std::printf("Failed to connect: %s\n", modbus_strerror(errno));

@@ -121,6 +121,24 @@ TEST_F(PellmarRead, TcpMeterOnLine2IsReadWithItsOwnEntry) {
     line2.Stop();
 }
 
+// A time-out left "not set" (negative) keeps the library's own, so a TCP
+// meter that accepts but never answers fails its reads instead of holding
+// the bus for ever.
+TEST_F(PellmarRead, SilentTcpMeterWithoutATimeOutStillFails) {
+    ModbusTcpSim line2;
+    ASSERT_TRUE(line2.Start(1503));
+    line2.Device().SetSilent(true);
+    WriteDevices({{1, 1, 1, 0, {{40001, 1, 3}}, ""}}, {{2, 9, 41, 1503, {{30006, 2, 4}}, ""}});
+    ASSERT_EQ(root.SetConfigValue(std::string(kConfigDir) + "RS485DeviceConfig2.cfg",
+                                  "CommTimeout_1", "-1"),
+              1);
+    StartPellmar(pellmar);
+    ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,12,4,2,>", 1));
+    EXPECT_NE(NextRecord(kType0Topic).find("\"30006-2-ERR-ERR\""), std::string::npos);
+    pellmar.Stop();
+    line2.Stop();
+}
+
 TEST_F(PellmarRead, OwnTimerReadsLine1WhenTheSchedulerIsOff) {
     SetUpMeters();
     SetFixed("DisableVendrik", "1");
