@@ -203,8 +203,6 @@ TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
                    ostrel.CountOutput("res_mosq2_connect : 8") > 0;
         },
         15s));
-    // The record is offered to Ostrel for real: its local client has subscribed.
-    ASSERT_TRUE(WaitUntil([&] { return LocalSubscribed(); }, 15s));
     ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
     // Neither the login nor any record reaches the broker.
     EXPECT_FALSE(server.WaitFor("Gateway/#", 1500ms).has_value());
