@@ -30,21 +30,7 @@ std::vector<std::string> Settings(std::initializer_list<const char*> fields, con
 // "AIO" for the names of the layout (JsonConfigAIO) and its list
 // (QuenbyAIOJsonConfig).
 const char* LayoutTag(Source source) {
-    switch (source) {
-        case Source::kAIO:
-            return "AIO";
-        case Source::kDIO:
-            return "DIO";
-        case Source::kTemperature:
-            return "RTD";
-        case Source::kRS485:
-            return "RS485";
-        case Source::kRS232:
-            return "RS232";
-        case Source::kSNMP:
-            return "SNMP";
-    }
-    return "";
+    return source == Source::kTemperature ? "RTD" : SourceName(source);
 }
 
 std::string ListPrefix(const char* record_name) {

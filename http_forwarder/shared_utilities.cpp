@@ -164,42 +164,38 @@ int64_t qv_strtoll(const char* text, int16_t base) {
     return value;
 }
 
-float qv_strtof(const char* text) {
+namespace {
+
+// The strict text-to-number rule of qv_strtof and qv_strtod: the whole text
+// must be the number; -1 otherwise. Both report a range error as "strtof".
+template <typename Real>
+Real StrictReal(const char* text, Real (*convert)(const char*, char**)) {
     if (text == nullptr) {
-        return -1.0f;
+        return -1;
     }
     char* end = nullptr;
     errno = 0;
-    float value = strtof(text, &end);
+    Real value = convert(text, &end);
     if (errno == ERANGE) {
         perror("strtof");
         printf("strtof error\n");
-        return -1.0f;
+        return -1;
     }
     if (*end != '\0') {
-        return -1.0f;
+        return -1;
     }
-    printf("Converted Value = %f\n", value);
+    printf("Converted Value = %f\n", static_cast<double>(value));
     return value;
 }
 
+}  // namespace
+
+float qv_strtof(const char* text) {
+    return StrictReal<float>(text, strtof);
+}
+
 double qv_strtod(const char* text) {
-    if (text == nullptr) {
-        return -1.0;
-    }
-    char* end = nullptr;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (errno == ERANGE) {
-        perror("strtof");
-        printf("strtof error\n");
-        return -1.0;
-    }
-    if (*end != '\0') {
-        return -1.0;
-    }
-    printf("Converted Value = %f\n", value);
-    return value;
+    return StrictReal<double>(text, strtod);
 }
 
 void ReplaceUnderscoreWithHyphen(std::string& text) {
