@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "common/number_parse.h"
 
@@ -114,6 +115,29 @@ std::string read_timestamp(size_t size) {
     return stamp;
 }
 
+namespace {
+
+// The strict rule of qv_strtol and qv_strtoll after the conversion: no range
+// or conversion error (reported as strtol's), at least one digit, and nothing
+// after the number.
+template <typename Int>
+bool WholeInteger(const char* text, const char* end, Int value) {
+    if ((errno == ERANGE &&
+         (value == std::numeric_limits<Int>::max() || value == std::numeric_limits<Int>::min())) ||
+        (errno != 0 && value == 0)) {
+        perror("strtol");
+        printf("strtol error\n");
+        return false;
+    }
+    if (end == text) {
+        printf("No digits were found\n");
+        return false;
+    }
+    return *end == '\0';
+}
+
+}  // namespace
+
 int32_t qv_strtol(const char* text, int16_t base) {
     if (text == nullptr) {
         return -1;
@@ -123,17 +147,7 @@ int32_t qv_strtol(const char* text, int16_t base) {
     errno = 0;
     // The board's strtol: `long` is 32 bits there.
     const int32_t value = StrToLong32(text, &end, base);
-    if ((errno == ERANGE && (value == INT32_MAX || value == INT32_MIN)) ||
-        (errno != 0 && value == 0)) {
-        perror("strtol");
-        printf("strtol error\n");
-        return -1;
-    }
-    if (end == text) {
-        printf("No digits were found\n");
-        return -1;
-    }
-    if (*end != '\0') {
+    if (!WholeInteger(text, end, value)) {
         return -1;
     }
     printf("Converted Value = %ld\n", static_cast<long>(value));
@@ -147,17 +161,7 @@ int64_t qv_strtoll(const char* text, int16_t base) {
     char* end = nullptr;
     errno = 0;
     long long value = strtoll(text, &end, base);
-    if ((errno == ERANGE && (value == LLONG_MAX || value == LLONG_MIN)) ||
-        (errno != 0 && value == 0)) {
-        perror("strtol");
-        printf("strtol error\n");
-        return -1;
-    }
-    if (end == text) {
-        printf("No digits were found\n");
-        return -1;
-    }
-    if (*end != '\0') {
+    if (!WholeInteger(text, end, value)) {
         return -1;
     }
     printf("Converted Value = %lld\n", value);

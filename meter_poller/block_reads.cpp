@@ -50,6 +50,28 @@ const char* FunctionCodeLabel(int32_t fc, bool tcp) {
     }
 }
 
+// Checks the block's function code and protocol address, then reads it:
+// false (with the reason printed) when the definition cannot be read; else
+// `n` is the read's result.
+bool ReadConfiguredBlock(modbus_t* ctx, const MeterConfig& meter, int32_t block, bool tcp,
+                         uint16_t* regs, uint8_t* bits, int& n) {
+    const int32_t fc = meter.i32_FunctionalCode[block];
+    const int32_t count = meter.i32_NumberOfRegisters[block];
+    int address = 0;
+    if (fc < 1 || fc > 4) {
+        std::puts("Invalid Function Code");
+        return false;
+    }
+    if (!BlockAddress(fc, meter.StartRegister[block], count, address)) {
+        std::printf("Start register %d is outside the protocol addresses for function code %d\n",
+                    meter.StartRegister[block], fc);
+        return false;
+    }
+    std::puts(FunctionCodeLabel(fc, tcp));
+    n = ReadByFunctionCode(ctx, fc, address, count, regs, bits);
+    return true;
+}
+
 // One try over RTU; true when the block was read into `result`.
 bool TryRtu(const SendParams& params, const MeterConfig& meter, int32_t meter_pos, int32_t block,
             BlockResult& result) {
@@ -76,21 +98,11 @@ bool TryRtu(const SendParams& params, const MeterConfig& meter, int32_t meter_po
     }
     modbus_flush(ctx.get());
     const int32_t fc = meter.i32_FunctionalCode[block];
-    const int32_t count = meter.i32_NumberOfRegisters[block];
-    int address = 0;
-    if (fc < 1 || fc > 4) {
-        std::puts("Invalid Function Code");
-        return false;
-    }
-    if (!BlockAddress(fc, meter.StartRegister[block], count, address)) {
-        std::printf("Start register %d is outside the protocol addresses for function code %d\n",
-                    meter.StartRegister[block], fc);
-        return false;
-    }
     static thread_local uint16_t regs[kMaxReadRegisters];
     static thread_local uint8_t bits[kMaxReadBits];
-    std::puts(FunctionCodeLabel(fc, false));
-    const int n = ReadByFunctionCode(ctx.get(), fc, address, count, regs, bits);
+    int n = 0;
+    if (!ReadConfiguredBlock(ctx.get(), meter, block, false, regs, bits, n))
+        return false;
     std::printf("Read Return Function Code %d:%d\n", fc, n);
     if (n < 0) {
         std::puts("Fail to read energy meter registers");
@@ -112,7 +124,6 @@ bool TryTcp(const SendParams& params, const MeterConfig& meter, int32_t block,
         return false;
     }
     modbus_set_slave(ctx.get(), meter.SlaveID);
-    // libmodbus refuses a zero timeout and keeps its default of 0.5 s then.
     // 0 or a negative "not set" keeps the library's own response time-out;
     // cast to unsigned, a negative value would wait for ever with the bus held.
     if (meter.i32CommTimeout > 0)
@@ -131,21 +142,11 @@ bool TryTcp(const SendParams& params, const MeterConfig& meter, int32_t block,
         std::fprintf(stderr, "Error setting socket send timeout: %s\n", std::strerror(errno));
     }
     const int32_t fc = meter.i32_FunctionalCode[block];
-    const int32_t count = meter.i32_NumberOfRegisters[block];
-    int address = 0;
-    if (fc < 1 || fc > 4) {
-        std::puts("Invalid Function Code");
-        return false;
-    }
-    if (!BlockAddress(fc, meter.StartRegister[block], count, address)) {
-        std::printf("Start register %d is outside the protocol addresses for function code %d\n",
-                    meter.StartRegister[block], fc);
-        return false;
-    }
     static thread_local uint16_t regs[kMaxReadRegisters];
     static thread_local uint8_t bits[kMaxReadBits];
-    std::puts(FunctionCodeLabel(fc, true));
-    const int n = ReadByFunctionCode(ctx.get(), fc, address, count, regs, bits);
+    int n = 0;
+    if (!ReadConfiguredBlock(ctx.get(), meter, block, true, regs, bits, n))
+        return false;
     std::printf("i32_read_ret value after reading register values = %d\n", n);
     if (n < 0) {
         std::printf("Failed to read input/holding registers: %s\n", modbus_strerror(errno));

@@ -56,37 +56,6 @@ std::string MeterRecordWithRequest(int request_id) {
            "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
 }
 
-// Runs a program and returns its standard output (the sqlite3 shell here).
-std::string RunCapture(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 class CorvaneIt : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,7 +103,7 @@ class CorvaneIt : public ::testing::Test {
 
     std::string Db(const std::string& file) { return root.Path(std::string(kDbDir) + file); }
     std::string Sql(const std::string& file, const std::string& sql) {
-        return RunCapture({"sqlite3", "-separator", "|", Db(file), sql});
+        return SqliteRows(Db(file), sql);
     }
 
     void Publish(const std::string& topic, const std::string& payload) {
@@ -544,8 +513,7 @@ TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
     auto packet = cap.WaitFor("IOCard1/K736/C/AIODbPacket", 20s);
     ASSERT_TRUE(packet.has_value());
     EXPECT_NE(packet->payload.find(",2,2,"), std::string::npos) << packet->payload;
-    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"),
-              "1|1\n2|0");
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"), "1|1\n2|0");
 }
 
 // Without a broker the bring-up gives up after four attempts and the process

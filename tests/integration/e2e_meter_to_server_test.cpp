@@ -16,39 +16,6 @@ const char* const kMultiReq = "IOCard1/K736/E/AppDataMultiReq";
 const char* const kMeterData = "IOCard1/K736/E/EnergyMeterData";
 
 // Standard output of a command run without a shell.
-std::string Output(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return "";
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
-}
-
 // Value 3 (the record number) of a CSV document.
 int RecordNumberOf(const std::string& document) {
     size_t start = 0;
@@ -137,9 +104,7 @@ class MeterToServer : public QuenbyRig {
         ASSERT_TRUE(read) << "no meter record for request " << request_id;
     }
 
-    std::string Sql(const std::string& sql) {
-        return Output({"sqlite3", "-separator", "|", root.Path(kRS485Db), sql});
-    }
+    std::string Sql(const std::string& sql) { return gwtest::SqliteRows(root.Path(kRS485Db), sql); }
 
     ModbusTcpSim meter;
     Process corvane;

@@ -18,30 +18,7 @@ constexpr const char* kMeterDb = "/velm/disk/AppData/K718/Corvane/Db/EMeterRS485
 
 // The sqlite3 shell's answer to one statement.
 std::string Sql(const std::string& db, const std::string& sql) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execlp("sqlite3", "sqlite3", "-separator", "|", db.c_str(), sql.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return gwtest::SqliteRows(db, sql);
 }
 
 class OstrelEndToEnd : public OstrelRig {

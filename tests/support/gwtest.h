@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/broker.h"
+#include "tests/support/command_output.h"
 #include "tests/support/mqtt_capture.h"
 #include "tests/support/netns.h"
 #include "tests/support/process.h"
