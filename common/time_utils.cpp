@@ -98,6 +98,18 @@ void GetMinutes(char* buffer, size_t size) {
     TRACE_END(kModule);
 }
 
+// The whole-second pause of Wait and SleepInSecond, with their three lines;
+// `function` names the caller in the error line.
+static void SleepWholeSeconds(int32_t seconds, const char* function) {
+    struct timespec slptm;
+    slptm.tv_sec = seconds < 0 ? 0 : seconds;
+    slptm.tv_nsec = 0;
+    std::printf("slptm.tv_sec  = %ld\n", static_cast<long>(slptm.tv_sec));
+    std::printf("slptm.tv_nsec = %ld\n", static_cast<long>(slptm.tv_nsec));
+    std::printf("Sleeping for %d seconds\n", seconds);
+    SleepFor(slptm, function);
+}
+
 void SleepInMilliSecond(uint32_t milliseconds, bool quiet) {
     struct timespec slptm;
     slptm.tv_sec = static_cast<time_t>(milliseconds / 1000);
@@ -113,13 +125,7 @@ void SleepInMilliSecond(uint32_t milliseconds, bool quiet) {
 void Wait(int32_t seconds) {
     TRACE_START(kModule);
     std::printf("Wait Function Called...\n");
-    struct timespec slptm;
-    slptm.tv_sec = seconds < 0 ? 0 : seconds;
-    slptm.tv_nsec = 0;
-    std::printf("slptm.tv_sec  = %ld\n", static_cast<long>(slptm.tv_sec));
-    std::printf("slptm.tv_nsec = %ld\n", static_cast<long>(slptm.tv_nsec));
-    std::printf("Sleeping for %d seconds\n", seconds);
-    SleepFor(slptm, "Wait");
+    SleepWholeSeconds(seconds, "Wait");
     TRACE_END(kModule);
 }
 
@@ -128,13 +134,7 @@ void Wait(struct timespec* /*slptm*/, int32_t seconds) {
 }
 
 void SleepInSecond(int32_t seconds) {
-    struct timespec slptm;
-    slptm.tv_sec = seconds < 0 ? 0 : seconds;
-    slptm.tv_nsec = 0;
-    std::printf("slptm.tv_sec  = %ld\n", static_cast<long>(slptm.tv_sec));
-    std::printf("slptm.tv_nsec = %ld\n", static_cast<long>(slptm.tv_nsec));
-    std::printf("Sleeping for %d seconds\n", seconds);
-    SleepFor(slptm, "SleepInSecond");
+    SleepWholeSeconds(seconds, "SleepInSecond");
 }
 
 double MonotonicSeconds() {

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+#include "tests/support/wait.h"
+
 namespace gwtest {
 namespace {
 
@@ -32,16 +34,6 @@ bool IsExecutable(const std::string& path) {
 std::string BaseName(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int CountOccurrences(const std::string& haystack, const std::string& needle) {
-    if (needle.empty())
-        return 0;
-    int n = 0;
-    for (auto pos = haystack.find(needle); pos != std::string::npos;
-         pos = haystack.find(needle, pos + needle.size()))
-        ++n;
-    return n;
 }
 
 ExitStatus FromWaitStatus(int status) {

@@ -12,19 +12,10 @@
 
 #include "tests/support/broker.h"
 #include "tests/support/netns.h"
+#include "tests/support/wait.h"
 
 namespace gwtest {
 namespace {
-
-int CountOccurrences(const std::string& haystack, const std::string& needle) {
-    if (needle.empty())
-        return 0;
-    int n = 0;
-    for (auto pos = haystack.find(needle); pos != std::string::npos;
-         pos = haystack.find(needle, pos + needle.size()))
-        ++n;
-    return n;
-}
 
 // Runs one tool to its end; output goes to files in `dir`.
 bool RunTool(const std::string& dir, const std::string& program,

@@ -87,4 +87,14 @@ std::string SourcePath(const std::string& relative) {
     return std::string(GW_SOURCE_DIR) + "/" + relative;
 }
 
+int CountOccurrences(const std::string& haystack, const std::string& needle) {
+    if (needle.empty())
+        return 0;
+    int n = 0;
+    for (auto pos = haystack.find(needle); pos != std::string::npos;
+         pos = haystack.find(needle, pos + needle.size()))
+        ++n;
+    return n;
+}
+
 }  // namespace gwtest

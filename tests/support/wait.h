@@ -34,6 +34,9 @@ bool WriteFileText(const std::string& path, const std::string& text, unsigned mo
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 
 // Full path of a built executable: GW_BIN_DIR "/" name.
+// How often `needle` stands in `haystack` (0 for an empty needle).
+int CountOccurrences(const std::string& haystack, const std::string& needle);
+
 std::string BinPath(const std::string& name);
 
 // Full path of a file in the source tree: GW_SOURCE_DIR "/" relative.
