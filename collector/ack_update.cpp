@@ -16,7 +16,7 @@ namespace {
 
 const char* kModule = "ack_update.cpp";
 
-std::mutex g_send_mutex[CV_SOURCE_COUNT];
+std::mutex g_send_mutex[kSourceCount];
 
 // Control-file keys of the columns the UPDATE names.
 struct UpdateKeys {
@@ -26,7 +26,7 @@ struct UpdateKeys {
     const char* write_time;
 };
 
-const UpdateKeys kUpdateKeys[CV_SOURCE_COUNT] = {
+const UpdateKeys kUpdateKeys[kSourceCount] = {
     {"AITxStatusColumn", "AITxStatusTimeColumn", "AIRecordIDColumn",
      "AIRecordWriteTimestampColumn"},
     {"DITxStatusColumn", "DITxStatusTimeColumn", "DIRecordIDColumn", "DIRecordWriteTimeColumn"},
@@ -40,22 +40,22 @@ const UpdateKeys kUpdateKeys[CV_SOURCE_COUNT] = {
      "SNMPRecordWriteTimestampColumn"},
 };
 
-const char* ReleaseLine(CorvaneSource src) {
+const char* ReleaseLine(Source src) {
     switch (src) {
-        case CV_AIO:
+        case Source::kAIO:
             return "setting in data sent, CloudConnectSendFlags.gui8_SendCVDBRecordFlags[AIO] = "
                    "%d\n";
-        case CV_DIO:
+        case Source::kDIO:
             return "setting in data sent, CloudConnectSendFlags.gui8_SendCVDBRecordFlags[DIO] = "
                    "%d\n";
-        case CV_TEMPERATURE:
+        case Source::kTemperature:
             return "setting in data sent, "
                    "CloudConnectSendFlags.gui8_SendCVDBRecordFlags[TEMPERATURE] = "
                    "%d\n";
-        case CV_RS485:
+        case Source::kRS485:
             return "setting in data sent, CloudConnectSendFlags.gui8_RS485SendCVDBRecordFlags = "
                    "%d\n";
-        case CV_RS232:
+        case Source::kRS232:
             return "setting in data sent, CloudConnectSendFlags.gui8_RS232SendCVDBRecordFlags = "
                    "%d\n";
         default:
@@ -66,7 +66,7 @@ const char* ReleaseLine(CorvaneSource src) {
 
 }  // namespace
 
-std::mutex& SourceSendMutex(CorvaneSource src) {
+std::mutex& SourceSendMutex(Source src) {
     return g_send_mutex[src];
 }
 
@@ -77,7 +77,7 @@ double MonotonicNanoseconds() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-int UpdateSourceDBRecord(CorvaneMainStructure* s, CorvaneSource src) {
+int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
     const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
@@ -159,28 +159,28 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, CorvaneSource src) {
 }
 
 int UpdateAIDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_AIO);
+    return UpdateSourceDBRecord(s, Source::kAIO);
 }
 int UpdateDIODBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_DIO);
+    return UpdateSourceDBRecord(s, Source::kDIO);
 }
 int UpdateTemperatureDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_TEMPERATURE);
+    return UpdateSourceDBRecord(s, Source::kTemperature);
 }
 int UpdateRS485DBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_RS485);
+    return UpdateSourceDBRecord(s, Source::kRS485);
 }
 int UpdateRS232DBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_RS232);
+    return UpdateSourceDBRecord(s, Source::kRS232);
 }
 int UpdateSNMPDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, CV_SNMP);
+    return UpdateSourceDBRecord(s, Source::kSNMP);
 }
 
-void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, CorvaneSource src,
-                                     const char* payload, size_t len) {
+void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const char* payload,
+                                     size_t len) {
     const CorvaneSourceInfo& info = SourceInfo(src);
-    if (src == CV_RS485) {
+    if (src == Source::kRS485) {
         int rc = Toggle_GPIO(42, 1);
         printf("GPIO Toggle result : %d\n", rc);
     }

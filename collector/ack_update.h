@@ -12,12 +12,12 @@
 
 // Handles one acknowledgement of `src` (payload as received, `len` bytes; a
 // terminating NUL may or may not be part of it).
-void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, CorvaneSource src,
-                                     const char* payload, size_t len);
+void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const char* payload,
+                                     size_t len);
 
 // The UPDATE for the values in CorvaneDBUpdate of the source: 0 when the
 // statement succeeded (also when it matched no row), -1 otherwise.
-int UpdateSourceDBRecord(CorvaneMainStructure* s, CorvaneSource src);
+int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src);
 int UpdateAIDBRecord(CorvaneMainStructure* s);
 int UpdateDIODBRecord(CorvaneMainStructure* s);
 int UpdateTemperatureDBRecord(CorvaneMainStructure* s);
@@ -29,7 +29,7 @@ int UpdateSNMPDBRecord(CorvaneMainStructure* s);
 // acknowledgement that arrives while the send thread is still recording the
 // row it just published waits for that record, so it is matched with the
 // right last-sent number.
-std::mutex& SourceSendMutex(CorvaneSource src);
+std::mutex& SourceSendMutex(Source src);
 
 // Monotonic clock in nanoseconds as a 64-bit float (0 when unreadable).
 double MonotonicNanoseconds();

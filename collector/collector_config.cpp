@@ -219,11 +219,11 @@ int ReadConfig(CorvaneMainStructure* s) {
 
 int CheckCorvaneConfig(CorvaneMainStructure* s) {
     int problems = 0;
-    static const char* kWriteTimeKey[CV_SOURCE_COUNT] = {
+    static const char* kWriteTimeKey[kSourceCount] = {
         "AIRecordWriteTimestampColumn",          "DIRecordWriteTimeColumn",
         "TemperatureRecordWriteTimeColumn",      "EMeterRS485RecordWriteTimestampColumn",
         "EMeterRS232RecordWriteTimestampColumn", "SNMPRecordWriteTimestampColumn"};
-    static const char* kReadTimeKey[CV_SOURCE_COUNT] = {
+    static const char* kReadTimeKey[kSourceCount] = {
         "AIRecordReadTimestampColumn",          "DIRecordReadTimeColumn",
         "TemperatureRecordReadTimeColumn",      "EMeterRS485RecordReadTimestampColumn",
         "EMeterRS232RecordReadTimestampColumn", "SNMPRecordReadTimestampColumn"};
@@ -242,8 +242,8 @@ int CheckCorvaneConfig(CorvaneMainStructure* s) {
             "wrong fields\n");
         ++problems;
     }
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
-        CorvaneSource src = static_cast<CorvaneSource>(i);
+    for (int i = 0; i < kSourceCount; ++i) {
+        Source src = static_cast<Source>(i);
         if (!SourceEnabled(*s, src))
             continue;
         const CorvaneSourceInfo& info = SourceInfo(src);

@@ -25,17 +25,17 @@ pthread_t g_send_thread;
 bool g_send_thread_started = false;
 
 void ReadLastRecordNumbers(CorvaneMainStructure* s) {
-    if (SourceEnabled(*s, CV_AIO))
+    if (SourceEnabled(*s, Source::kAIO))
         ReadLastAIORecordID(s, nullptr);
-    if (SourceEnabled(*s, CV_DIO))
+    if (SourceEnabled(*s, Source::kDIO))
         ReadLastDIORecordID(s, nullptr);
-    if (SourceEnabled(*s, CV_TEMPERATURE))
+    if (SourceEnabled(*s, Source::kTemperature))
         ReadLastTemperatureRecordID(s, nullptr);
-    if (SourceEnabled(*s, CV_RS485))
+    if (SourceEnabled(*s, Source::kRS485))
         ReadLastRS485RecordID(s, nullptr);
-    if (SourceEnabled(*s, CV_RS232))
+    if (SourceEnabled(*s, Source::kRS232))
         ReadLastRS232RecordID(s, nullptr);
-    if (SourceEnabled(*s, CV_SNMP))
+    if (SourceEnabled(*s, Source::kSNMP))
         ReadLastSNMPRecordID(s, nullptr);
 }
 
@@ -46,29 +46,29 @@ void CorvaneMainLoopPass() {
     if (s.CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable != 0)
         return;
     CloudConnectSendFlags& f = gCloudConnectSendFlags;
-    if (SourceEnabled(s, CV_RS232)) {
+    if (SourceEnabled(s, Source::kRS232)) {
         f.gui8_RS232NoCVDBRecordsToPublish = 0;
         f.gui8_RS232SendCVDBRecordFlags = 1;
     }
-    if (SourceEnabled(s, CV_RS485)) {
+    if (SourceEnabled(s, Source::kRS485)) {
         f.gui8_RS485NoCVDBRecordsToPublish = 0;
         f.gui8_RS485SendCVDBRecordFlags = 1;
     }
-    if (SourceEnabled(s, CV_SNMP)) {
+    if (SourceEnabled(s, Source::kSNMP)) {
         f.gui8_SNMPNoCVDBRecordsToPublish = 0;
         f.gui8_SNMPSendCVDBRecordFlags = 1;
     }
-    if (SourceEnabled(s, CV_AIO))
+    if (SourceEnabled(s, Source::kAIO))
         SetAIDBRetryFlag();
-    if (SourceEnabled(s, CV_DIO))
+    if (SourceEnabled(s, Source::kDIO))
         SetDIDBRetryFlag();
-    if (SourceEnabled(s, CV_TEMPERATURE))
+    if (SourceEnabled(s, Source::kTemperature))
         SetTemperatureDBRetryFlag();
-    if (SourceEnabled(s, CV_RS232))
+    if (SourceEnabled(s, Source::kRS232))
         SetRS232DBRetryFlag();
-    if (SourceEnabled(s, CV_RS485))
+    if (SourceEnabled(s, Source::kRS485))
         SetRS485DBRetryFlag();
-    if (SourceEnabled(s, CV_SNMP))
+    if (SourceEnabled(s, Source::kSNMP))
         SetSNMPDBRetryFlag();
 }
 

@@ -17,28 +17,28 @@ std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum{0};
 
 std::atomic<uint32_t> gui32_StoredRecordCount[6];
 
-SourceSendState SendStateOf(CorvaneSource src) {
+SourceSendState SendStateOf(Source src) {
     CloudConnectSendFlags& f = gCloudConnectSendFlags;
     switch (src) {
-        case CV_RS485:
+        case Source::kRS485:
             return {f.gui8_RS485SendCVDBRecordRetryFlags, f.gui8_RS485NoCVDBRecordsToPublish,
                     f.gui8_RS485FirstCVDBRecordSent,      f.gui8_RS485SendCVDBRecordFlags,
                     f.gui8_RS485SendUnsentCVDBRecord,     f.gui32_RS485LastCVDBRecordSentTime,
                     gi32_RS485LastSentCVDBRecordNum,      gf64_SendRS485CVDBRecordFlagSetTime};
-        case CV_RS232:
+        case Source::kRS232:
             return {f.gui8_RS232SendCVDBRecordRetryFlags, f.gui8_RS232NoCVDBRecordsToPublish,
                     f.gui8_RS232FirstCVDBRecordSent,      f.gui8_RS232SendCVDBRecordFlags,
                     f.gui8_RS232SendUnsentCVDBRecord,     f.gui32_RS232LastCVDBRecordSentTime,
                     gi32_RS232LastSentCVDBRecordNum,      gf64_SendRS232CVDBRecordFlagSetTime};
-        case CV_SNMP:
+        case Source::kSNMP:
             return {f.gui8_SNMPSendCVDBRecordRetryFlags, f.gui8_SNMPNoCVDBRecordsToPublish,
                     f.gui8_SNMPFirstCVDBRecordSent,      f.gui8_SNMPSendCVDBRecordFlags,
                     f.gui8_SNMPSendUnsentCVDBRecord,     f.gui32_SNMPLastCVDBRecordSentTime,
                     gi32_SNMPLastSentCVDBRecordNum,      gf64_SendSNMPCVDBRecordFlagSetTime};
         default: {
             int i = src;  // AIO 0, DIO 1, TEMPERATURE 2
-            std::atomic<double>& stamp = src == CV_AIO ? gf64_SendAICVDBRecordFlagSetTime
-                                         : src == CV_DIO
+            std::atomic<double>& stamp = src == Source::kAIO ? gf64_SendAICVDBRecordFlagSetTime
+                                         : src == Source::kDIO
                                              ? gf64_SendDIOCVDBRecordFlagSetTime
                                              : gf64_SendTemperatureCVDBRecordFlagSetTime;
             return {f.gui8_SendCVDBRecordRetryFlags[i], f.gui8_NoCVDBRecordsToPublish[i],
@@ -51,8 +51,8 @@ SourceSendState SendStateOf(CorvaneSource src) {
 
 void Initialize_GlobalVariables() {
     gCorvaneMainStructure = CorvaneMainStructure();
-    for (int s = 0; s < CV_SOURCE_COUNT; ++s) {
-        SourceSendState st = SendStateOf(static_cast<CorvaneSource>(s));
+    for (int s = 0; s < kSourceCount; ++s) {
+        SourceSendState st = SendStateOf(static_cast<Source>(s));
         st.Retry = 0;
         st.NoRecords = 0;
         st.FirstSent = 0;
@@ -76,23 +76,23 @@ void Initialize_GlobalVariables() {
     gi32_SendRecordsFlag = 0;
 }
 
-bool SourceEnabled(const CorvaneMainStructure& s, CorvaneSource src) {
+bool SourceEnabled(const CorvaneMainStructure& s, Source src) {
     const CorvaneSourcesConfigT& c = s.CorvaneSourcesConfig;
     switch (src) {
-        case CV_AIO:
+        case Source::kAIO:
             return c.i32_DataSourcesEnableFlags[AIO] == 1;
-        case CV_DIO:
+        case Source::kDIO:
             return c.i32_DataSourcesEnableFlags[DIO] == 1;
-        case CV_TEMPERATURE:
+        case Source::kTemperature:
             return c.i32_DataSourcesEnableFlags[TEMPERATURE] == 1;
-        case CV_RS485:
+        case Source::kRS485:
             for (int l = RS485Line1; l <= RS485Line4; ++l)
                 if (c.i32_DataSourcesRS485EnableFlags[l] == 1)
                     return true;
             return false;
-        case CV_RS232:
+        case Source::kRS232:
             return c.i32_DataSourcesRS232EnableFlags[RS232Line1] == 1;
-        case CV_SNMP:
+        case Source::kSNMP:
             return c.i32_DataSourcesSNMPEnableFlags[SNMPLine1] == 1;
         default:
             return false;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record_source.h"
+
 // Source indexes of the per-source arrays.
 enum { AIO = 0, DIO = 1, TEMPERATURE = 2 };
 // Line indexes of the per-line arrays.
@@ -22,26 +24,19 @@ enum { RS485Line1 = 0, RS485Line2 = 1, RS485Line3 = 2, RS485Line4 = 3 };
 enum { RS232Line1 = 0 };
 enum { SNMPLine1 = 0 };
 
-// The six record databases, in the order the collector visits them at start.
-enum CorvaneSource {
-    CV_AIO = 0,
-    CV_DIO = 1,
-    CV_TEMPERATURE = 2,
-    CV_RS485 = 3,
-    CV_RS232 = 4,
-    CV_SNMP = 5,
-    CV_SOURCE_COUNT = 6
-};
+// The six record databases are the six record sources.
+using gw::records::kSourceCount;
+using gw::records::Source;
 
 // Table sizes fixed by the record formats.
+using gw::records::kMaxRS232Devices;
+using gw::records::kMaxRS232Lines;
+using gw::records::kMaxRS485Lines;
+using gw::records::kMaxSNMPDevices;
+using gw::records::kMaxSNMPLines;
 constexpr int kMaxPlainSources = 3;  // AIO, DIO, TEMPERATURE have names
-constexpr int kMaxRS485Lines = 10;
-constexpr int kMaxRS232Lines = 1;
-constexpr int kMaxSNMPLines = 1;
 constexpr int kMaxTopics = 20;
-constexpr int kRS485MetersPerLine = 100;
-constexpr int kRS232Meters = 10;
-constexpr int kSNMPDevices = 10;
+using gw::records::kMaxMetersPerLine;
 
 // Length limits of texts taken from outside (characters, terminator excluded).
 constexpr size_t kMaxAIORecord = 2999;
@@ -123,7 +118,7 @@ struct CorvaneSrcDBConfig {
 };
 
 struct CorvaneDBConfigT {
-    CorvaneSrcDBConfig src[CV_SOURCE_COUNT];
+    CorvaneSrcDBConfig src[kSourceCount];
 };
 
 // The names and values the acknowledgement UPDATE and the oldest-unsent
@@ -145,20 +140,20 @@ struct CorvaneSrcDBParams {
 };
 
 struct CorvaneDBParamsT {
-    CorvaneSrcDBParams src[CV_SOURCE_COUNT];
+    CorvaneSrcDBParams src[kSourceCount];
 };
 
 // Working data of the records being stored (network thread only, apart from
 // the ring numbers, which start-up sets before the network thread runs).
 struct CorvaneDBDataT {
-    uint16_t ui16_DBRecordNumber[CV_SOURCE_COUNT] = {};  // ring number of the row written last
-    std::string i8_ReadTimeStamp[CV_SOURCE_COUNT];
+    uint16_t ui16_DBRecordNumber[kSourceCount] = {};  // ring number of the row written last
+    std::string i8_ReadTimeStamp[kSourceCount];
     std::string i8_AIORecord;
     std::string i8_DIORecord;
     std::string i8_TemperatureRecord;
-    std::string i8_RS485Record[2][kRS485MetersPerLine];
-    std::string i8_RS232Record[kRS232Meters];
-    std::string i8_SNMPLine1Record[kSNMPDevices];
+    std::string i8_RS485Record[2][kMaxMetersPerLine];
+    std::string i8_RS232Record[kMaxRS232Devices];
+    std::string i8_SNMPLine1Record[kMaxSNMPDevices];
     // Modem details from the modem analytics file (without quotes).
     std::string i8_NetworkOperator;
     std::string i8_NetworkMode;
@@ -174,7 +169,7 @@ struct CorvaneSrcDBUpdate {
 };
 
 struct CorvaneDBUpdateT {
-    CorvaneSrcDBUpdate src[CV_SOURCE_COUNT];
+    CorvaneSrcDBUpdate src[kSourceCount];
 };
 
 struct CorvaneMainStructure {
@@ -188,12 +183,12 @@ struct CorvaneMainStructure {
     CorvaneDBDataT CorvaneDBData;
     CorvaneDBUpdateT CorvaneDBUpdate;
     // Sources whose ring cannot be used (ring size 0): nothing is stored.
-    bool b_RingDisabled[CV_SOURCE_COUNT] = {};
+    bool b_RingDisabled[kSourceCount] = {};
     // Sources whose ring number has been read from their table since start-up.
     // Until it has, a write reads it first: numbering from 0 over rows that
     // exist would give a new record the number of a kept row, and a later
     // DELETE of that number would take both.
-    bool b_RecordNumberRead[CV_SOURCE_COUNT] = {};
+    bool b_RecordNumberRead[kSourceCount] = {};
 };
 
 // Per-source send state. AIO, DIO and TEMPERATURE use entries of the arrays,
@@ -259,11 +254,11 @@ extern std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum;
 extern std::atomic<uint32_t> gui32_StoredRecordCount[6];
 
 // The send state of one source.
-SourceSendState SendStateOf(CorvaneSource src);
+SourceSendState SendStateOf(Source src);
 
 // Clears CorvaneMainStructure and CloudConnectSendFlags (and the companion
 // send globals) to all zero.
 void Initialize_GlobalVariables();
 
 // True when the source (or, for RS485, any of its lines 1 to 4) is enabled.
-bool SourceEnabled(const CorvaneMainStructure& s, CorvaneSource src);
+bool SourceEnabled(const CorvaneMainStructure& s, Source src);

@@ -47,8 +47,7 @@ std::string CorvaneDb::Error() const {
     return e ? e : "";
 }
 
-bool OpenCorvaneDb(CorvaneDb* db, CorvaneSource src, const std::string& path,
-                   const char* log_text) {
+bool OpenCorvaneDb(CorvaneDb* db, Source src, const std::string& path, const char* log_text) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         if (db->Open(path)) {
             printf("Connection to database '%s' is successfull\n", path.c_str());
@@ -68,7 +67,7 @@ bool OpenCorvaneDb(CorvaneDb* db, CorvaneSource src, const std::string& path,
     return false;
 }
 
-bool RunWithRetry(CorvaneSource src, const RetryRule& rule,
+bool RunWithRetry(Source src, const RetryRule& rule,
                   const std::function<bool(std::string* error)>& attempt,
                   const std::function<void(const std::string& error)>& on_failed_attempt,
                   std::string* last_error) {
@@ -122,11 +121,11 @@ bool MakeLevel(const char* board_path) {
 
 }  // namespace
 
-int RunTableCreation(CorvaneSource src) {
+int RunTableCreation(Source src) {
     const CorvaneSourceInfo& info = SourceInfo(src);
     if (CheckDirectoryExists(kAppDataDir) != 1) {
         printf("Failed due to Not a directory or I/O Error\n");
-        if (src == CV_AIO)
+        if (src == Source::kAIO)
             WriteLogMessage("Failed due to Not a directory or I/O Error");
         return -1;
     }
@@ -148,7 +147,7 @@ int RunTableCreation(CorvaneSource src) {
                        "--config", info.column_file});
 }
 
-void CreateCorvaneSourceDB(CorvaneSource src, const std::string& path) {
+void CreateCorvaneSourceDB(Source src, const std::string& path) {
     TRACE_START(kModule);
     struct stat st;
     if (!path.empty() && stat(RootPath(path).c_str(), &st) == 0) {
@@ -160,45 +159,45 @@ void CreateCorvaneSourceDB(CorvaneSource src, const std::string& path) {
 }
 
 void CreateAIDB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_AIO, path);
+    CreateCorvaneSourceDB(Source::kAIO, path);
 }
 void CreateDIODB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_DIO, path);
+    CreateCorvaneSourceDB(Source::kDIO, path);
 }
 void CreateTemperatureDB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_TEMPERATURE, path);
+    CreateCorvaneSourceDB(Source::kTemperature, path);
 }
 void CreateRS485DB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_RS485, path);
+    CreateCorvaneSourceDB(Source::kRS485, path);
 }
 void CreateRS232DB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_RS232, path);
+    CreateCorvaneSourceDB(Source::kRS232, path);
 }
 void CreateSNMPDB(const std::string& path) {
-    CreateCorvaneSourceDB(CV_SNMP, path);
+    CreateCorvaneSourceDB(Source::kSNMP, path);
 }
 
 int CreateCorvaneDataBases(CorvaneMainStructure* s) {
     TRACE_START(kModule);
-    static const char* kPrinted[CV_SOURCE_COUNT] = {
+    static const char* kPrinted[kSourceCount] = {
         "Creating first time AIODB",         "Creating first time DIODB",
         "Creating first time TemperatureDB", "Creating first time rs-485 DB",
         "Creating first time rs-232 DB",     "Creating first time SNMP DB"};
-    static const char* kLogged[CV_SOURCE_COUNT] = {
+    static const char* kLogged[kSourceCount] = {
         "CreateCorvaneDataBases:Creating first time AIODB",
         "CreateCorvaneDataBases:Creating first time DIO DB",
         "CreateCorvaneDataBases:Creating first time Temperature DB",
         "CreateCorvaneDataBases:Creating first time rs-485 DB",
         "CreateCorvaneDataBases:Creating first time rs-232 DB",
         "CreateCorvaneDataBases:Creating first time SNMP DB"};
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
+    for (int i = 0; i < kSourceCount; ++i) {
         const std::string& path = s->CorvaneDBConfig.src[i].i8_DatabaseName;
         struct stat st;
         if (!path.empty() && stat(RootPath(path).c_str(), &st) == 0)
             continue;
         printf("%s\n", kPrinted[i]);
         WriteLogMessage("%s", kLogged[i]);
-        CreateCorvaneSourceDB(static_cast<CorvaneSource>(i), path);
+        CreateCorvaneSourceDB(static_cast<Source>(i), path);
     }
     WriteLogMessage("CreateCorvaneDataBases:Success");
     TRACE_END(kModule);
@@ -224,8 +223,8 @@ int LatestRecordIDCallback(void* data, int argc, char** argv, char** column_name
     return 0;
 }
 
-int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src) {
-    if (src != CV_AIO && src != CV_DIO && src != CV_RS485)
+int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
+    if (src != Source::kAIO && src != Source::kDIO && src != Source::kRS485)
         TRACE_START(kModule);
     const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
     gui16_LatestRecordID = 0;
@@ -239,7 +238,7 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src) {
     RetryRule rule;
     rule.tries = dbc.ui16_MaxDatabaseAccessRetry;
     rule.wait = dbc.i32_DatabaseAccessWaitInterval;
-    rule.wait_in_ms = src == CV_RS485;
+    rule.wait_in_ms = src == Source::kRS485;
     std::string column = dbc.i8_RecordNumberColumn;
     std::string last_error;
     bool ok = RunWithRetry(
@@ -266,7 +265,7 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src) {
         printf("Returning FAILURE from function 'ReadLastRecordID'\n");
         return -1;
     }
-    const char* lead = src == CV_RS232 ? "RS232 " : src == CV_SNMP ? "SNMP " : "";
+    const char* lead = src == Source::kRS232 ? "RS232 " : src == Source::kSNMP ? "SNMP " : "";
     printf("%sRead last Record number '%d' from table '%s'\n", lead, gui16_LatestRecordID,
            dbc.i8_TableName.c_str());
     s->CorvaneDBData.ui16_DBRecordNumber[src] = gui16_LatestRecordID;
@@ -276,7 +275,7 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src) {
 }
 
 namespace {
-int ReadLastInto(CorvaneMainStructure* s, CorvaneSource src, uint16_t* out) {
+int ReadLastInto(CorvaneMainStructure* s, Source src, uint16_t* out) {
     int rc = ReadLastSourceRecordID(s, src);
     if (rc == 0 && out != nullptr)
         *out = s->CorvaneDBData.ui16_DBRecordNumber[src];
@@ -285,20 +284,20 @@ int ReadLastInto(CorvaneMainStructure* s, CorvaneSource src, uint16_t* out) {
 }  // namespace
 
 int ReadLastAIORecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_AIO, out);
+    return ReadLastInto(s, Source::kAIO, out);
 }
 int ReadLastDIORecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_DIO, out);
+    return ReadLastInto(s, Source::kDIO, out);
 }
 int ReadLastTemperatureRecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_TEMPERATURE, out);
+    return ReadLastInto(s, Source::kTemperature, out);
 }
 int ReadLastRS485RecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_RS485, out);
+    return ReadLastInto(s, Source::kRS485, out);
 }
 int ReadLastRS232RecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_RS232, out);
+    return ReadLastInto(s, Source::kRS232, out);
 }
 int ReadLastSNMPRecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, CV_SNMP, out);
+    return ReadLastInto(s, Source::kSNMP, out);
 }

@@ -37,7 +37,7 @@ constexpr int kBusyTimeoutMs = 1000;
 // Opens `path` the way the collector does: up to 3 attempts, then the source's
 // creation step and one more attempt. `log_text` (may be null) goes to the
 // log after each failed attempt. False after the last failure.
-bool OpenCorvaneDb(CorvaneDb* db, CorvaneSource src, const std::string& path, const char* log_text);
+bool OpenCorvaneDb(CorvaneDb* db, Source src, const std::string& path, const char* log_text);
 
 // Runs `attempt` (which returns true on success and sets *error otherwise) up
 // to `tries` times (at least once). Between two attempts: `retry_line` is
@@ -52,14 +52,14 @@ struct RetryRule {
     const char* retry_line = "retry after waiting for an interval of '%d'seconds\n";
     bool log = false;  // also log "retry after waiting" / "no such table"
 };
-bool RunWithRetry(CorvaneSource src, const RetryRule& rule,
+bool RunWithRetry(Source src, const RetryRule& rule,
                   const std::function<bool(std::string* error)>& attempt,
                   const std::function<void(const std::string& error)>& on_failed_attempt,
                   std::string* last_error);
 
 // The creation step of one source: nothing when the database file exists;
 // otherwise the directory levels and the table-creation command.
-void CreateCorvaneSourceDB(CorvaneSource src, const std::string& path);
+void CreateCorvaneSourceDB(Source src, const std::string& path);
 void CreateAIDB(const std::string& path);
 void CreateDIODB(const std::string& path);
 void CreateTemperatureDB(const std::string& path);
@@ -70,14 +70,14 @@ void CreateSNMPDB(const std::string& path);
 // The table-creation command of a source on its own (directory levels and the
 // script, without the file test). Returns the script's status (not examined by
 // the callers) or -1 when the directories could not be made.
-int RunTableCreation(CorvaneSource src);
+int RunTableCreation(Source src);
 
 // For every source, the creation step when its database file is missing.
 int CreateCorvaneDataBases(CorvaneMainStructure* s);
 
 // Reads the record number of the last row (highest rowid) into the source's
 // ring number. 0, or -1 leaving it untouched.
-int ReadLastSourceRecordID(CorvaneMainStructure* s, CorvaneSource src);
+int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src);
 int ReadLastAIORecordID(CorvaneMainStructure* s, uint16_t* out);
 int ReadLastDIORecordID(CorvaneMainStructure* s, uint16_t* out);
 int ReadLastTemperatureRecordID(CorvaneMainStructure* s, uint16_t* out);

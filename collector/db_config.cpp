@@ -17,11 +17,11 @@ const char* kModule = "db_config.cpp";
 
 // The reader argument order (AIO, DIO, RS485, RS232, Temperature, SNMP) mapped
 // to the sources.
-constexpr CorvaneSource kArgOrder[6] = {CV_AIO,   CV_DIO,         CV_RS485,
-                                        CV_RS232, CV_TEMPERATURE, CV_SNMP};
+constexpr Source kArgOrder[6] = {Source::kAIO,   Source::kDIO,         Source::kRS485,
+                                 Source::kRS232, Source::kTemperature, Source::kSNMP};
 
 struct SixPaths {
-    const char* path[CV_SOURCE_COUNT];
+    const char* path[kSourceCount];
 };
 
 SixPaths ByArgOrder(const char* a, const char* b, const char* c, const char* d, const char* e,
@@ -34,7 +34,7 @@ SixPaths ByArgOrder(const char* a, const char* b, const char* c, const char* d, 
 }
 
 // Column-name keys of each control file (the register-data keys separately).
-const std::vector<std::string> kColumnKeys[CV_SOURCE_COUNT] = {
+const std::vector<std::string> kColumnKeys[kSourceCount] = {
     {"AIStartMarkColumn", "AIEndMarkColumn", "AIRequestIdColumn", "AIRecordTypeColumn",
      "AIRecordReadTimestampColumn", "AIValuesColumn", "AIRecordIDColumn", "AITxStatusColumn",
      "AITxStatusTimeColumn", "AIRecordWriteTimestampColumn"},
@@ -83,7 +83,7 @@ const std::vector<std::string> kColumnKeys[CV_SOURCE_COUNT] = {
      "SNMPStartMark", "SNMPData", "SNMPEndMark"},
 };
 
-const std::vector<std::string> kPacketKeys[CV_SOURCE_COUNT] = {
+const std::vector<std::string> kPacketKeys[kSourceCount] = {
     {"AIStartMarkColumn", "SiteID", "AIRecordReadTimestampColumn", "AIRecordIDColumn",
      "AIRequestIdColumn", "SoftwareVer", "AIValuesColumn", "AIRecordTypeColumn", "AIEndMarkColumn"},
     {"DIStartMarkColumn", "SiteID", "DIRecordReadTimeColumn", "DIRecordIDColumn",
@@ -159,7 +159,7 @@ void CorvaneDBPathsInReaderOrder(const char* columns[6], const char* ctrls[6]) {
     }
 }
 
-const std::vector<std::string>& DbPacketColumnKeys(CorvaneSource src) {
+const std::vector<std::string>& DbPacketColumnKeys(Source src) {
     return kPacketKeys[src];
 }
 
@@ -173,8 +173,8 @@ int ReadCorvaneDBColumnsConfig(CorvaneMainStructure* s, const char* aio, const c
     };
     std::unique_ptr<Slots> names = std::make_unique<Slots>();
     std::unique_ptr<Slots> values = std::make_unique<Slots>();
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
-        CorvaneSource src = static_cast<CorvaneSource>(i);
+    for (int i = 0; i < kSourceCount; ++i) {
+        Source src = static_cast<Source>(i);
         if (!SourceEnabled(*s, src))
             continue;
         const char* path = paths.path[i];
@@ -182,7 +182,7 @@ int ReadCorvaneDBColumnsConfig(CorvaneMainStructure* s, const char* aio, const c
         memset(names->slot, 0, sizeof names->slot);
         memset(values->slot, 0, sizeof values->slot);
         int pairs = ParseContentFromConfig(names->slot, values->slot, path, kMaxColumnLines);
-        if (src == CV_RS485 || src == CV_RS232 || src == CV_SNMP)
+        if (src == Source::kRS485 || src == Source::kRS232 || src == Source::kSNMP)
             printf("number of name value pair %s = %d\n", SourceInfo(src).name, pairs);
         else
             printf("number of name value pair = %d\n", pairs);
@@ -215,33 +215,34 @@ int ReadCorvaneDBCtrlConfig(CorvaneMainStructure* s, const char* aio, const char
                             const char* snmp) {
     TRACE_START(kModule);
     SixPaths paths = ByArgOrder(aio, dio, rs485, rs232, temperature, snmp);
-    printf("i8_RS485PerDatabaseCtrlConfigFileName : %s\n", paths.path[CV_RS485]);
-    CorvaneConfigFile files[CV_SOURCE_COUNT];
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
+    printf("i8_RS485PerDatabaseCtrlConfigFileName : %s\n", paths.path[Source::kRS485]);
+    CorvaneConfigFile files[kSourceCount];
+    for (int i = 0; i < kSourceCount; ++i) {
         bool ok = files[i].Load(paths.path[i]);
         switch (i) {
-            case CV_TEMPERATURE:
+            case Source::kTemperature:
                 if (ok)
                     printf("Temperaturecfg success\n");
                 break;
-            case CV_RS485:
+            case Source::kRS485:
                 if (!ok) {
-                    printf("i8_RS485PerDatabaseCtrlConfigFileName : %s\n", paths.path[CV_RS485]);
+                    printf("i8_RS485PerDatabaseCtrlConfigFileName : %s\n",
+                           paths.path[Source::kRS485]);
                     printf("Error in reading RS 485 DataBase Ctrl file \n");
                 }
                 break;
-            case CV_RS232:
+            case Source::kRS232:
                 printf(ok ? "RS232cfg success\n" : "Error in reading RS232 DataBase Ctrl file \n");
                 break;
-            case CV_SNMP:
+            case Source::kSNMP:
                 printf(ok ? "SNMPcfg success\n" : "Error in reading SNMP DataBase Ctrl file \n");
                 break;
             default:
                 break;
         }
     }
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
-        CorvaneSource src = static_cast<CorvaneSource>(i);
+    for (int i = 0; i < kSourceCount; ++i) {
+        Source src = static_cast<Source>(i);
         if (!SourceEnabled(*s, src))
             continue;
         const std::string prefix = SourceInfo(src).prefix;
@@ -267,14 +268,14 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
                                   const char* snmp) {
     TRACE_START(kModule);
     SixPaths paths = ByArgOrder(aio, dio, rs485, rs232, temperature, snmp);
-    CorvaneConfigFile files[CV_SOURCE_COUNT];
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i)
+    CorvaneConfigFile files[kSourceCount];
+    for (int i = 0; i < kSourceCount; ++i)
         files[i].Load(paths.path[i]);
-    for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
-        CorvaneSource src = static_cast<CorvaneSource>(i);
+    for (int i = 0; i < kSourceCount; ++i) {
+        Source src = static_cast<Source>(i);
         if (!SourceEnabled(*s, src))
             continue;
-        const char* lp = src == CV_SNMP ? "SNMP " : "";
+        const char* lp = src == Source::kSNMP ? "SNMP " : "";
         const std::string prefix = SourceInfo(src).prefix;
         CorvaneSrcDBParams& p = s->CorvaneDBParams.src[i];
         CorvaneConfigFile& f = files[i];
@@ -294,8 +295,8 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
                     p.i8_Columns[key] = column;
             }
         }
-        if (src == CV_RS485 || src == CV_RS232) {
-            const char* base = src == CV_RS485 ? "EMeterREG" : "RS232EMeterREG";
+        if (src == Source::kRS485 || src == Source::kRS232) {
+            const char* base = src == Source::kRS485 ? "EMeterREG" : "RS232EMeterREG";
             for (int n = 1; n <= 3; ++n) {
                 char key[64];
                 snprintf(key, sizeof key, "%s%d", base, n);

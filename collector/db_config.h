@@ -28,4 +28,4 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
 
 // The control-file keys naming the columns of a source's DbPacket, in packet
 // order; "SiteID" and "SoftwareVer" stand for the fixed column names.
-const std::vector<std::string>& DbPacketColumnKeys(CorvaneSource src);
+const std::vector<std::string>& DbPacketColumnKeys(Source src);

@@ -16,31 +16,31 @@ namespace {
 
 const char* kModule = "db_reader.cpp";
 
-const char* StatusColumnKey(CorvaneSource src) {
-    static const char* keys[CV_SOURCE_COUNT] = {
+const char* StatusColumnKey(Source src) {
+    static const char* keys[kSourceCount] = {
         "AITxStatusColumn",          "DITxStatusColumn",          "TemperatureTxStatusColumn",
         "EMeterRS485TxStatusColumn", "EMeterRS232TxStatusColumn", "SNMPTxStatusColumn"};
     return keys[src];
 }
 
-const char* ConnectLogText(CorvaneSource src) {
+const char* ConnectLogText(Source src) {
     switch (src) {
-        case CV_RS485:
+        case Source::kRS485:
             return "Could not connect Energymeter RS484 database";
-        case CV_RS232:
+        case Source::kRS232:
             return "Could not connect Energymeter RS232 database";
-        case CV_SNMP:
+        case Source::kSNMP:
             return "Could not connect Energymeter SNMP database";
         default:
             return nullptr;
     }
 }
 
-const char* ReadFailLogText(CorvaneSource src) {
+const char* ReadFailLogText(Source src) {
     switch (src) {
-        case CV_RS485:
+        case Source::kRS485:
             return "can not read the record from table RS484 table";
-        case CV_RS232:
+        case Source::kRS232:
             return "can not read the record from table RS232 table";
         default:
             return "can not read the record from table SNMP table";
@@ -67,8 +67,7 @@ int ReadColumnValuesCallback(void* context, int argc, char** argv, char** /*colu
     return 0;
 }
 
-std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, CorvaneSource src,
-                                    std::string* error) {
+std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, Source src, std::string* error) {
     const CorvaneSrcDBParams& p = s.CorvaneDBParams.src[src];
     std::string sql = "SELECT ";
     const std::vector<std::string>& keys = DbPacketColumnKeys(src);
@@ -101,7 +100,7 @@ static uint16_t UnforwardableStatus(uint16_t unsent) {
     return unsent == 1 ? 2 : 1;
 }
 
-static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, CorvaneSource src) {
+static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, Source src) {
     const CorvaneSrcDBParams& p = s.CorvaneDBParams.src[src];
     const std::string status = p.Column(StatusColumnKey(src));
     if (p.i8_TableName.empty() || status.empty())
@@ -130,8 +129,7 @@ static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, Corv
     }
 }
 
-int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
-                                   MqttClientConfig* cfg) {
+int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
     const CorvaneSrcDBParams& p = s->CorvaneDBParams.src[src];
@@ -251,7 +249,7 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
         printf("%sDBRecord number %d published successfully\n", info.name, number);
         WriteLogMessage("%sDBRecord number %d published successfully", info.name, number);
         close_gate_polled();
-    } else if (src == CV_DIO || src == CV_TEMPERATURE) {
+    } else if (src == Source::kDIO || src == Source::kTemperature) {
         gi32_SendRecordsFlag = 0;
     }
     TRACE_END(kModule);
@@ -259,20 +257,20 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
 }
 
 int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_AIO, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kAIO, cfg);
 }
 int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_DIO, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kDIO, cfg);
 }
 int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_TEMPERATURE, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kTemperature, cfg);
 }
 int ReadRS485CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_RS485, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kRS485, cfg);
 }
 int ReadRS232CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_RS232, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kRS232, cfg);
 }
 int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, CV_SNMP, cfg);
+    return ReadSourceCVDBRecordAndPublish(s, Source::kSNMP, cfg);
 }

@@ -16,8 +16,7 @@ constexpr size_t kMaxDbPacket = 2047;
 // Reads and publishes the oldest unsent row. Returns its record number (1 or
 // more) when it was published, 0 when there is no unsent row, -1 on failure
 // (database not opened, query failed, bad row or failed publish).
-int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, CorvaneSource src,
-                                   MqttClientConfig* cfg);
+int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg);
 int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
 int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
 int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
@@ -27,8 +26,7 @@ int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg)
 
 // The SELECT of the oldest unsent row; empty (with *error) when a column name
 // is not configured.
-std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, CorvaneSource src,
-                                    std::string* error);
+std::string BuildOldestUnsentSelect(const CorvaneMainStructure& s, Source src, std::string* error);
 
 // Row callback of the SELECT: copies the row's column texts (NULL as empty
 // text) into the value table given as context (a ReadColumnValues).

@@ -8,6 +8,7 @@
 #include "collector/record_fields.h"
 #include "collector/ring_writer.h"
 #include "collector/source_info.h"
+#include "common/board_status.h"
 #include "common/mqtt_client.h"
 #include "common/root_path.h"
 #include "common/trace.h"
@@ -15,7 +16,6 @@
 namespace {
 
 const char* kModule = "dispatcher.cpp";
-constexpr const char* kModemAnalyticsFile = "/tmp/ModemAnalytics.txt";
 constexpr size_t kMaxModemLine = 99;
 constexpr size_t kMaxModemFields = 20;
 constexpr size_t kMaxModemField = 49;
@@ -36,8 +36,7 @@ std::string PayloadText(const char* payload, size_t len) {
     return text;
 }
 
-void StorePlainRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
-                      const std::string& text) {
+void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     static const size_t kLimit[3] = {kMaxAIORecord, kMaxDIORecord, kMaxTemperatureRecord};
     static const char* kAlarmLine[3] = {
         "AIO alarm record received. Setting AIO alarm flag",
@@ -52,17 +51,17 @@ void StorePlainRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
         return;
     }
     CorvaneDBDataT& d = s->CorvaneDBData;
-    std::string& record = src == CV_AIO   ? d.i8_AIORecord
-                          : src == CV_DIO ? d.i8_DIORecord
-                                          : d.i8_TemperatureRecord;
+    std::string& record = src == Source::kAIO   ? d.i8_AIORecord
+                          : src == Source::kDIO ? d.i8_DIORecord
+                                                : d.i8_TemperatureRecord;
     record = text;
     int32_t request_id = FieldToInt(FieldAt(SplitAtCommas(text), 4));
     gi32_SendRecordsFlag = 0;
     d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
     CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    int rc = src == CV_AIO   ? WriteAICVDBRecords(s, request_id, kind)
-             : src == CV_DIO ? WriteDIOCVDBRecords(s, request_id, kind)
-                             : WriteTemperatureCVDBRecords(s, request_id, kind);
+    int rc = src == Source::kAIO   ? WriteAICVDBRecords(s, request_id, kind)
+             : src == Source::kDIO ? WriteDIOCVDBRecords(s, request_id, kind)
+                                   : WriteTemperatureCVDBRecords(s, request_id, kind);
     if (rc == 0) {
         printf("%s\n", info.write_ok);
         ++gui32_StoredRecordCount[src];
@@ -77,12 +76,11 @@ void StorePlainRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
     gi32_SendRecordsFlag = 1;
 }
 
-void StorePolledRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
-                       const std::string& text) {
+void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     const CorvaneSourceInfo& info = SourceInfo(src);
     gi32_SendRecordsFlag = 0;
     CorvaneDBDataT& d = s->CorvaneDBData;
-    if (src != CV_RS232)
+    if (src != Source::kRS232)
         d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
 
     // Every exit below opens the gate again.
@@ -106,21 +104,21 @@ void StorePolledRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
     int32_t request_id = FieldToInt(FieldAt(fields, 4));
     int32_t line = FieldToInt(FieldAt(fields, 5));
 
-    const int max_index = src == CV_RS485   ? kRS485MetersPerLine
-                          : src == CV_RS232 ? kRS232Meters
-                                            : kSNMPDevices;
-    const size_t max_text = src == CV_RS485   ? kMaxRS485Record
-                            : src == CV_RS232 ? kMaxRS232Record
-                                              : kMaxSNMPRecord;
-    const bool line_stored = src == CV_RS485 ? (line == 1 || line == 2) : line == 1;
+    const int max_index = src == Source::kRS485   ? kMaxMetersPerLine
+                          : src == Source::kRS232 ? kMaxRS232Devices
+                                                  : kMaxSNMPDevices;
+    const size_t max_text = src == Source::kRS485   ? kMaxRS485Record
+                            : src == Source::kRS232 ? kMaxRS232Record
+                                                    : kMaxSNMPRecord;
+    const bool line_stored = src == Source::kRS485 ? (line == 1 || line == 2) : line == 1;
     if (!line_stored) {
         printf("%s record of line %d is not stored (lines stored: %s)\n", info.name, line,
-               src == CV_RS485 ? "1 and 2" : "1");
+               src == Source::kRS485 ? "1 and 2" : "1");
         return;
     }
     if (index < 1 || index > max_index) {
         printf("%s record with %s %d outside 1..%d: not stored\n", info.name,
-               src == CV_SNMP ? "device id" : "meter index", index, max_index);
+               src == Source::kSNMP ? "device id" : "meter index", index, max_index);
         return;
     }
     if (rest.size() > max_text) {
@@ -133,7 +131,7 @@ void StorePolledRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
     CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
     int rc;
-    if (src == CV_RS485) {
+    if (src == Source::kRS485) {
         d.i8_RS485Record[line - 1][index - 1] = rest;
         rc = WriteRS485CVDBRecords(s, line - 1, static_cast<int16_t>(index - 1), request_id, kind);
         if (rc == 0)
@@ -143,7 +141,7 @@ void StorePolledRecord(CorvaneMainStructure* s, CorvaneSource src, bool alarm,
         printf("\n");
         return;
     }
-    if (src == CV_RS232) {
+    if (src == Source::kRS232) {
         d.i8_RS232Record[index - 1] = rest;
         rc = WriteRS232CVDBRecords(s, 0, static_cast<int16_t>(index - 1), request_id,
                                    site.i8_SiteID, site.i8_DeviceID);
@@ -192,20 +190,11 @@ void ParseModemAnalyticsLine(const std::string& line, std::string* network_opera
 }
 
 int ReadModemAnalyticsFile(CorvaneMainStructure* s) {
-    FILE* f = fopen(RootPath(kModemAnalyticsFile).c_str(), "r");
-    if (f == nullptr) {
-        perror("Error opening file");
+    std::string line;
+    if (!ReadModemAnalyticsLine(&line, kMaxModemLine))
         return 1;
-    }
-    char buf[kMaxModemLine + 1] = {};
-    if (fgets(buf, sizeof buf, f) == nullptr) {
-        perror("Error reading file");
-        fclose(f);
-        return 1;
-    }
-    fclose(f);
     CorvaneDBDataT& d = s->CorvaneDBData;
-    ParseModemAnalyticsLine(buf, &d.i8_NetworkOperator, &d.i8_NetworkMode, &d.i8_SignalStrength);
+    ParseModemAnalyticsLine(line, &d.i8_NetworkOperator, &d.i8_NetworkMode, &d.i8_SignalStrength);
     printf("Operator: \"%s\"\n", d.i8_NetworkOperator.c_str());
     printf("Network Mode: \"%s\"\n", d.i8_NetworkMode.c_str());
     printf("Signal Strength: %s", d.i8_SignalStrength.c_str());
@@ -219,23 +208,23 @@ void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, con
     ReadModemAnalyticsFile(s);
     const std::string text = PayloadText(payload, len);
 
-    if (SourceEnabled(*s, CV_AIO) && (IsSlot(*s, topic, 1) || IsSlot(*s, topic, 4)))
-        StorePlainRecord(s, CV_AIO, IsSlot(*s, topic, 4), text);
-    if (SourceEnabled(*s, CV_DIO) && (IsSlot(*s, topic, 2) || IsSlot(*s, topic, 3)))
-        StorePlainRecord(s, CV_DIO, IsSlot(*s, topic, 3), text);
-    if (SourceEnabled(*s, CV_TEMPERATURE) && (IsSlot(*s, topic, 7) || IsSlot(*s, topic, 16)))
-        StorePlainRecord(s, CV_TEMPERATURE, IsSlot(*s, topic, 16), text);
-    if (SourceEnabled(*s, CV_RS485) &&
+    if (SourceEnabled(*s, Source::kAIO) && (IsSlot(*s, topic, 1) || IsSlot(*s, topic, 4)))
+        StorePlainRecord(s, Source::kAIO, IsSlot(*s, topic, 4), text);
+    if (SourceEnabled(*s, Source::kDIO) && (IsSlot(*s, topic, 2) || IsSlot(*s, topic, 3)))
+        StorePlainRecord(s, Source::kDIO, IsSlot(*s, topic, 3), text);
+    if (SourceEnabled(*s, Source::kTemperature) && (IsSlot(*s, topic, 7) || IsSlot(*s, topic, 16)))
+        StorePlainRecord(s, Source::kTemperature, IsSlot(*s, topic, 16), text);
+    if (SourceEnabled(*s, Source::kRS485) &&
         (IsSlot(*s, topic, 5) || IsSlot(*s, topic, 6) || IsSlot(*s, topic, 9)))
-        StorePolledRecord(s, CV_RS485, IsSlot(*s, topic, 9), text);
-    if (SourceEnabled(*s, CV_RS232) && IsSlot(*s, topic, 8))
-        StorePolledRecord(s, CV_RS232, false, text);
-    if (SourceEnabled(*s, CV_SNMP) && (IsSlot(*s, topic, 10) || IsSlot(*s, topic, 20)))
-        StorePolledRecord(s, CV_SNMP, IsSlot(*s, topic, 20), text);
+        StorePolledRecord(s, Source::kRS485, IsSlot(*s, topic, 9), text);
+    if (SourceEnabled(*s, Source::kRS232) && IsSlot(*s, topic, 8))
+        StorePolledRecord(s, Source::kRS232, false, text);
+    if (SourceEnabled(*s, Source::kSNMP) && (IsSlot(*s, topic, 10) || IsSlot(*s, topic, 20)))
+        StorePolledRecord(s, Source::kSNMP, IsSlot(*s, topic, 20), text);
 
     if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
-        for (int i = 0; i < CV_SOURCE_COUNT; ++i) {
-            CorvaneSource src = static_cast<CorvaneSource>(i);
+        for (int i = 0; i < kSourceCount; ++i) {
+            Source src = static_cast<Source>(i);
             if (IsSlot(*s, topic, SourceInfo(src).ack_slot))
                 HandleSendStatusAcknowledgement(s, src, payload, len);
         }

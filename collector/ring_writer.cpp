@@ -22,27 +22,27 @@ std::string NowStamp() {
 }
 
 // The record text of the source that the row takes.
-const std::string& RecordTextOf(const CorvaneMainStructure& s, CorvaneSource src,
+const std::string& RecordTextOf(const CorvaneMainStructure& s, Source src,
                                 const CorvaneWriteArgs& a) {
     static const std::string kEmpty;
     const CorvaneDBDataT& d = s.CorvaneDBData;
     switch (src) {
-        case CV_AIO:
+        case Source::kAIO:
             return d.i8_AIORecord;
-        case CV_DIO:
+        case Source::kDIO:
             return d.i8_DIORecord;
-        case CV_TEMPERATURE:
+        case Source::kTemperature:
             return d.i8_TemperatureRecord;
-        case CV_RS485:
-            if (a.line < 0 || a.line > 1 || a.slot < 0 || a.slot >= kRS485MetersPerLine)
+        case Source::kRS485:
+            if (a.line < 0 || a.line > 1 || a.slot < 0 || a.slot >= kMaxMetersPerLine)
                 return kEmpty;
             return d.i8_RS485Record[a.line][a.slot];
-        case CV_RS232:
-            if (a.slot < 0 || a.slot >= kRS232Meters)
+        case Source::kRS232:
+            if (a.slot < 0 || a.slot >= kMaxRS232Devices)
                 return kEmpty;
             return d.i8_RS232Record[a.slot];
-        case CV_SNMP:
-            if (a.slot < 1 || a.slot > kSNMPDevices)
+        case Source::kSNMP:
+            if (a.slot < 1 || a.slot > kMaxSNMPDevices)
                 return kEmpty;
             return d.i8_SNMPLine1Record[a.slot - 1];
         default:
@@ -62,13 +62,13 @@ DbValue ImeiValue(const std::string& imei) {
     return DbValue::Text(imei);
 }
 
-const char* ConnectLogText(CorvaneSource src) {
+const char* ConnectLogText(Source src) {
     switch (src) {
-        case CV_RS485:
+        case Source::kRS485:
             return "Can not connect database energymeter RS485";
-        case CV_RS232:
+        case Source::kRS232:
             return "Can not connect database energymeter RS232";
-        case CV_SNMP:
+        case Source::kSNMP:
             return "Can not connect database energymeter SNMP";
         default:
             return nullptr;
@@ -117,7 +117,7 @@ bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
     return false;
 }
 
-int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteArgs& args) {
+int WriteSource(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
     const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
@@ -206,7 +206,7 @@ int WriteSource(CorvaneMainStructure* s, CorvaneSource src, const CorvaneWriteAr
     if (!ok) {
         printf("can not get total number of records from table '%s'\nError message: %s\n",
                dbc.i8_TableName.c_str(), error.c_str());
-        if (src == CV_RS485)
+        if (src == Source::kRS485)
             WriteLogMessage("can not get total number of records from RS485 table");
         return fail(true);
     }
@@ -337,7 +337,7 @@ std::string CorvaneReadTimeStamp(const CorvaneMainStructure& s) {
     return buf;
 }
 
-std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, CorvaneSource src) {
+std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, Source src) {
     std::string joined;
     const auto& names = s.CorvaneDBConfig.src[src].i8_ColumnNames;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -349,12 +349,12 @@ std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, CorvaneSourc
     return joined;
 }
 
-bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, CorvaneSource src,
-                              const CorvaneWriteArgs& args, uint16_t record_number,
-                              std::vector<DbValue>* values, std::string* error) {
+bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                              uint16_t record_number, std::vector<DbValue>* values,
+                              std::string* error) {
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
     CorvaneDBDataT& d = s->CorvaneDBData;
-    if (src == CV_DIO || src == CV_RS485 || src == CV_RS232) {
+    if (src == Source::kDIO || src == Source::kRS485 || src == Source::kRS232) {
         d.i8_ReadTimeStamp[src].clear();
         d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
     }
@@ -364,29 +364,30 @@ bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, CorvaneSource src,
 
     const bool site_enabled = site.i32_SiteIDEnable == 1;
     const bool device_enabled = site.i32_DeviceIDEnable == 1;
-    const std::string& site_id = src == CV_RS232 || src == CV_SNMP ? args.site_id : site.i8_SiteID;
+    const std::string& site_id =
+        src == Source::kRS232 || src == Source::kSNMP ? args.site_id : site.i8_SiteID;
     const std::string& device_id =
-        src == CV_RS232 || src == CV_SNMP ? args.device_id : site.i8_DeviceID;
-    bool with_site = src == CV_AIO || src == CV_SNMP || site_enabled;
-    bool with_device =
-        src == CV_AIO || src == CV_DIO || src == CV_TEMPERATURE || src == CV_SNMP || device_enabled;
+        src == Source::kRS232 || src == Source::kSNMP ? args.device_id : site.i8_DeviceID;
+    bool with_site = src == Source::kAIO || src == Source::kSNMP || site_enabled;
+    bool with_device = src == Source::kAIO || src == Source::kDIO || src == Source::kTemperature ||
+                       src == Source::kSNMP || device_enabled;
 
     values->clear();
     values->push_back(DbValue::Text(site.i8_OverallRecordstartmark));
-    if (src == CV_RS485)
+    if (src == Source::kRS485)
         values->push_back(DbValue::Text(std::to_string(args.slot)));
     if (with_site)
         values->push_back(DbValue::Text(site_id));
     if (with_device)
         values->push_back(DbValue::Text(device_id));
-    values->push_back(DbValue::Integer(src == CV_RS232 ? 0 : static_cast<int>(args.kind)));
+    values->push_back(DbValue::Integer(src == Source::kRS232 ? 0 : static_cast<int>(args.kind)));
     values->push_back(DbValue::Integer(args.request_id));
     values->push_back(DbValue::Text(s->CorvaneSoftwareVersion.i8_QovVer + "_" +
                                     s->CorvaneSoftwareVersion.i8_SoftwareVer));
     values->push_back(DbValue::Integer(99));
     values->push_back(DbValue::Integer(record_number));
     values->insert(values->end(), record.begin(), record.end());
-    if (src == CV_RS485) {
+    if (src == Source::kRS485) {
         values->push_back(DbValue::Text(d.i8_NetworkOperator));
         values->push_back(DbValue::Text(d.i8_NetworkMode));
         values->push_back(DbValue::Text(d.i8_SignalStrength));
@@ -401,14 +402,14 @@ int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id, CorvaneRecor
     CorvaneWriteArgs a;
     a.request_id = request_id;
     a.kind = kind;
-    return WriteSource(s, CV_AIO, a);
+    return WriteSource(s, Source::kAIO, a);
 }
 
 int WriteDIOCVDBRecords(CorvaneMainStructure* s, int32_t request_id, CorvaneRecordKind kind) {
     CorvaneWriteArgs a;
     a.request_id = request_id;
     a.kind = kind;
-    return WriteSource(s, CV_DIO, a);
+    return WriteSource(s, Source::kDIO, a);
 }
 
 int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
@@ -416,7 +417,7 @@ int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
     CorvaneWriteArgs a;
     a.request_id = request_id;
     a.kind = kind;
-    return WriteSource(s, CV_TEMPERATURE, a);
+    return WriteSource(s, Source::kTemperature, a);
 }
 
 int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
@@ -426,7 +427,7 @@ int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot,
     a.slot = meter_slot;
     a.request_id = request_id;
     a.kind = kind;
-    return WriteSource(s, CV_RS485, a);
+    return WriteSource(s, Source::kRS485, a);
 }
 
 int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
@@ -437,7 +438,7 @@ int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot,
     a.request_id = request_id;
     a.site_id = site_id;
     a.device_id = device_id;
-    return WriteSource(s, CV_RS232, a);
+    return WriteSource(s, Source::kRS232, a);
 }
 
 int WriteSNMPCVDBRecords(CorvaneMainStructure* s, int line, int16_t device_index,
@@ -450,5 +451,5 @@ int WriteSNMPCVDBRecords(CorvaneMainStructure* s, int line, int16_t device_index
     a.site_id = site_id;
     a.device_id = device_id;
     a.kind = kind;
-    return WriteSource(s, CV_SNMP, a);
+    return WriteSource(s, Source::kSNMP, a);
 }

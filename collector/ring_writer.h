@@ -44,11 +44,11 @@ struct CorvaneWriteArgs {
 // The values of the row (value packer); false when the record text does not
 // split into values (*error says why). Takes the read time stamp for DIO,
 // RS485 and RS232.
-bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, CorvaneSource src,
-                              const CorvaneWriteArgs& args, uint16_t record_number,
-                              std::vector<DbValue>* values, std::string* error);
+bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                              uint16_t record_number, std::vector<DbValue>* values,
+                              std::string* error);
 // The column names joined by "," (column packer).
-std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, CorvaneSource src);
+std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, Source src);
 
 // The read time stamp of a record: epoch seconds when
 // CVDBReadTimeStampInSecSinceEpoch is 1, else "YYYY-MM-DD HH:MM:SS".

@@ -11,6 +11,7 @@
 #include "collector/corvane_mqtt.h"
 #include "collector/db_reader.h"
 #include "collector/source_info.h"
+#include "common/board_status.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
@@ -18,11 +19,10 @@
 namespace {
 
 const char* kModule = "send_thread.cpp";
-constexpr const char* kNetworkStatusFile = "/tmp/networkstatus";
 
 // The order in which a pass visits the sources.
-constexpr CorvaneSource kVisitOrder[CV_SOURCE_COUNT] = {CV_AIO,   CV_DIO,   CV_TEMPERATURE,
-                                                        CV_RS232, CV_RS485, CV_SNMP};
+constexpr Source kVisitOrder[kSourceCount] = {Source::kAIO,   Source::kDIO,   Source::kTemperature,
+                                              Source::kRS232, Source::kRS485, Source::kSNMP};
 
 void RetryTest(SourceSendState st, int32_t interval, uint32_t now) {
     uint32_t since = now - st.LastSentTime.load();
@@ -50,20 +50,12 @@ void UpdateWanStatus(const CorvaneMainStructure& s) {
         gui8_WanStatus = 1;
         return;
     }
-    FILE* f = fopen(RootPath(kNetworkStatusFile).c_str(), "r");
-    if (f == nullptr) {
-        perror("Error opening network status file");
-        return;
-    }
-    char buf[10] = {};
-    if (fgets(buf, sizeof buf, f) != nullptr) {
-        printf("networkstatus : %s\n", buf);
-        gui8_WanStatus = strtol(buf, nullptr, 10) != 0 ? 1 : 0;
-    }
-    fclose(f);
+    const WanState wan = ReadNetworkStatusFile();
+    if (wan != WanState::kUnknown)
+        gui8_WanStatus = wan == WanState::kUp ? 1 : 0;
 }
 
-int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg) {
+int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg) {
     const uint32_t stored_before = gui32_StoredRecordCount[src].load();
     int rc = ReadSourceCVDBRecordAndPublish(s, src, cfg);
     // A row stored while the read ran was not seen by it: the writer has
@@ -75,16 +67,16 @@ int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttC
     return rc;
 }
 
-void SendSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg,
+void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg,
                           double snapshot) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
     SourceSendState st = SendStateOf(src);
     if (info.polled)
         st.Released = 1;
-    if (src != CV_DIO && src != CV_TEMPERATURE && gui8_WanStatus.load() != 1) {
-        printf(src == CV_RS232 ? "wan is down, can not send RS232 records to backend.\n"
-                               : "wan is down, can not send records to backend.\n");
+    if (src != Source::kDIO && src != Source::kTemperature && gui8_WanStatus.load() != 1) {
+        printf(src == Source::kRS232 ? "wan is down, can not send RS232 records to backend.\n"
+                                     : "wan is down, can not send records to backend.\n");
         TRACE_END(kModule);
         return;
     }
@@ -115,22 +107,22 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClient
 }
 
 void SendAICVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_AIO, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kAIO, cfg, snapshot);
 }
 void SendDIOCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_DIO, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kDIO, cfg, snapshot);
 }
 void SendTemperatureCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_TEMPERATURE, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kTemperature, cfg, snapshot);
 }
 void SendRS485CVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_RS485, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kRS485, cfg, snapshot);
 }
 void SendRS232CVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_RS232, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kRS232, cfg, snapshot);
 }
 void SendSNMPCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, CV_SNMP, cfg, snapshot);
+    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kSNMP, cfg, snapshot);
 }
 
 void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
@@ -147,7 +139,7 @@ void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
     }
     if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable != 0)
         return;
-    for (CorvaneSource src : kVisitOrder) {
+    for (Source src : kVisitOrder) {
         if (!SourceEnabled(*s, src))
             continue;
         SourceSendState st = SendStateOf(src);
@@ -173,20 +165,20 @@ void* SendRecordsThread(void* /*arg*/) {
 }
 
 void SetAIDBRetryFlag() {
-    RetryTest(SendStateOf(CV_AIO),
+    RetryTest(SendStateOf(Source::kAIO),
               gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[AIO],
               MonotonicWholeSeconds());
 }
 
 void SetDIDBRetryFlag() {
-    RetryTest(SendStateOf(CV_DIO),
+    RetryTest(SendStateOf(Source::kDIO),
               gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[DIO],
               MonotonicWholeSeconds());
 }
 
 void SetTemperatureDBRetryFlag() {
     RetryTest(
-        SendStateOf(CV_TEMPERATURE),
+        SendStateOf(Source::kTemperature),
         gCorvaneMainStructure.CorvaneSourcesConfig.i32_DataSourcesPublishInterval[TEMPERATURE],
         MonotonicWholeSeconds());
 }
@@ -195,21 +187,23 @@ void SetRS485DBRetryFlag() {
     const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
     uint32_t now = MonotonicWholeSeconds();
     if (c.i32_DataSourcesRS485EnableFlags[RS485Line1] == 1)
-        RetryTest(SendStateOf(CV_RS485), c.i32_DataSourcesRS485PublishInterval[RS485Line1], now);
+        RetryTest(SendStateOf(Source::kRS485), c.i32_DataSourcesRS485PublishInterval[RS485Line1],
+                  now);
     if (c.i32_DataSourcesRS485EnableFlags[RS485Line2] == 1)
-        RetryTest(SendStateOf(CV_RS485), c.i32_DataSourcesRS485PublishInterval[RS485Line2], now);
+        RetryTest(SendStateOf(Source::kRS485), c.i32_DataSourcesRS485PublishInterval[RS485Line2],
+                  now);
 }
 
 void SetRS232DBRetryFlag() {
     const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
     if (c.i32_DataSourcesRS232EnableFlags[RS232Line1] == 1)
-        RetryTest(SendStateOf(CV_RS232), c.i32_DataSourcesRS232PublishInterval[RS232Line1],
+        RetryTest(SendStateOf(Source::kRS232), c.i32_DataSourcesRS232PublishInterval[RS232Line1],
                   MonotonicWholeSeconds());
 }
 
 void SetSNMPDBRetryFlag() {
     const CorvaneSourcesConfigT& c = gCorvaneMainStructure.CorvaneSourcesConfig;
     if (c.i32_DataSourcesSNMPEnableFlags[SNMPLine1] == 1)
-        RetryTest(SendStateOf(CV_SNMP), c.i32_DataSourcesSNMPPublishInterval[SNMPLine1],
+        RetryTest(SendStateOf(Source::kSNMP), c.i32_DataSourcesSNMPPublishInterval[SNMPLine1],
                   MonotonicWholeSeconds());
 }

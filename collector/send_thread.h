@@ -19,7 +19,7 @@ void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg);
 void UpdateWanStatus(const CorvaneMainStructure& s);
 
 // Send step of one source with the FlagSetTime snapshot taken before it.
-void SendSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg,
+void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg,
                           double flag_set_time_snapshot);
 void SendAICVDBRecord(MqttClientConfig* cfg, double snapshot);
 void SendDIOCVDBRecord(MqttClientConfig* cfg, double snapshot);
@@ -29,7 +29,7 @@ void SendRS232CVDBRecord(MqttClientConfig* cfg, double snapshot);
 void SendSNMPCVDBRecord(MqttClientConfig* cfg, double snapshot);
 
 // Unsent step: runs the source's reader; n >= 1 published, 0 none, < 0 failed.
-int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, CorvaneSource src, MqttClientConfig* cfg);
+int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg);
 
 // Retry functions (main loop).
 void SetAIDBRetryFlag();

@@ -2,20 +2,21 @@
 
 namespace {
 
-const CorvaneSourceInfo kSources[CV_SOURCE_COUNT] = {
-    {CV_AIO, "AIO", "AI", "AIOCorvaneDB.db", "AIO_table",
+const CorvaneSourceInfo kSources[kSourceCount] = {
+    {Source::kAIO, "AIO", "AI", "AIOCorvaneDB.db", "AIO_table",
      "/root/CorvaneAppComponent/etc/Config/AIOPerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/AIOPerDatabaseCtrlConfig.cfg", "WriteAICVDBRecords",
      "UpdateAIDBRecord", "ReadAICVDBRecordAndPublish", "SendUnsentAICVDBRecords",
      "There are no AIDBrecords which are need to be read and publish",
      "AIO DataBase written Successfully", "Failure: Fail to write AIO Database", false, 1, 11},
-    {CV_DIO, "DIO", "DI", "DIOCorvaneDB.db", "DIO_table",
+    {Source::kDIO, "DIO", "DI", "DIOCorvaneDB.db", "DIO_table",
      "/root/CorvaneAppComponent/etc/Config//DIOPerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/DIOPerDatabaseCtrlConfig.cfg", "WriteDIOCVDBRecords",
      "UpdateDIODBRecord", "ReadDIOCVDBRecordAndPublish", "SendUnsentDIOCVDBRecords",
      "There are no DIODBrecords which are need to be read and publish",
      "DIO DataBase written Successfully", "Failure: Fail to write DIO Database", false, 2, 12},
-    {CV_TEMPERATURE, "Temperature", "Temperature", "TemperatureCorvaneDB.db", "Temperature_table",
+    {Source::kTemperature, "Temperature", "Temperature", "TemperatureCorvaneDB.db",
+     "Temperature_table",
      "/root/CorvaneAppComponent/etc/Config/TemperaturePerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/TemperaturePerDatabaseCtrlConfig.cfg",
      "WriteTemperatureCVDBRecords", "UpdateTemperatureDBRecord",
@@ -23,21 +24,21 @@ const CorvaneSourceInfo kSources[CV_SOURCE_COUNT] = {
      "There are no TemperatureDBrecords which are need to be read and publish",
      "Temperature DataBase written Successfully", "Failure: Fail to write TEMPERATURE Database",
      false, 3, 13},
-    {CV_RS485, "RS485", "EMeterRS485", "EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table",
+    {Source::kRS485, "RS485", "EMeterRS485", "EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table",
      "/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseCtrlConfig.cfg", "WriteRS485CVDBRecords",
      "UpdateRS485DBRecord", "ReadRS485CVDBRecordAndPublish", "SendUnsentRS485CVDBRecords",
      "There are no RS485DBRecord which are need to be read and publish",
      "Success: EMeter RS485 Line %d Database Written Successfully",
      "Failure: Fail to write RS485 Line %d Database", true, 4, 14},
-    {CV_RS232, "RS232", "EMeterRS232", "RS232CorvaneDb.db", "RS232_table",
+    {Source::kRS232, "RS232", "EMeterRS232", "RS232CorvaneDb.db", "RS232_table",
      "/root/CorvaneAppComponent/etc/Config/RS232PerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/RS232PerDatabaseCtrlConfig.cfg", "WriteRS232CVDBRecords",
      "UpdateRS232DBRecord", "ReadRS232CVDBRecordAndPublish", "SendUnsentRS232CVDBRecords",
      "There are no RS232DBRecord which are need to be read and publish",
      "Success: EMeter RS232 Database Written Successfully", "Failure: Fail to write RS232 Database",
      true, 5, 15},
-    {CV_SNMP, "SNMP", "SNMP", "SNMPCorvaneDb.db", "SNMP_table",
+    {Source::kSNMP, "SNMP", "SNMP", "SNMPCorvaneDb.db", "SNMP_table",
      "/root/CorvaneAppComponent/etc/Config/SNMPPerDatabaseColumnsConfig.cfg",
      "/root/CorvaneAppComponent/etc/Config/SNMPPerDatabaseCtrlConfig.cfg", "WriteSNMPCVDBRecords",
      "UpdateSNMPDBRecord", "ReadSNMPCVDBRecordAndPublish", "SendUnsentSNMPCVDBRecords",
@@ -48,6 +49,6 @@ const CorvaneSourceInfo kSources[CV_SOURCE_COUNT] = {
 
 }  // namespace
 
-const CorvaneSourceInfo& SourceInfo(CorvaneSource src) {
+const CorvaneSourceInfo& SourceInfo(Source src) {
     return kSources[src];
 }

@@ -6,7 +6,7 @@
 #include "collector/corvane_types.h"
 
 struct CorvaneSourceInfo {
-    CorvaneSource src;
+    Source src;
     const char* name;     // name in printed lines: AIO, DIO, Temperature, RS485, RS232, SNMP
     const char* prefix;   // key prefix of the control file: AI, DI, Temperature, EMeterRS485, ...
     const char* db_file;  // database file in the fixed directory
@@ -25,7 +25,7 @@ struct CorvaneSourceInfo {
     int ack_slot;    // 1-based SubscribeTopic slot of its acknowledgements
 };
 
-const CorvaneSourceInfo& SourceInfo(CorvaneSource src);
+const CorvaneSourceInfo& SourceInfo(Source src);
 
 // The directory that holds the six databases (board path, with its "/").
 constexpr const char* kCorvaneDbDirectory = "/velm/disk/AppData/K718/Corvane/Db/";

@@ -12,7 +12,6 @@
 
 #include "common/root_path.h"
 
-
 namespace {
 
 // Waits for `pid` and turns its end into the result of RunCommand.

@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/board_status.h"
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "http_forwarder/file_logger.h"
+#include "forwarding/file_logger.h"
 
 namespace gw::http {
 
 namespace {
 
 const char* const kModule = "CurlClient";
-const char* const kNetworkStatusFile = "/tmp/networkstatus";
 const char* const kServerResponseFile = "/root/serverresponsestring";
 
 struct CurlEasyDeleter {
@@ -114,24 +114,11 @@ int HttpGlobalInit() {
 }
 
 void ReadNetworkStatus(QuenbyFlags& flags) {
-    const std::string path = RootPath(kNetworkStatusFile);
-    FILE* file = fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        perror("Error opening network status file");
+    const WanState wan = ReadNetworkStatusFile();
+    if (wan == WanState::kUnknown)
         return;
-    }
-    char line[10];
-    if (fgets(line, sizeof(line), file) != nullptr) {
-        printf("networkstatus : %s\n", line);
-        if (strtol(line, nullptr, 10) != 0) {
-            flags.c8_NWKUPFlag = 1;
-            flags.c8_NWKDNFlag = 0;
-        } else {
-            flags.c8_NWKUPFlag = 0;
-            flags.c8_NWKDNFlag = 1;
-        }
-    }
-    fclose(file);
+    flags.c8_NWKUPFlag = wan == WanState::kUp ? 1 : 0;
+    flags.c8_NWKDNFlag = wan == WanState::kUp ? 0 : 1;
 }
 
 void ReadServerResponseString(std::string& text) {

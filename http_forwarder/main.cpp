@@ -10,11 +10,11 @@
 #include "common/run_command.h"
 #include "common/signal_thread.h"
 #include "common/trace.h"
-#include "http_forwarder/file_logger.h"
+#include "forwarding/file_logger.h"
+#include "forwarding/shared_utilities.h"
 #include "http_forwarder/http_transfer.h"
 #include "http_forwarder/quenby_config.h"
 #include "http_forwarder/quenby_mqtt.h"
-#include "http_forwarder/shared_utilities.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "http_forwarder/config_file.h"
+#include "forwarding/config_file.h"
 
 namespace gw::http {
 

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <string>
 
-#include "http_forwarder/json_config.h"
-#include "http_forwarder/register_maps.h"
-#include "http_forwarder/shared_config.h"
+#include "forwarding/json_config.h"
+#include "forwarding/register_maps.h"
+#include "forwarding/shared_config.h"
 
 namespace gw::http {
+
+// The HTTP forwarder is the forwarding kit plus its HTTP transfer: the kit's
+// documents, readers and layouts are its own names.
+using namespace gw::fwd;
 
 constexpr size_t kMaxTopics = 20;
 constexpr size_t kTopicLengthMax = 199;

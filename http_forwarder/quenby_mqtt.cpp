@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "http_forwarder/file_logger.h"
+#include "forwarding/file_logger.h"
 
 namespace gw::http {
 

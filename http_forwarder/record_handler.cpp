@@ -4,10 +4,10 @@
 #include <new>
 
 #include "common/trace.h"
-#include "http_forwarder/documents.h"
-#include "http_forwarder/file_logger.h"
-#include "http_forwarder/record_tokens.h"
-#include "http_forwarder/shared_utilities.h"
+#include "forwarding/documents.h"
+#include "forwarding/file_logger.h"
+#include "forwarding/shared_utilities.h"
+#include "records/record_tokens.h"
 
 namespace gw::http {
 

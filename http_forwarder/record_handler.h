@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "forwarding/json_config.h"
+#include "forwarding/shared_config.h"
 #include "http_forwarder/http_transfer.h"
-#include "http_forwarder/json_config.h"
 #include "http_forwarder/quenby_config.h"
-#include "http_forwarder/shared_config.h"
 
 namespace gw::http {
 

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "common/number_parse.h"
-#include "meter_poller/register_values.h"
+#include "records/register_values.h"
 
 namespace gw::meter {
+
+using namespace gw::records;
 
 namespace {
 

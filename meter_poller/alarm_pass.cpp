@@ -13,11 +13,13 @@
 #include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
-#include "meter_poller/modbus_link.h"
+#include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
-#include "meter_poller/register_values.h"
+#include "records/register_values.h"
 
 namespace gw::meter {
+
+using namespace gw::records;
 
 namespace {
 
@@ -257,45 +259,43 @@ void AlarmPass::VisitDefinitions(int32_t m, modbus_t* ctx, bool alarms) {
 int AlarmPass::ReadAlarmEventRegisters(int32_t m) {
     const MeterConfig& meter = Line1Meter(io_.params, m);
     std::lock_guard<std::mutex> bus(io_.bus_mutex);
-    ModbusContext ctx;
-    if (meter.i32_ModbusCommType == 1) {
+    const bool rtu = meter.i32_ModbusCommType == 1;
+    if (rtu) {
         std::printf("Parity after check = %c\n", ParityLetter(meter.Parity));
         std::printf("InterfaceID_A-1 : %d\n", 0);
         std::printf("MeterID_A-1 : %d\n", m - 1);
-        ctx = NewRtuContext(meter);
-        if (!ctx) {
+    }
+    // Anything but RTU is read over TCP.
+    ModbusLinkSettings link = LinkSettingsOf(meter);
+    link.comm_type = rtu ? kModbusRtu : kModbusTcp;
+    LinkFailure failure = LinkFailure::kNone;
+    ModbusContext ctx = OpenModbusLink(link, &failure);
+    if (rtu) {
+        if (failure == LinkFailure::kCreate) {
             std::printf("Unable to create the libmodbus context for RTU for meter %d\n", m - 1);
             WriteLogRotateLog("Unable to create the libmodbus context for RTU\n,");
             return -1;
         }
-        if (modbus_set_slave(ctx.get(), meter.SlaveID) != 0) {
+        if (failure == LinkFailure::kSlave) {
             std::puts("Unable to set the slave ID in  context for RTU");
             WriteLogRotateLog("Unable to set the slave ID in  context for RTU\n");
             return -1;
         }
-        modbus_set_debug(ctx.get(), 1);
-        if (!ctx.Connect()) {
+        if (failure == LinkFailure::kConnect) {
             std::puts("modbus connection failed");
             WriteLogRotateLog("modbus connection failed for energy meter " + std::to_string(m - 1) +
                               "\n");
             return -1;
         }
-        modbus_flush(ctx.get());
     } else {
-        ctx = NewTcpContext(meter);
-        if (!ctx) {
+        if (failure == LinkFailure::kCreate) {
             WriteLogRotateLog("Unable to create the libmodbus context for TCP\n,");
             std::printf("Failed to create modbus_new_tcp: %s\n", modbus_strerror(errno));
             return -1;
         }
-        modbus_set_slave(ctx.get(), meter.SlaveID);
-        // 0 or a negative "not set" keeps the library's own response time-out;
-        // cast to unsigned, a negative value would wait for ever with the bus held.
-        if (meter.i32CommTimeout > 0)
-            modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
-        const bool connected = ctx.Connect();
-        std::printf("i32_ConnReturnVal value after connect = %d\n", connected ? 0 : -1);
-        if (!connected) {
+        std::printf("i32_ConnReturnVal value after connect = %d\n",
+                    failure == LinkFailure::kConnect ? -1 : 0);
+        if (failure == LinkFailure::kConnect) {
             WriteLogRotateLog("Unable to connect with modbus device for modbus_connect\n,");
             std::printf("Failed to connect: %s\n", modbus_strerror(errno));
             return -1;

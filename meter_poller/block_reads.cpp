@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "common/time_utils.h"
+#include "meter_poller/meter_link.h"
 #include "meter_poller/meter_record.h"
-#include "meter_poller/modbus_link.h"
 #include "meter_poller/pellmar_log.h"
 
 namespace gw::meter {
@@ -76,19 +76,19 @@ bool ReadConfiguredBlock(modbus_t* ctx, const MeterConfig& meter, int32_t block,
 bool TryRtu(const SendParams& params, const MeterConfig& meter, int32_t meter_pos, int32_t block,
             BlockResult& result) {
     std::printf("Parity after check = %c\n", ParityLetter(meter.Parity));
-    ModbusContext ctx = NewRtuContext(meter);
-    if (!ctx) {
+    LinkFailure failure = LinkFailure::kNone;
+    ModbusContext ctx = OpenModbusLink(LinkSettingsOf(meter), &failure);
+    if (failure == LinkFailure::kCreate) {
         std::printf("Unable to create the libmodbus context for RTU for meter %d\n", meter_pos - 1);
         WriteLogRotateLog("Unable to create the libmodbus context for RTU\n,");
         return false;
     }
-    if (modbus_set_slave(ctx.get(), meter.SlaveID) != 0) {
+    if (failure == LinkFailure::kSlave) {
         std::puts("Unable to set the slave ID in  context for RTU");
         WriteLogRotateLog("Unable to set the slave ID in  context for RTU\n");
         return false;
     }
-    modbus_set_debug(ctx.get(), 1);
-    if (!ctx.Connect()) {
+    if (failure == LinkFailure::kConnect) {
         std::puts("modbus connection failed");
         char line[96];
         std::snprintf(line, sizeof line, "modbus connection failed for energy meter %d\n",
@@ -96,7 +96,6 @@ bool TryRtu(const SendParams& params, const MeterConfig& meter, int32_t meter_po
         WriteLogRotateLog(line);
         return false;
     }
-    modbus_flush(ctx.get());
     const int32_t fc = meter.i32_FunctionalCode[block];
     static thread_local uint16_t regs[kMaxReadRegisters];
     static thread_local uint8_t bits[kMaxReadBits];
@@ -117,18 +116,14 @@ bool TryRtu(const SendParams& params, const MeterConfig& meter, int32_t meter_po
 // One try over TCP.
 bool TryTcp(const SendParams& params, const MeterConfig& meter, int32_t block,
             BlockResult& result) {
-    ModbusContext ctx = NewTcpContext(meter);
-    if (!ctx) {
+    LinkFailure failure = LinkFailure::kNone;
+    ModbusContext ctx = OpenModbusLink(LinkSettingsOf(meter), &failure);
+    if (failure == LinkFailure::kCreate) {
         WriteLogRotateLog("Unable to create the libmodbus context for TCP\n,");
         std::printf("Failed to create modbus_new_tcp: %s\n", modbus_strerror(errno));
         return false;
     }
-    modbus_set_slave(ctx.get(), meter.SlaveID);
-    // 0 or a negative "not set" keeps the library's own response time-out;
-    // cast to unsigned, a negative value would wait for ever with the bus held.
-    if (meter.i32CommTimeout > 0)
-        modbus_set_response_timeout(ctx.get(), static_cast<uint32_t>(meter.i32CommTimeout), 0);
-    if (!ctx.Connect()) {
+    if (failure == LinkFailure::kConnect) {
         WriteLogRotateLog("Unable to connect with modbus device for modbus_connect\n,");
         std::printf("Failed to connect: %s\n", modbus_strerror(errno));
         return false;

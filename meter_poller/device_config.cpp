@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "meter_poller/config_file.h"
-#include "meter_poller/modbus_link.h"
-#include "meter_poller/register_values.h"
+#include "meter_poller/meter_link.h"
+#include "records/register_values.h"
 
 namespace gw::meter {
+
+using namespace gw::records;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "meter_poller/modbus_link.h"
+#include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
 #include "meter_poller/request_fields.h"
 
@@ -130,7 +130,7 @@ int WriteMeter(PollerIo& io, const WriteRequest& r) {
     std::printf(" Start Register = %d  \n", r.start_register);
     std::printf(" Number Of Registers = %d \n", r.count);
     // Writes always go over RTU on the meter's serial device.
-    ModbusContext ctx = NewRtuContext(meter);
+    ModbusContext ctx = NewRtuContext(LinkSettingsOf(meter));
     if (!ctx) {
         std::fprintf(stderr, "Failed to create the Modbus context\n");
         return -1;

@@ -9,11 +9,12 @@
 
 #include "meter_poller/fixed_packet_config.h"
 #include "meter_poller/mqtt_topics_config.h"
+#include "records/record_source.h"
 
 namespace gw::meter {
 
 constexpr int kLines = 2;
-constexpr int kMaxMetersPerLine = 100;
+using records::kMaxMetersPerLine;
 constexpr int kMaxBlocksPerMeter = 20;
 constexpr int kMaxDefinitionsPerMeter = 32;
 

@@ -9,7 +9,7 @@
 #include "common/run_command.h"
 #include "common/signal_thread.h"
 #include "common/trace.h"
-#include "http_forwarder/shared_utilities.h"
+#include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
 #include "mqtt_forwarder/ostrel_log.h"
@@ -82,7 +82,7 @@ int OstrelMain(int argc, char** argv) {
     std::printf("%s\n", line.c_str());
     FileLogger(line);
     for (;;)
-        gw::http::millisecond_sleep(kIdleSleepMs);
+        gw::fwd::millisecond_sleep(kIdleSleepMs);
 }
 
 }  // namespace gw::mqtt

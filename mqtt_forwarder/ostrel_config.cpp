@@ -4,9 +4,9 @@
 
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "http_forwarder/config_file.h"
-#include "http_forwarder/shared_config.h"
-#include "http_forwarder/shared_utilities.h"
+#include "forwarding/config_file.h"
+#include "forwarding/shared_config.h"
+#include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/ostrel_log.h"
 #include "mqtt_forwarder/record_relay.h"
 
@@ -34,17 +34,18 @@ std::string JsonFile(const char* name) {
 
 // Key and index files of the source positions 0 (analog) .. 5 (SNMP).
 struct JsonSourceFiles {
-    gw::http::Source source;
+    gw::records::Source source;
     const char* key_file;
     const char* index_file;
 };
 const JsonSourceFiles kJsonSources[] = {
-    {gw::http::Source::kAIO, "JsonKeyParametersAIO.cfg", "JsonKeyParametersAIOIndex.cfg"},
-    {gw::http::Source::kDIO, "JsonKeyParametersDIO.cfg", "JsonKeyParametersDIOIndex.cfg"},
-    {gw::http::Source::kTemperature, "JsonKeyParametersRTD.cfg", "JsonKeyParametersRTDIndex.cfg"},
-    {gw::http::Source::kRS485, "JsonKeyParametersRS485.cfg", "JsonKeyParametersRS485Index.cfg"},
-    {gw::http::Source::kRS232, "JsonKeyParametersRS232.cfg", "JsonKeyParametersRS232Index.cfg"},
-    {gw::http::Source::kSNMP, "JsonKeyParametersSNMP.cfg", "JsonKeyParametersSNMPIndex.cfg"},
+    {gw::records::Source::kAIO, "JsonKeyParametersAIO.cfg", "JsonKeyParametersAIOIndex.cfg"},
+    {gw::records::Source::kDIO, "JsonKeyParametersDIO.cfg", "JsonKeyParametersDIOIndex.cfg"},
+    {gw::records::Source::kTemperature, "JsonKeyParametersRTD.cfg",
+     "JsonKeyParametersRTDIndex.cfg"},
+    {gw::records::Source::kRS485, "JsonKeyParametersRS485.cfg", "JsonKeyParametersRS485Index.cfg"},
+    {gw::records::Source::kRS232, "JsonKeyParametersRS232.cfg", "JsonKeyParametersRS232Index.cfg"},
+    {gw::records::Source::kSNMP, "JsonKeyParametersSNMP.cfg", "JsonKeyParametersSNMPIndex.cfg"},
 };
 
 int ReadJsonParameters(OstrelConfigRecord& config) {
@@ -52,15 +53,15 @@ int ReadJsonParameters(OstrelConfigRecord& config) {
     for (uint32_t position = 0; position < config.JsonConfig.ui32_NoOfSources && position < 6;
          ++position) {
         const JsonSourceFiles& f = kJsonSources[position];
-        if (f.source == gw::http::Source::kDIO)
+        if (f.source == gw::records::Source::kDIO)
             std::printf(
                 "In JSON function OstrelConfig.JsonConfig.JsonConfigDIO.ui16_NoofDInput : %d\n",
                 config.JsonConfig.JsonConfigDIO.InputCount);
-        if (gw::http::ReadSourceKeyFile(config.JsonConfig.Layout(f.source), f.source,
-                                        JsonFile(f.key_file)) != 0)
+        if (gw::fwd::ReadSourceKeyFile(config.JsonConfig.Layout(f.source), f.source,
+                                       JsonFile(f.key_file)) != 0)
             return -1;
-        if (f.source == gw::http::Source::kRS485) {
-            gw::http::ConfigFile file;
+        if (f.source == gw::records::Source::kRS485) {
+            gw::fwd::ConfigFile file;
             int v = 0;
             if (file.Load(JsonFile(f.key_file)) && file.Int("mapping_type", &v)) {
                 config.mapping_type = v;
@@ -80,7 +81,7 @@ void ReadJsonParametersIndex(OstrelConfigRecord& config) {
     for (uint32_t position = 0; position <= 6 && position < config.JsonConfig.ui32_NoOfSources;
          ++position) {
         if (position == 6) {
-            const int n = gw::http::ParseContentFromConfigFile(
+            const int n = gw::fwd::ParseContentFromConfigFile(
                 &config.OstrelCustomJsonConfig, JsonFile("JsonKeyParametersCustomIndex.cfg"),
                 kOstrelFieldListMax);
             config.ui32_CustomJsonParametersCount = n > 0 ? static_cast<uint32_t>(n) : 0;
@@ -94,8 +95,8 @@ void ReadJsonParametersIndex(OstrelConfigRecord& config) {
             continue;
         }
         const JsonSourceFiles& f = kJsonSources[position];
-        gw::http::ReadSourceIndexFile(config.JsonConfig.Layout(f.source), f.source,
-                                      JsonFile(f.index_file), kOstrelFieldListMax, kRecord);
+        gw::fwd::ReadSourceIndexFile(config.JsonConfig.Layout(f.source), f.source,
+                                     JsonFile(f.index_file), kOstrelFieldListMax, kRecord);
     }
     TRACE_END(kModule);
 }
@@ -112,10 +113,10 @@ void InitGlobals() {
 
 int ReadFixedPacketConfig(OstrelConfigRecord& config, const std::string& path) {
     TRACE_START(kModule);
-    gw::http::ConfigFile f;
+    gw::fwd::ConfigFile f;
     if (!f.Load(path))
         return -1;
-    gw::http::JsonConfig& j = config.JsonConfig;
+    gw::fwd::JsonConfig& j = config.JsonConfig;
     auto required_int = [&](const char* key, const char* label, auto* field) {
         int v = 0;
         if (f.Int(key, &v)) {
@@ -168,11 +169,11 @@ void ReadConfigFiles() {
     ReadexternalBrokerTopicCfg(mosq2_external_cfg, kExternalTopicsCfg);
     ReadexternalBrokerTLSCfg(mosq2_external_cfg, kExternalBrokerCfg);
 
-    gw::http::RecordTokenIndexes indexes;
-    gw::http::ReadDBCtrlConfig(
+    gw::fwd::RecordTokenIndexes indexes;
+    gw::fwd::ReadDBCtrlConfig(
         indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseCtrlConfig.cfg"),
         "ui16_MQTTRecordIndex", "ui16_EmeterTimeStampIndex");
-    gw::http::ReadDBCtrlConfigRS232(
+    gw::fwd::ReadDBCtrlConfigRS232(
         indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS232PerDatabaseCtrlConfig.cfg"),
         "ui16_MQTTRecordIndexRS232", "ui16_EmeterTimeStampIndexRS232");
     ui16_MQTTRecordIndex = indexes.ui16_HTTPRecordIndex;
@@ -180,15 +181,15 @@ void ReadConfigFiles() {
     ui16_MQTTRecordIndexRS232 = indexes.ui16_HTTPRecordIndexRS232;
     ui16_EmeterTimeStampIndexRS232 = indexes.ui16_EmeterTimeStampIndexRS232;
 
-    gw::http::JsonConfig& j = OstrelConfig.JsonConfig;
-    gw::http::ReadDataSourcesConfig(
+    gw::fwd::JsonConfig& j = OstrelConfig.JsonConfig;
+    gw::fwd::ReadDataSourcesConfig(
         j, RootPath("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg"), kRecord);
     ReadFixedPacketConfig(
         OstrelConfig, RootPath("/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg"));
     const std::string ai_file =
         RootPath("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg");
-    if (gw::http::ReadAInputConfig(j, ai_file, kRecord) == 0) {
-        gw::http::ConfigFile f;
+    if (gw::fwd::ReadAInputConfig(j, ai_file, kRecord) == 0) {
+        gw::fwd::ConfigFile f;
         int burst = 0;
         if (f.Load(ai_file) && f.Int("AInputBurstMode", &burst)) {
             Genericcfg.ui32_BurstAIEnable = static_cast<uint32_t>(burst);
@@ -197,17 +198,17 @@ void ReadConfigFiles() {
             std::printf("No '%s' setting in configuration file\n", "AInputBurstMode");
         }
     }
-    gw::http::ReadDInputParametersConfig(
+    gw::fwd::ReadDInputParametersConfig(
         j, RootPath("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg"),
         kRecord);
-    gw::http::ReadDInputConfig(
+    gw::fwd::ReadDInputConfig(
         j, RootPath("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg"), kRecord);
-    gw::http::ReadRTDInputConfig(
+    gw::fwd::ReadRTDInputConfig(
         j, RootPath("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg"), kRecord);
-    gw::http::ReadEnergyMeterConfigsOfLine(
+    gw::fwd::ReadEnergyMeterConfigsOfLine(
         OstrelConfig.RS485PortConfig[0], 1,
         RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg"), kRecord);
-    gw::http::ReadEnergyMeterConfigsOfLine(
+    gw::fwd::ReadEnergyMeterConfigsOfLine(
         OstrelConfig.RS485PortConfig[1], 2,
         RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg"), kRecord);
     ReadJsonParameters(OstrelConfig);

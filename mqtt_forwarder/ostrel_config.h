@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "http_forwarder/json_config.h"
-#include "http_forwarder/register_maps.h"
+#include "forwarding/json_config.h"
+#include "forwarding/register_maps.h"
 #include "mqtt_forwarder/broker_config.h"
 
 namespace gw::mqtt {
@@ -19,7 +19,7 @@ namespace gw::mqtt {
 constexpr size_t kOstrelFieldListMax = 100;
 
 struct OstrelConfigRecord {
-    gw::http::JsonConfig JsonConfig;
+    gw::fwd::JsonConfig JsonConfig;
     // EnableMQTTCommand: not 0 stops the local subscriptions (no record or
     // response relaying; commands still flow inward).
     uint32_t ui32_EnableMQTTCommand = 0;
@@ -30,7 +30,7 @@ struct OstrelConfigRecord {
     // JsonKeyParametersCustomIndex.cfg: read, used by no document.
     std::vector<std::string> OstrelCustomJsonConfig;
     uint32_t ui32_CustomJsonParametersCount = 0;
-    gw::http::RS485PortConfig RS485PortConfig;
+    gw::fwd::RS485PortConfig RS485PortConfig;
 };
 
 extern OstrelConfigRecord OstrelConfig;

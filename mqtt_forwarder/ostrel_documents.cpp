@@ -1,8 +1,8 @@
 #include "mqtt_forwarder/ostrel_documents.h"
 
-#include "http_forwarder/documents.h"
-#include "http_forwarder/json_text.h"
+#include "forwarding/documents.h"
 #include "mqtt_forwarder/ostrel_config.h"
+#include "records/json_text.h"
 
 namespace gw::mqtt {
 
@@ -12,8 +12,8 @@ namespace {
 // server side; it is not the record's SiteID.
 constexpr const char* kBurstSiteId = "ZR_12345";
 
-gw::http::DocumentOptions OstrelOptions() {
-    gw::http::DocumentOptions o;
+gw::fwd::DocumentOptions OstrelOptions() {
+    gw::fwd::DocumentOptions o;
     o.analog_values_new_line = true;
     o.rs485_object_close_then_new_line = true;
     o.register_tokens_max = kOstrelRegisterTokensMax;
@@ -22,22 +22,22 @@ gw::http::DocumentOptions OstrelOptions() {
 
 }  // namespace
 
-std::string BuildAnalogBurstDocument(const gw::http::RecordTokens& tokens) {
+std::string BuildAnalogBurstDocument(const gw::records::RecordTokens& tokens) {
     return std::string("{\"site_id\":\"") + kBurstSiteId + "\",\n\"time_stamp\":\"" +
-           gw::http::JsonEscape(tokens[2]) + "\",\n\"ai_data\":\"" +
-           gw::http::JsonEscape(tokens[6]) + "\"}\"";
+           gw::records::JsonEscape(tokens[2]) + "\",\n\"ai_data\":\"" +
+           gw::records::JsonEscape(tokens[6]) + "\"}\"";
 }
 
-bool BuildOstrelDocument(SourceIndex source, const gw::http::RecordTokens& tokens,
+bool BuildOstrelDocument(gw::records::Source source, const gw::records::RecordTokens& tokens,
                          const std::string& received, OstrelDocument* out) {
-    const gw::http::JsonConfig& config = OstrelConfig.JsonConfig;
+    const gw::fwd::JsonConfig& config = OstrelConfig.JsonConfig;
     const bool json = config.ui32_DataFormatToSend == 1;
-    const gw::http::DocumentOptions options = OstrelOptions();
+    const gw::fwd::DocumentOptions options = OstrelOptions();
     out->log_it = json;
     switch (source) {
         case kRS485:
-            out->payload = gw::http::BuildRS485Document(tokens, received, config,
-                                                        OstrelConfig.RS485PortConfig, options);
+            out->payload = gw::fwd::BuildRS485Document(tokens, received, config,
+                                                       OstrelConfig.RS485PortConfig, options);
             if (json)
                 out->label = "RS485 c8_PayloadTobeSent(JSON)";
             else if (config.MultiBlockEnable == 1)
@@ -47,17 +47,17 @@ bool BuildOstrelDocument(SourceIndex source, const gw::http::RecordTokens& token
             return true;
         case kDIO:
             out->payload =
-                json ? gw::http::BuildInputJson(gw::http::Source::kDIO, tokens, config, options)
+                json ? gw::fwd::BuildInputJson(gw::records::Source::kDIO, tokens, config, options)
                      : received;
             out->label = json ? "DIO i8_AIPayloadtobeSent(JSON)" : "DIO c8_PayloadTobeSent";
             return true;
         case kRS232:
-            out->payload = json ? gw::http::BuildRS232Json(tokens, config) : received;
+            out->payload = json ? gw::fwd::BuildRS232Json(tokens, config) : received;
             out->label = json ? "RS232 i8_AIPayloadtobeSent(JSON)" : "RS232 c8_PayloadTobeSent";
             return true;
-        case kTEMPERATURE:
-            out->payload = json ? gw::http::BuildInputJson(gw::http::Source::kTemperature, tokens,
-                                                           config, options)
+        case kTemperature:
+            out->payload = json ? gw::fwd::BuildInputJson(gw::records::Source::kTemperature, tokens,
+                                                          config, options)
                                 : received;
             out->label =
                 json ? "TEMPERATURE c8_PayloadTobeSent(JSON)" : "TEMPERATURE c8_PayloadTobeSent";
@@ -69,15 +69,15 @@ bool BuildOstrelDocument(SourceIndex source, const gw::http::RecordTokens& token
                 out->log_it = true;
             } else if (json) {
                 out->payload =
-                    gw::http::BuildInputJson(gw::http::Source::kAIO, tokens, config, options);
+                    gw::fwd::BuildInputJson(gw::records::Source::kAIO, tokens, config, options);
                 out->label = "AIO c8_PayloadTobeSent(JSON)";
             } else {
-                out->payload = gw::http::BuildAIOCsv(tokens);
+                out->payload = gw::fwd::BuildAIOCsv(tokens);
                 out->label = "AIO i8_AIPayloadtobeSent";
             }
             return true;
         case kSNMP:
-            out->payload = json ? gw::http::BuildSNMPJson(tokens, config) : received;
+            out->payload = json ? gw::fwd::BuildSNMPJson(tokens, config) : received;
             out->label = json ? "SNMP c8_PayloadTobeSent(JSON)" : "SNMP c8_PayloadTobeSent";
             return true;
     }

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "http_forwarder/record_tokens.h"
 #include "mqtt_forwarder/record_relay.h"
+#include "records/record_tokens.h"
 
 namespace gw::mqtt {
 
@@ -27,12 +27,12 @@ struct OstrelDocument {
 // Builds the document of a record of `source` from its values and the text as
 // received. False when the source has no document (never for the six record
 // sources). May throw std::bad_alloc.
-bool BuildOstrelDocument(SourceIndex source, const gw::http::RecordTokens& tokens,
+bool BuildOstrelDocument(gw::records::Source source, const gw::records::RecordTokens& tokens,
                          const std::string& received, OstrelDocument* out);
 
 // The analog burst document the server side reads as it is:
 // {"site_id":"ZR_12345",\n"time_stamp":"<value 2>",\n"ai_data":"<value 6>"}"
 // (the quote after the closing brace is part of that form).
-std::string BuildAnalogBurstDocument(const gw::http::RecordTokens& tokens);
+std::string BuildAnalogBurstDocument(const gw::records::RecordTokens& tokens);
 
 }  // namespace gw::mqtt

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "http_forwarder/file_logger.h"
+#include "forwarding/file_logger.h"
 
 namespace gw::mqtt {
 
@@ -22,7 +22,7 @@ void SetOstrelLogPath(const std::string& log_file_dir, const std::string& log_fi
     g_log_path = log_file_dir + log_file_name;
     // The same log writer as the HTTP forwarder's, on this daemon's file and
     // logrotate configuration.
-    gw::http::SetUpFileLogger(g_log_path, kOstrelLogrotateConfig);
+    gw::fwd::SetUpFileLogger(g_log_path, kOstrelLogrotateConfig);
 }
 
 const std::string& OstrelLogPath() {
@@ -34,10 +34,10 @@ void FileLogger(const std::string& message) {
     // end of a longer one (a full DbPacket is 2047 characters alone), gluing the
     // next entry onto it: cut the message so that its line keeps its end.
     if (message.size() > kLogMessageMax) {
-        gw::http::FileLogger(message.substr(0, kLogMessageMax));
+        gw::fwd::FileLogger(message.substr(0, kLogMessageMax));
         return;
     }
-    gw::http::FileLogger(message);
+    gw::fwd::FileLogger(message);
 }
 
 std::string EscapeForLog(const std::string& text) {

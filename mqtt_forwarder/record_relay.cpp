@@ -7,13 +7,13 @@
 #include <cstring>
 #include <new>
 
-#include "http_forwarder/http_transfer.h"
-#include "http_forwarder/record_tokens.h"
-#include "http_forwarder/shared_utilities.h"
+#include "common/board_status.h"
+#include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
 #include "mqtt_forwarder/ostrel_documents.h"
 #include "mqtt_forwarder/ostrel_log.h"
+#include "records/record_tokens.h"
 
 namespace gw::mqtt {
 
@@ -24,7 +24,7 @@ namespace {
 // Where a source's records arrive, go and are acknowledged, and what the relay
 // says about them.
 struct Route {
-    SourceIndex source;
+    gw::records::Source source;
     const char* word;
     size_t sub_slot;  // internalBrokerSubTopic_<n>
     size_t ext_slot;  // externalBrokerPubTopic_<n>
@@ -46,7 +46,7 @@ const Route kRoutes[] = {
      "external broker"},
     {kRS232, "RS232", 1, 2, 0, kUp,
      "Network is down. Unable to publish RS232 data to external broker"},
-    {kTEMPERATURE, "TEMPERATURE", 3, 3, 1,
+    {kTemperature, "TEMPERATURE", 3, 3, 1,
      "Network is up. Publishing TEMPERATURE data to external broker",
      "Network is down. Unable to publish TEMPERATURE data to external broker"},
     {kAIO, "AIO", 4, 4, 2, kUp, "Network is down. Unable to publish AIO data to external broker"},
@@ -56,9 +56,9 @@ constexpr size_t kResponseSubSlot = 5;
 constexpr size_t kResponseExtSlot = 5;
 
 // Token positions of the record number and the read time of a source.
-void Positions(SourceIndex source, size_t* number_pos, size_t* time_pos) {
+void Positions(gw::records::Source source, size_t* number_pos, size_t* time_pos) {
     switch (source) {
-        case kTEMPERATURE:
+        case kTemperature:
         case kAIO:
             *number_pos = 3;
             *time_pos = 2;
@@ -99,7 +99,7 @@ void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg
     }
     const int rc = PublishLocal(*topic, text, msg->qos, msg->retain);
     char line[120];
-    if (repeat || route.source == kDIO || route.source == kTEMPERATURE)
+    if (repeat || route.source == kDIO || route.source == kTemperature)
         std::snprintf(line, sizeof line, "%s publish mosq1 result for Local Publish : %d\n",
                       route.word, rc);
     else
@@ -111,7 +111,7 @@ void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg
 }
 
 // Publishes the record's document; 255 when the external broker has it, else 0.
-int32_t PublishRecord(const Route& route, const gw::http::RecordTokens& tokens,
+int32_t PublishRecord(const Route& route, const gw::records::RecordTokens& tokens,
                       const std::string& received, const struct mosquitto_message* msg) {
     const std::string* topic = TopicAt(mosq2_external_cfg.pub_topic, route.ext_slot);
     if (topic == nullptr) {
@@ -142,7 +142,7 @@ void HandleRecord(const Route& route, const std::string& received,
                   const struct mosquitto_message* msg) {
     const int s = route.source;
     auto& info = OstrelRecordInformation;
-    const gw::http::RecordTokens tokens(received, kRelayTokensMax, kRelayTokenLengthMax);
+    const gw::records::RecordTokens tokens(received, kRelayTokensMax, kRelayTokenLengthMax);
     const char* tag = route.source == kDIO ? "DIO " : "";
     for (size_t i = 0; i < tokens.Count(); ++i)
         std::printf("%si16_ModbusDataArrElements[%zu] = %s\n", tag, i, tokens[i].c_str());
@@ -191,7 +191,7 @@ void HandleRecord(const Route& route, const std::string& received,
         info.i32_CurrentRecordSentStatus[s] = 0;
     }
 
-    info.i8_CurrentDataSentTime[s] = gw::http::read_timestamp(200);
+    info.i8_CurrentDataSentTime[s] = gw::fwd::read_timestamp(200);
     SendAcknowledgement(route, msg, false);
 
     info.i32_LastRecordSentStatus[s] = info.i32_CurrentRecordSentStatus[s];
@@ -232,17 +232,15 @@ std::string SendStatusRecordText(const std::string& read_time, int32_t record_nu
 }
 
 int32_t RecordNumber16(const std::string& token) {
-    return static_cast<int32_t>(static_cast<uint16_t>(gw::http::LeadingInteger(token)));
+    return static_cast<int32_t>(static_cast<uint16_t>(gw::fwd::LeadingInteger(token)));
 }
 
 void ReadNetworkStatus() {
-    // The HTTP forwarder's reader, on this daemon's shared flags.
-    gw::http::QuenbyFlags flags;
-    flags.c8_NWKUPFlag = static_cast<int8_t>(OstrelFlags.c8_NWKUPFlag.load());
-    flags.c8_NWKDNFlag = static_cast<int8_t>(OstrelFlags.c8_NWKDNFlag.load());
-    gw::http::ReadNetworkStatus(flags);
-    OstrelFlags.c8_NWKUPFlag = flags.c8_NWKUPFlag;
-    OstrelFlags.c8_NWKDNFlag = flags.c8_NWKDNFlag;
+    const WanState wan = ReadNetworkStatusFile();
+    if (wan == WanState::kUnknown)
+        return;
+    OstrelFlags.c8_NWKUPFlag = wan == WanState::kUp ? 1 : 0;
+    OstrelFlags.c8_NWKDNFlag = wan == WanState::kUp ? 0 : 1;
 }
 
 void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,

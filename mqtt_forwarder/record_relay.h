@@ -9,14 +9,21 @@
 #include <cstdint>
 #include <string>
 
+#include "records/record_source.h"
+
 struct mosquitto;
 struct mosquitto_message;
 
 namespace gw::mqtt {
 
-// Index of the per-source tables.
-enum SourceIndex : int { kAIO = 0, kDIO = 1, kTEMPERATURE = 2, kRS485 = 3, kRS232 = 4, kSNMP = 5 };
-constexpr int kSourceCount = 6;
+// The per-source tables are indexed by record source.
+using records::kAIO;
+using records::kDIO;
+using records::kRS232;
+using records::kRS485;
+using records::kSNMP;
+using records::kSourceCount;
+using records::kTemperature;
 
 // The per-source send state, all zero at start, touched only by the relay.
 struct OstrelRecordInformationRecord {

@@ -35,6 +35,7 @@ PACKAGES=(
   socat
   libgtest-dev
   iproute2 util-linux procps file python3
+  clang-format git
 )
 if [ "$TARGET" = mipsel ]; then
   PACKAGES+=(g++-mipsel-linux-gnu qemu-user googletest)

@@ -49,10 +49,10 @@ TEST_F(ConfigReaders, SourcesCountsAreClampedAndEnableMeansExactlyOne) {
     EXPECT_EQ(c.i32_No_Of_RS232Sources, 1);
     EXPECT_EQ(c.i32_DataSourcesPublishInterval[TEMPERATURE], 30);
     EXPECT_EQ(c.i32_DataSourcesRS485PublishInterval[9], 9);
-    EXPECT_TRUE(SourceEnabled(*s_, CV_AIO));
-    EXPECT_FALSE(SourceEnabled(*s_, CV_DIO));   // 2 is not 1
-    EXPECT_TRUE(SourceEnabled(*s_, CV_RS485));  // line 4 alone counts
-    EXPECT_TRUE(SourceEnabled(*s_, CV_RS232));
+    EXPECT_TRUE(SourceEnabled(*s_, Source::kAIO));
+    EXPECT_FALSE(SourceEnabled(*s_, Source::kDIO));   // 2 is not 1
+    EXPECT_TRUE(SourceEnabled(*s_, Source::kRS485));  // line 4 alone counts
+    EXPECT_TRUE(SourceEnabled(*s_, Source::kRS232));
 }
 
 TEST_F(ConfigReaders, MissingRequiredKeyStopsTheReader) {
@@ -62,7 +62,7 @@ TEST_F(ConfigReaders, MissingRequiredKeyStopsTheReader) {
     EXPECT_EQ(ReadSourcesConfig(s_.get(), p.c_str()), -1);
     EXPECT_EQ(s_->CorvaneSourcesConfig.i32_No_Of_RS485Sources, 1);  // read before the gap
     EXPECT_EQ(s_->CorvaneSourcesConfig.i32_No_Of_SNMPSources, 0);   // not read after it
-    EXPECT_FALSE(SourceEnabled(*s_, CV_AIO));
+    EXPECT_FALSE(SourceEnabled(*s_, Source::kAIO));
 
     std::string site = Write("fp.cfg", "DeviceIDEnable = 1; SiteID = \"S1\";\n");
     EXPECT_EQ(ReadSiteIDCfg(s_.get(), site.c_str()), -1);
@@ -104,14 +104,14 @@ TEST_F(ConfigReaders, ColumnFilesTakeOnlyPlainNames) {
                              "StartMark = TEXT\ndatabasename = TEXT\nbad;name = TEXT\n"
                              "RecordNumber = INTEGER # trailing comment\n");
     ReadCorvaneDBColumnsConfig(s_.get(), cols.c_str(), "", "", "", "", "");
-    const auto& db = s_->CorvaneDBConfig.src[CV_AIO];
+    const auto& db = s_->CorvaneDBConfig.src[Source::kAIO];
     EXPECT_EQ(db.i8_DatabaseName, "/velm/x.db");
     EXPECT_EQ(db.i8_TableName, "AIO_table");  // TableName in any case
     EXPECT_EQ(db.i8_ColumnNames,
               (std::vector<std::string>{"StartMark", "databasename", "RecordNumber"}));
     EXPECT_EQ(db.ui16_ColumnCount, 3);
     // A disabled source's file is not read.
-    EXPECT_TRUE(s_->CorvaneDBConfig.src[CV_DIO].i8_ColumnNames.empty());
+    EXPECT_TRUE(s_->CorvaneDBConfig.src[Source::kDIO].i8_ColumnNames.empty());
 }
 
 TEST_F(ConfigReaders, ControlFilesRingParametersAndColumnNames) {
@@ -128,12 +128,12 @@ TEST_F(ConfigReaders, ControlFilesRingParametersAndColumnNames) {
         Write("dio.cfg", "DIMaxRowsCount = 10;\nDIRecordNumber = = \"N\";\n");  // syntax error
     ReadCorvaneDBCtrlConfig(s_.get(), aio.c_str(), dio.c_str(), "", "", "", "");
     ReadCorvaneDBCtrlUpdateConfig(s_.get(), aio.c_str(), dio.c_str(), "", "", "", "");
-    const auto& a = s_->CorvaneDBConfig.src[CV_AIO];
+    const auto& a = s_->CorvaneDBConfig.src[Source::kAIO];
     EXPECT_EQ(a.i8_RecordNumberColumn, "RecordNumber");
     EXPECT_EQ(a.ui16_MAXRecords, 4464);  // low 16 bits
     EXPECT_EQ(a.ui16_MaxDatabaseAccessRetry, 3);
     EXPECT_EQ(a.i32_DatabaseAccessWaitInterval, 2);
-    const auto& ap = s_->CorvaneDBParams.src[CV_AIO];
+    const auto& ap = s_->CorvaneDBParams.src[Source::kAIO];
     EXPECT_EQ(ap.i8_TableName, "AIO_table");
     EXPECT_EQ(ap.Column("AIStartMarkColumn"), "StartMark");
     EXPECT_EQ(ap.Column("AIValuesColumn"), "");  // not a plain name: refused
@@ -141,13 +141,13 @@ TEST_F(ConfigReaders, ControlFilesRingParametersAndColumnNames) {
     EXPECT_EQ(ap.i16_MaxReadTry, 2);
     // The DIO file does not parse: its keys count as missing, and the DIO key
     // in the AIO file is not taken.
-    EXPECT_EQ(s_->CorvaneDBConfig.src[CV_DIO].ui16_MAXRecords, 0);
-    EXPECT_EQ(s_->CorvaneDBConfig.src[CV_DIO].i8_RecordNumberColumn, "");
+    EXPECT_EQ(s_->CorvaneDBConfig.src[Source::kDIO].ui16_MAXRecords, 0);
+    EXPECT_EQ(s_->CorvaneDBConfig.src[Source::kDIO].i8_RecordNumberColumn, "");
 
     // A ring of size 0 is a configuration error: that source stores nothing.
     EXPECT_GE(CheckCorvaneConfig(s_.get()), 1);
-    EXPECT_FALSE(s_->b_RingDisabled[CV_AIO]);
-    EXPECT_TRUE(s_->b_RingDisabled[CV_DIO]);
+    EXPECT_FALSE(s_->b_RingDisabled[Source::kAIO]);
+    EXPECT_TRUE(s_->b_RingDisabled[Source::kDIO]);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "http_forwarder/json_config.h"
+#include "forwarding/json_config.h"
+#include "forwarding/register_maps.h"
+#include "forwarding/shared_config.h"
+#include "forwarding/shared_utilities.h"
 #include "http_forwarder/quenby_config.h"
-#include "http_forwarder/record_tokens.h"
-#include "http_forwarder/register_maps.h"
-#include "http_forwarder/shared_config.h"
-#include "http_forwarder/shared_utilities.h"
+#include "records/record_tokens.h"
 
 namespace gw::http {
 namespace {

@@ -3,8 +3,8 @@
 // field list names fields its source knows.
 #include <gtest/gtest.h>
 
-#include "http_forwarder/config_file.h"
-#include "http_forwarder/json_config.h"
+#include "forwarding/config_file.h"
+#include "forwarding/json_config.h"
 #include "http_forwarder/quenby_config.h"
 
 namespace gw::http {

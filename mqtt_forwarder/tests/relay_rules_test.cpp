@@ -46,8 +46,8 @@ TEST(RelayRules, LoggedTextCannotSplitLines) {
 }
 
 TEST(RelayRules, AnalogBurstDocument) {
-    const gw::http::RecordTokens tokens("<,S9,2026-12-17 10:00:00,1,2,1.0,4.00-4.10,3,>", 130,
-                                        1999);
+    const gw::records::RecordTokens tokens("<,S9,2026-12-17 10:00:00,1,2,1.0,4.00-4.10,3,>", 130,
+                                           1999);
     EXPECT_EQ(BuildAnalogBurstDocument(tokens),
               "{\"site_id\":\"ZR_12345\",\n\"time_stamp\":\"2026-12-17 10:00:00\",\n"
               "\"ai_data\":\"4.00-4.10\"}\"");

@@ -1,0 +1,213 @@
+#include "forwarding/shared_utilities.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "common/number_parse.h"
+
+namespace gw::fwd {
+
+namespace {
+
+// One entry of a list file from one piece of a line (at most 499 characters).
+// Returns false for a comment piece, which gives no entry.
+bool EntryFromPiece(const std::string& piece, std::string* entry) {
+    size_t i = 0;
+    while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) {
+        ++i;
+    }
+    if (i < piece.size() && piece[i] == '#') {
+        return false;
+    }
+    std::string text;
+    while (i < piece.size() && piece[i] != '\n' && piece[i] != '#' && text.size() < kListEntryMax) {
+        text.push_back(piece[i]);
+        ++i;
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+    }
+    *entry = text;
+    return true;
+}
+
+}  // namespace
+
+int ParseContentFromConfigFile(std::vector<std::string>* entries, const std::string& path,
+                               size_t max_entries) {
+    if (entries == nullptr) {
+        fprintf(stderr, "The string names contains a NULL value\n");
+        fprintf(stderr, "Returning Failure from function ParseNameValuePairFromConfig\n");
+        return -1;
+    }
+    FILE* file = fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        fprintf(stderr, "Unable to open the configuration file '%s'\n", path.c_str());
+        fprintf(stderr, "Returning Failure from function ParseNameValuePairFromConfig\n");
+        return -1;
+    }
+    printf("Configuration file '%s' opened successfully\n", path.c_str());
+    entries->clear();
+    // Pieces of at most 499 characters, each ending at a line end at the
+    // latest, as a 500-byte line buffer reads them.
+    char buffer[kListEntryMax + 1];
+    bool warned = false;
+    while (fgets(buffer, sizeof(buffer), file) != nullptr) {
+        std::string entry;
+        if (!EntryFromPiece(buffer, &entry)) {
+            continue;
+        }
+        if (entries->size() >= max_entries) {
+            if (!warned) {
+                fprintf(stderr, "'%s' holds more than %zu entries; the rest are ignored\n",
+                        path.c_str(), max_entries);
+                warned = true;
+            }
+            continue;
+        }
+        entries->push_back(entry);
+    }
+    fclose(file);
+    fprintf(stderr, "Returning Success from function ParseNameValuePairFromConfig\n");
+    return static_cast<int>(entries->size());
+}
+
+void millisecond_sleep(uint32_t milliseconds) {
+    struct timespec sleep_time;
+    sleep_time.tv_sec = milliseconds / 1000;
+    sleep_time.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    printf("slptm.tv_sec = %ld\n", static_cast<long>(sleep_time.tv_sec));
+    printf("slptm.tv_nsec = %ld\n", sleep_time.tv_nsec);
+    printf("Sleeping for %u milliseconds\n", milliseconds);
+    if (nanosleep(&sleep_time, nullptr) != 0) {
+        int err = errno;
+        printf(
+            "FILE:%s:LINE:%d:FUNCTION:%s: => Error: 'nanosleep' sleep Failed : %s : Error "
+            "Number:%d\n",
+            "SharedUtilities", __LINE__, __func__, strerror(err), err);
+    }
+}
+
+std::string read_timestamp(size_t size) {
+    time_t now = time(nullptr);
+    struct tm local;
+    char text[64];
+    if (localtime_r(&now, &local) == nullptr) {
+        // Without a local time the stamp is the epoch's, recognisably wrong
+        // rather than missing.
+        snprintf(text, sizeof(text), "01/01/1970 00:00:00");
+    } else {
+        snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday,
+                 local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    }
+    std::string stamp = text;
+    if (size == 0) {
+        stamp.clear();
+    } else if (stamp.size() > size - 1) {
+        stamp.resize(size - 1);
+    }
+    printf("Success: Current System TimeStamp = %s\n", stamp.c_str());
+    return stamp;
+}
+
+namespace {
+
+// The strict rule of qv_strtol and qv_strtoll after the conversion: no range
+// or conversion error (reported as strtol's), at least one digit, and nothing
+// after the number.
+template <typename Int>
+bool WholeInteger(const char* text, const char* end, Int value) {
+    if ((errno == ERANGE &&
+         (value == std::numeric_limits<Int>::max() || value == std::numeric_limits<Int>::min())) ||
+        (errno != 0 && value == 0)) {
+        perror("strtol");
+        printf("strtol error\n");
+        return false;
+    }
+    if (end == text) {
+        printf("No digits were found\n");
+        return false;
+    }
+    return *end == '\0';
+}
+
+}  // namespace
+
+int32_t qv_strtol(const char* text, int16_t base) {
+    if (text == nullptr) {
+        return -1;
+    }
+    printf("pc8_StrVal : %s\n", text);
+    char* end = nullptr;
+    errno = 0;
+    // The board's strtol: `long` is 32 bits there.
+    const int32_t value = StrToLong32(text, &end, base);
+    if (!WholeInteger(text, end, value)) {
+        return -1;
+    }
+    printf("Converted Value = %ld\n", static_cast<long>(value));
+    return value;
+}
+
+int64_t qv_strtoll(const char* text, int16_t base) {
+    if (text == nullptr) {
+        return -1;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, base);
+    if (!WholeInteger(text, end, value)) {
+        return -1;
+    }
+    printf("Converted Value = %lld\n", value);
+    return value;
+}
+
+namespace {
+
+// The strict text-to-number rule of qv_strtof and qv_strtod: the whole text
+// must be the number; -1 otherwise. Both report a range error as "strtof".
+template <typename Real>
+Real StrictReal(const char* text, Real (*convert)(const char*, char**)) {
+    if (text == nullptr) {
+        return -1;
+    }
+    char* end = nullptr;
+    errno = 0;
+    Real value = convert(text, &end);
+    if (errno == ERANGE) {
+        perror("strtof");
+        printf("strtof error\n");
+        return -1;
+    }
+    if (*end != '\0') {
+        return -1;
+    }
+    printf("Converted Value = %f\n", static_cast<double>(value));
+    return value;
+}
+
+}  // namespace
+
+float qv_strtof(const char* text) {
+    return StrictReal<float>(text, strtof);
+}
+
+double qv_strtod(const char* text) {
+    return StrictReal<double>(text, strtod);
+}
+
+void ReplaceUnderscoreWithHyphen(std::string& text) {
+    for (char& c : text) {
+        if (c == '_') {
+            c = '-';
+        }
+    }
+}
+
+}  // namespace gw::fwd

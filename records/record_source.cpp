@@ -1,0 +1,23 @@
+#include "records/record_source.h"
+
+namespace gw::records {
+
+const char* SourceName(Source source) {
+    switch (source) {
+        case kAIO:
+            return "AIO";
+        case kDIO:
+            return "DIO";
+        case kTemperature:
+            return "TEMPERATURE";
+        case kRS485:
+            return "RS485";
+        case kRS232:
+            return "RS232";
+        case kSNMP:
+            return "SNMP";
+    }
+    return "";
+}
+
+}  // namespace gw::records

@@ -1,0 +1,72 @@
+#include "records/record_tokens.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "common/number_parse.h"
+
+namespace gw::records {
+
+namespace {
+const std::string kEmpty;
+}
+
+RecordTokens::RecordTokens(const std::string& record, size_t max_tokens, size_t max_length) {
+    size_t start = 0;
+    while (tokens_.size() < max_tokens) {
+        size_t comma = record.find(',', start);
+        std::string value =
+            record.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (value.size() > max_length) {
+            value.resize(max_length);
+        }
+        tokens_.push_back(std::move(value));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+}
+
+const std::string& RecordTokens::operator[](size_t position) const {
+    return position < tokens_.size() ? tokens_[position] : kEmpty;
+}
+
+int32_t LeadingInteger(const std::string& text) {
+    return StrToLong32(text.c_str(), nullptr, 10);
+}
+
+bool EpochFromReadTime(const std::string& read_time, int64_t* epoch) {
+    bool all_digits = !read_time.empty() && read_time.size() <= 18;
+    for (char c : read_time) {
+        if (!isdigit(static_cast<unsigned char>(c))) {
+            all_digits = false;
+            break;
+        }
+    }
+    if (all_digits) {
+        *epoch = strtoll(read_time.c_str(), nullptr, 10);
+        printf("Unix Timestamp: %lld\n", static_cast<long long>(*epoch));
+        return true;
+    }
+    struct tm broken_down = {};
+    const char* end = strptime(read_time.c_str(), "%Y-%m-%d %H:%M:%S", &broken_down);
+    if (end == nullptr) {
+        printf("Invalid date format\n");
+        return false;
+    }
+    broken_down.tm_isdst = -1;  // let the zone decide daylight saving
+    time_t seconds = mktime(&broken_down);
+    if (seconds == static_cast<time_t>(-1)) {
+        printf("Invalid date format\n");
+        return false;
+    }
+    *epoch = static_cast<int64_t>(seconds);
+    printf("Unix Timestamp: %lld\n", static_cast<long long>(*epoch));
+    return true;
+}
+
+}  // namespace gw::records

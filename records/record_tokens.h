@@ -1,0 +1,47 @@
+// A DbPacket (one stored row of the collector, its column values joined with
+// ",") split into its values, and the readings of a value the documents use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gw::records {
+
+// The HTTP forwarder keeps the first 50 values of a record, each cut to 1999
+// characters; the MQTT forwarder keeps 130.
+constexpr size_t kRecordTokensMax = 50;
+constexpr size_t kRecordTokenLengthMax = 1999;
+
+// The values of one record, counted from 0 (the start mark). A position the
+// record does not reach reads as the empty text.
+class RecordTokens {
+  public:
+    RecordTokens() = default;
+    // Cuts `record` at every ',' (no quoting: a ',' inside quotes still cuts),
+    // keeping empty values, so positions never shift; a text without ',' is one
+    // value and the empty text one empty value. At most `max_tokens` values are
+    // kept, each cut to `max_length` characters; the rest is ignored.
+    explicit RecordTokens(const std::string& record, size_t max_tokens = kRecordTokensMax,
+                          size_t max_length = kRecordTokenLengthMax);
+
+    const std::string& operator[](size_t position) const;
+    size_t Count() const { return tokens_.size(); }
+
+  private:
+    std::vector<std::string> tokens_;
+};
+
+// The decimal integer at the start of `text` (after blanks and an optional
+// sign; reading stops at the first other character; 0 without digits), held
+// to the 32-bit range.
+int32_t LeadingInteger(const std::string& text);
+
+// Seconds since the epoch of a read time: a text of digits only is already a
+// count of seconds (the collector can store read times that way); otherwise
+// "%Y-%m-%d %H:%M:%S" is taken as local time, daylight saving decided by the
+// zone. Prints "Unix Timestamp: %ld\n" on success; false (with "Invalid date
+// format" printed) when the text is neither.
+bool EpochFromReadTime(const std::string& read_time, int64_t* epoch);
+
+}  // namespace gw::records
