@@ -113,22 +113,20 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
     bool ok = RunWithRetry(
         src, rule,
         [&](std::string* err) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            gw::records::SqliteStatement update;
+            if (!update.Prepare(db.Connection(), sql)) {
                 *err = db.Error();
                 return false;
             }
-            sqlite3_bind_int(stmt, 1, u.i32_TxStatus);
-            sqlite3_bind_text(stmt, 2, u.i8_TxTimeStamp.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(stmt, 3, u.i32_RecordNum);
-            sqlite3_bind_text(stmt, 4, u.i8_RecordReadTimeStamp.c_str(), -1, SQLITE_TRANSIENT);
-            int rc = sqlite3_step(stmt);
-            if (rc != SQLITE_DONE)
+            update.BindInt(1, u.i32_TxStatus);
+            update.BindText(2, u.i8_TxTimeStamp);
+            update.BindInt(3, u.i32_RecordNum);
+            update.BindText(4, u.i8_RecordReadTimeStamp);
+            if (update.Step() != SQLITE_DONE) {
                 *err = db.Error();
-            sqlite3_finalize(stmt);
-            if (rc != SQLITE_DONE)
                 return false;
-            changed = sqlite3_changes(db.Handle());
+            }
+            changed = db.Connection().Changes();
             return true;
         },
         [&](const std::string& err) {

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "collector/config_file.h"
 #include "collector/db_config.h"
 #include "collector/source_info.h"
+#include "common/config_reader.h"
+#include "common/setting_lookup.h"
 #include "common/trace.h"
 
 namespace {
@@ -35,67 +36,67 @@ uint16_t Low16(int32_t v) {
 int ReadSourcesConfig(CorvaneMainStructure* s, const char* path) {
     TRACE_START(kModule);
     CorvaneSourcesConfigT& c = s->CorvaneSourcesConfig;
-    CorvaneConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path)) {
         TRACE_END(kModule);
         return -1;
     }
     int32_t v = 0;
-    if (!f.Int("NoOfSources", &v))
+    if (!IntSetting(f, "NoOfSources", &v))
         return TRACE_END(kModule), -1;
     // The forwarders read the same key as the number of source positions
     // whose JSON layouts they load (up to 7); the collector counts only the
     // plain sources among them, so a larger value is no configuration error.
     c.i32_No_Of_Sources =
         v > kMaxPlainSources ? kMaxPlainSources : ClampCount("NoOfSources", v, kMaxPlainSources);
-    if (!f.Int("NoOfEMeterRS485DataSources", &v))
+    if (!IntSetting(f, "NoOfEMeterRS485DataSources", &v))
         return TRACE_END(kModule), -1;
     c.i32_No_Of_RS485Sources = ClampCount("NoOfEMeterRS485DataSources", v, kMaxRS485Lines);
-    if (!f.Int("NoOfEMeterRS232DataSources", &v))
+    if (!IntSetting(f, "NoOfEMeterRS232DataSources", &v))
         return TRACE_END(kModule), -1;
     c.i32_No_Of_RS232Sources = ClampCount("NoOfEMeterRS232DataSources", v, kMaxRS232Lines);
-    if (!f.Int("NoOfSNMPDataSources", &v))
+    if (!IntSetting(f, "NoOfSNMPDataSources", &v))
         return TRACE_END(kModule), -1;
     c.i32_No_Of_SNMPSources = ClampCount("NoOfSNMPDataSources", v, kMaxSNMPLines);
-    if (!f.Int("NoOfDataBases", &v))
+    if (!IntSetting(f, "NoOfDataBases", &v))
         return TRACE_END(kModule), -1;
-    f.Int("SleepIntervalbetweensuccessiveEnergyMetersInMilliSec", &v);
-    f.Int("enablelanmqtt", &c.i32_EnableLanMqtt);
+    IntSetting(f, "SleepIntervalbetweensuccessiveEnergyMetersInMilliSec", &v);
+    IntSetting(f, "enablelanmqtt", &c.i32_EnableLanMqtt);
 
     char key[128];
     for (int i = 0; i < c.i32_No_Of_Sources; ++i) {
         snprintf(key, sizeof key, "%sDataSourceEnable", GetDataSourceName(i));
-        f.Int(key, &c.i32_DataSourcesEnableFlags[i]);
+        IntSetting(f, key, &c.i32_DataSourcesEnableFlags[i]);
     }
     for (int n = 1; n <= c.i32_No_Of_RS485Sources; ++n) {
         snprintf(key, sizeof key, "EMeterRS485Line%dDataSourceEnable", n);
-        f.Int(key, &c.i32_DataSourcesRS485EnableFlags[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesRS485EnableFlags[n - 1]);
         snprintf(key, sizeof key, "NoOfEMetersInLine%d", n);
-        f.Int(key, &v);
+        IntSetting(f, key, &v);
     }
     for (int n = 1; n <= c.i32_No_Of_RS232Sources; ++n) {
         snprintf(key, sizeof key, "EMeterRS232Line%dDataSourceEnable", n);
-        f.Int(key, &c.i32_DataSourcesRS232EnableFlags[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesRS232EnableFlags[n - 1]);
         snprintf(key, sizeof key, "EMeterRS232Line%dDataSourcePerPublishInterval", n);
-        f.Int(key, &c.i32_DataSourcesRS232PublishInterval[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesRS232PublishInterval[n - 1]);
         snprintf(key, sizeof key, "NoOfRS232EMetersInLine%d", n);
-        f.Int(key, &v);
+        IntSetting(f, key, &v);
     }
     for (int n = 1; n <= c.i32_No_Of_SNMPSources; ++n) {
         snprintf(key, sizeof key, "SNMPLine%dDataSourceEnable", n);
-        f.Int(key, &c.i32_DataSourcesSNMPEnableFlags[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesSNMPEnableFlags[n - 1]);
         snprintf(key, sizeof key, "SNMPLine%dDataSourcePerPublishInterval", n);
-        f.Int(key, &c.i32_DataSourcesSNMPPublishInterval[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesSNMPPublishInterval[n - 1]);
         snprintf(key, sizeof key, "NoOfSNMPDevicesInLine%d", n);
-        f.Int(key, &v);
+        IntSetting(f, key, &v);
     }
     for (int i = 0; i < c.i32_No_Of_Sources; ++i) {
         snprintf(key, sizeof key, "%sDataSourcePerPublishInterval", GetDataSourceName(i));
-        f.Int(key, &c.i32_DataSourcesPublishInterval[i]);
+        IntSetting(f, key, &c.i32_DataSourcesPublishInterval[i]);
     }
     for (int n = 1; n <= c.i32_No_Of_RS485Sources; ++n) {
         snprintf(key, sizeof key, "EMeterRS485Line%dDataSourcePerPublishInterval", n);
-        f.Int(key, &c.i32_DataSourcesRS485PublishInterval[n - 1]);
+        IntSetting(f, key, &c.i32_DataSourcesRS485PublishInterval[n - 1]);
     }
     TRACE_END(kModule);
     return 0;
@@ -104,7 +105,7 @@ int ReadSourcesConfig(CorvaneMainStructure* s, const char* path) {
 int ReadGenericConfig(CorvaneMainStructure* s, const char* path) {
     TRACE_START(kModule);
     CorvaneGenericConfigT& g = s->CorvaneGenericConfig;
-    CorvaneConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path)) {
         TRACE_END(kModule);
         return -1;
@@ -123,7 +124,7 @@ int ReadGenericConfig(CorvaneMainStructure* s, const char* path) {
     };
     for (auto& k : keys) {
         int32_t v = 0;
-        if (f.Int(k.key, &v))
+        if (IntSetting(f, k.key, &v))
             *k.out = Low16(v);
     }
     TRACE_END(kModule);
@@ -133,33 +134,33 @@ int ReadGenericConfig(CorvaneMainStructure* s, const char* path) {
 int ReadTopicsConfig(CorvaneMainStructure* s, const char* path) {
     TRACE_START(kModule);
     CorvaneMqttTopicsT& t = s->CorvaneMqttTopics;
-    CorvaneConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path)) {
         TRACE_END(kModule);
         return -1;
     }
     int32_t v = 0;
-    if (!f.Int("NoOfSubscribeTopics", &v))
+    if (!IntSetting(f, "NoOfSubscribeTopics", &v))
         return TRACE_END(kModule), -1;
     t.ui16_NoOfSubscribeTopics =
         Low16(ClampCount("NoOfSubscribeTopics", static_cast<int32_t>(Low16(v)), kMaxTopics));
     char key[64];
     for (int n = 1; n <= t.ui16_NoOfSubscribeTopics; ++n) {
         snprintf(key, sizeof key, "SubscribeTopic%d", n);
-        f.String(key, &t.i8_SubscribeTopics[n - 1], kMaxSubscribeTopic);
+        StringSetting(f, key, &t.i8_SubscribeTopics[n - 1], kMaxSubscribeTopic);
     }
     std::string unused;
-    f.String("AppDataReqPublishTopic", &unused, kMaxPublishTopic);
-    f.String("AppDataMultiReqPublishTopic", &unused, kMaxPublishTopic);
-    f.String("AppDataMultiReqPublishTopicRS232", &unused, kMaxPublishTopic);
-    f.String("AppDataMultiReqPublishTopicSNMP", &unused, kMaxPublishTopic);
-    if (!f.Int("NoOfHTTPPublishTopics", &v))
+    StringSetting(f, "AppDataReqPublishTopic", &unused, kMaxPublishTopic);
+    StringSetting(f, "AppDataMultiReqPublishTopic", &unused, kMaxPublishTopic);
+    StringSetting(f, "AppDataMultiReqPublishTopicRS232", &unused, kMaxPublishTopic);
+    StringSetting(f, "AppDataMultiReqPublishTopicSNMP", &unused, kMaxPublishTopic);
+    if (!IntSetting(f, "NoOfHTTPPublishTopics", &v))
         return TRACE_END(kModule), -1;
     t.ui16_NoOfHTTPPublishTopics =
         Low16(ClampCount("NoOfHTTPPublishTopics", static_cast<int32_t>(Low16(v)), kMaxTopics));
     for (int n = 1; n <= t.ui16_NoOfHTTPPublishTopics; ++n) {
         snprintf(key, sizeof key, "HTTPSendPublishTopic%d", n);
-        f.String(key, &t.i8_HTTPSendPublishTopics[n - 1], kMaxPublishTopic);
+        StringSetting(f, key, &t.i8_HTTPSendPublishTopics[n - 1], kMaxPublishTopic);
     }
     TRACE_END(kModule);
     return 0;
@@ -168,18 +169,18 @@ int ReadTopicsConfig(CorvaneMainStructure* s, const char* path) {
 int ReadSiteIDCfg(CorvaneMainStructure* s, const char* path) {
     TRACE_START(kModule);
     CorvaneSiteConfigT& c = s->CorvaneSiteConfig;
-    CorvaneConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path))
         return -1;  // no END line when the file cannot be parsed
-    if (!f.Int("SiteIDEnable", &c.i32_SiteIDEnable))
+    if (!IntSetting(f, "SiteIDEnable", &c.i32_SiteIDEnable))
         return TRACE_END(kModule), -1;
-    if (!f.Int("DeviceIDEnable", &c.i32_DeviceIDEnable))
+    if (!IntSetting(f, "DeviceIDEnable", &c.i32_DeviceIDEnable))
         return TRACE_END(kModule), -1;
-    f.String("SiteID", &c.i8_SiteID, kMaxSiteText);
-    f.String("DeviceID", &c.i8_DeviceID, kMaxSiteText);
-    f.String("OverallRecordstartmark", &c.i8_OverallRecordstartmark, kMaxSiteText);
-    f.String("OverallRecordendmark", &c.i8_OverallRecordendmark, kMaxSiteText);
-    f.String("IMEINo", &c.i8_IMEINo, kMaxSiteText);
+    StringSetting(f, "SiteID", &c.i8_SiteID, kMaxSiteText);
+    StringSetting(f, "DeviceID", &c.i8_DeviceID, kMaxSiteText);
+    StringSetting(f, "OverallRecordstartmark", &c.i8_OverallRecordstartmark, kMaxSiteText);
+    StringSetting(f, "OverallRecordendmark", &c.i8_OverallRecordendmark, kMaxSiteText);
+    StringSetting(f, "IMEINo", &c.i8_IMEINo, kMaxSiteText);
     TRACE_END(kModule);
     return 0;
 }
@@ -187,12 +188,12 @@ int ReadSiteIDCfg(CorvaneMainStructure* s, const char* path) {
 int ReadSoftwareVersionCfg(CorvaneMainStructure* s, const char* path) {
     TRACE_START(kModule);  // START line only
     CorvaneSoftwareVersionT& v = s->CorvaneSoftwareVersion;
-    CorvaneConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path))
         return -1;
     // Any length: the texts are kept whole.
-    f.String("SoftwareVer", &v.i8_SoftwareVer, std::string::npos);
-    f.String("QovVer", &v.i8_QovVer, std::string::npos);
+    StringSetting(f, "SoftwareVer", &v.i8_SoftwareVer, gw::ConfigReader::kWhole);
+    StringSetting(f, "QovVer", &v.i8_QovVer, gw::ConfigReader::kWhole);
     return 0;
 }
 

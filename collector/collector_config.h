@@ -7,15 +7,12 @@
 #include <string>
 
 #include "collector/corvane_types.h"
-#include "collector/shared_helpers.h"
+#include "records/collector_files.h"
 
 // Board paths of the files.
-constexpr const char* kDataSourcesConfigPath =
-    "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
-constexpr const char* kCorvaneGenericConfigPath =
-    "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
-constexpr const char* kCorvaneMqttConfigPath =
-    "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg";
+using gw::records::kCorvaneGenericConfigPath;
+using gw::records::kCorvaneMqttConfigPath;
+using gw::records::kDataSourcesConfigPath;
 constexpr const char* kFixedPacketConfigPath =
     "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
 constexpr const char* kSoftwareVersionConfigPath =

@@ -10,11 +10,9 @@
 #include "collector/corvane_types.h"
 #include "collector/db_access.h"
 #include "collector/send_thread.h"
-#include "collector/sig_handler.h"
+#include "common/daemon_kit.h"
 #include "common/log.h"
-#include "common/process_handler.h"
 #include "common/run_command.h"
-#include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
 
@@ -116,31 +114,15 @@ int CorvaneMain(int argc, char** argv) {
     MakeDirectories("/tmp/Log/CorvaneApp");
     InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");
 
-    int rc = ProcessHandler("/tmp/Corvane", 1, name);
-    if (rc == 1) {
-        printf("/$$$$$$$$$$$$$$ Client able to connect to Daemon <%s> $$$$$$$$$$$$$$$$$/\n", name);
-        CloseUnixDomainSocket();
-        WriteLogMessage("Corvane Started As Client");
-        return 0;
-    }
-    if (rc != 0) {
-        printf("/$$$$$$$$$$ Error in handling Daemon <%s> $$$$$$$$$$$/\n", name);
-        CloseUnixDomainSocket();
-        WriteLogMessage("Error in handling Daemon Corvane");
-        return 1;
-    }
-    printf("/$$$$$$$$$$ Start running Daemon <%s> stuff $$$$$$$$$$$$$$$/\n", name);
-    WriteLogMessage("Corvane Started As Daemon");
+    const InstanceOutcome lock =
+        TakeInstanceLock("/tmp/Corvane", name, BannerInstanceTexts(name, "Corvane"), WriteLogLine);
+    if (lock != InstanceOutcome::kDaemon)
+        return lock == InstanceOutcome::kClient ? 0 : 1;
 
-    SetSigHandlerName("Corvane");
-    if (StartSignalThread(SigHandler, "Corvane") != 0) {
-        printf("Failed to handle SIGINT");
-        WriteLogMessage("Corvane: Failed to handle SIGINT");
-        printf("Failed to handle SIGTERM");
-        WriteLogMessage("Corvane: Failed to handle SIGTERM");
-        printf("Failed to handle SIGBUS");
-        WriteLogMessage("Corvane: Failed to handle SIGBUS");
-    }
+    StartDaemonSignals("Corvane", SigHandlerForm::kPrintAndLog, WriteLogLine,
+                       {{"Failed to handle SIGINT", "Corvane: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM", "Corvane: Failed to handle SIGTERM"},
+                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
 
     Initialize_GlobalVariables();
     ReadConfig(&gCorvaneMainStructure);

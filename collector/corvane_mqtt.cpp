@@ -6,6 +6,7 @@
 
 #include "collector/dispatcher.h"
 #include "common/log.h"
+#include "common/mqtt_helpers.h"
 #include "common/trace.h"
 
 namespace {
@@ -51,30 +52,23 @@ int Mosquitto_Initialization(MqttClientConfig* cfg) {
         return -1;
     }
     printf("Success: mosquitto_client_init\n");
-    for (int attempt = 1; attempt <= 4; ++attempt) {
-        if (mosquitto_client_connect(cfg) == 0) {
-            printf("Success: mosquitto_client_connect\n");
-            TRACE_END(kModule);
-            return 0;
-        }
-        printf("Failure: mosquitto_client_connect\n");
-        if (attempt == 4) {
-            WriteLogMessage("mosquitto_client_connect failure & number of retries over");
-            break;
-        }
-        sleep(static_cast<unsigned>(gCorvaneConnectRetryPauseSeconds));
-    }
+    ConnectRetry retry;
+    retry.attempts = 4;
+    retry.pause = [] { sleep(static_cast<unsigned>(gCorvaneConnectRetryPauseSeconds)); };
+    retry.log = WriteLogLine;
+    const int rc = mosquitto_client_connect_retry(cfg, retry);
     TRACE_END(kModule);
-    return -1;
+    return rc;
 }
 
-int Mosquitto_Publish(MqttClientConfig* cfg) {
-    TRACE_START(kModule);
-    if (mosquitto_client_publish(cfg) != 0) {
+namespace {
+
+// The lines of one publish's outcome; 0 or -1.
+int ReportPublish(int rc, const std::string& message, const std::string& topic) {
+    if (rc != 0) {
         printf("Failure: mosquitto_client_publish\n");
         printf("Failure: mosquitto_client_publish\n");
         WriteLogMessage("mosquitto_client_publish failure");
-        TRACE_END(kModule);
         return -1;
     }
     printf("Success: mosquitto_client_publish\n");
@@ -82,11 +76,28 @@ int Mosquitto_Publish(MqttClientConfig* cfg) {
     // Formatted into a fixed line first: a long record is cut here, and a '%'
     // in a record reaches the log unchanged.
     char line[2048];
-    snprintf(line, sizeof line, "mosquitto_client_publish msg : %s to topic %s\n",
-             cfg->message.c_str(), cfg->topic.c_str());
+    snprintf(line, sizeof line, "mosquitto_client_publish msg : %s to topic %s\n", message.c_str(),
+             topic.c_str());
     WriteLogMessage("%s", line);
     snprintf(line, sizeof line, "mosquitto_client_publish retry count : %d\n", 0);
     WriteLogMessage("%s", line);
-    TRACE_END(kModule);
     return 0;
+}
+
+}  // namespace
+
+int Mosquitto_Publish(MqttClientConfig* cfg) {
+    TRACE_START(kModule);
+    const int rc = ReportPublish(mosquitto_client_publish(cfg), cfg->message, cfg->topic);
+    TRACE_END(kModule);
+    return rc;
+}
+
+int Mosquitto_PublishText(MqttClientConfig* cfg, const std::string& topic,
+                          const std::string& payload) {
+    TRACE_START(kModule);
+    const int rc =
+        ReportPublish(mosquitto_client_publish_text(cfg, topic, payload), payload, topic);
+    TRACE_END(kModule);
+    return rc;
 }

@@ -2,6 +2,8 @@
 // which the send thread delivers every DbPacket.
 #pragma once
 
+#include <string>
+
 #include "collector/corvane_types.h"
 #include "common/mqtt_client.h"
 
@@ -16,8 +18,14 @@ int Corvane_sub_client_config_load(MqttClientConfig* cfg);
 int Mosquitto_Initialization(MqttClientConfig* cfg);
 
 // Publishes cfg->message (cfg->msglen bytes) on cfg->topic. 0 when the library
-// accepted it, -1 otherwise.
+// accepted it, -1 otherwise. The caller holds cfg->publish_mutex from filling
+// the record to the return.
 int Mosquitto_Publish(MqttClientConfig* cfg);
+
+// Publishes `payload` on `topic` under cfg->publish_mutex (the caller does not
+// hold it), with the lines of Mosquitto_Publish. 0 or -1.
+int Mosquitto_PublishText(MqttClientConfig* cfg, const std::string& topic,
+                          const std::string& payload);
 
 // Seconds between two connect attempts (5 on the board).
 extern int gCorvaneConnectRetryPauseSeconds;

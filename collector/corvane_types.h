@@ -25,6 +25,7 @@ enum { RS232Line1 = 0 };
 enum { SNMPLine1 = 0 };
 
 // The six record databases are the six record sources.
+using gw::records::GetDataSourceName;
 using gw::records::kSourceCount;
 using gw::records::Source;
 

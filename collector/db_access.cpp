@@ -24,27 +24,7 @@ const char* kModule = "db_access.cpp";
 uint16_t gui16_LatestRecordID = 0;
 
 bool CorvaneDb::Open(const std::string& path) {
-    Close();
-    std::string real = RootPath(path);
-    int rc = sqlite3_open(real.c_str(), &db_);
-    if (rc != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    return true;
-}
-
-void CorvaneDb::Close() {
-    if (db_ != nullptr) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
-}
-
-std::string CorvaneDb::Error() const {
-    if (db_ == nullptr)
-        return "out of memory";
-    const char* e = sqlite3_errmsg(db_);
-    return e ? e : "";
+    return conn_.Open(RootPath(path), kBusyTimeoutMs);
 }
 
 bool OpenCorvaneDb(CorvaneDb* db, Source src, const std::string& path, const char* log_text) {
@@ -244,14 +224,8 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
     bool ok = RunWithRetry(
         src, rule,
         [&](std::string* error) {
-            char* err = nullptr;
-            int rc = sqlite3_exec(db.Handle(), sql.c_str(), LatestRecordIDCallback,
-                                  const_cast<char*>(column.c_str()), &err);
-            if (rc == SQLITE_OK)
-                return true;
-            *error = err ? err : db.Error();
-            sqlite3_free(err);
-            return false;
+            return db.Connection().Exec(sql, error, LatestRecordIDCallback,
+                                        const_cast<char*>(column.c_str()));
         },
         [&](const std::string& error) {
             printf("can't read last record from table '%s'\nError message:%s\n",

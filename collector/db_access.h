@@ -3,31 +3,25 @@
 // read of the last record number.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <string>
 
 #include "collector/corvane_types.h"
-#include "collector/shared_helpers.h"
+#include "records/sqlite_handles.h"
 
 // One connection, opened for one operation and closed when it goes.
 class CorvaneDb {
   public:
-    CorvaneDb() = default;
-    ~CorvaneDb() { Close(); }
-    CorvaneDb(const CorvaneDb&) = delete;
-    CorvaneDb& operator=(const CorvaneDb&) = delete;
-
-    // sqlite3_open on RootPath(path) (which creates an empty file when missing).
+    // Opens RootPath(path) (an empty file is created when it is missing) with
+    // the busy wait below.
     bool Open(const std::string& path);
-    void Close();
-    sqlite3* Handle() const { return db_; }
+    void Close() { conn_.Close(); }
+    const gw::records::SqliteConnection& Connection() const { return conn_; }
     // SQLite's error text of the last failure on this connection.
-    std::string Error() const;
+    std::string Error() const { return conn_.Error(); }
 
   private:
-    sqlite3* db_ = nullptr;
+    gw::records::SqliteConnection conn_;
 };
 
 // How long a busy database is waited for inside one attempt: the send thread's

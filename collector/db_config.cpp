@@ -2,13 +2,15 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "collector/config_file.h"
 #include "collector/source_info.h"
+#include "common/config_reader.h"
 #include "common/name_value_parser.h"
+#include "common/setting_lookup.h"
 #include "common/trace.h"
 
 namespace {
@@ -138,6 +140,18 @@ void WarnCarriageReturn(const char* path, const char* name, const std::string& v
         printf("Warning: the value of '%s' in %s ends with a carriage return\n", name, path);
 }
 
+// A plain SQL identifier: [A-Za-z_][A-Za-z0-9_]*.
+bool IsPlainIdentifier(const std::string& name) {
+    if (name.empty())
+        return false;
+    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return true;
+}
+
 // A column or table name from configuration: a plain identifier or nothing.
 bool TakeIdentifier(const char* path, const char* key, const std::string& value, std::string* out,
                     size_t max_len, const char* line_prefix = "") {
@@ -216,7 +230,7 @@ int ReadCorvaneDBCtrlConfig(CorvaneMainStructure* s, const char* aio, const char
     TRACE_START(kModule);
     SixPaths paths = ByArgOrder(aio, dio, rs485, rs232, temperature, snmp);
     printf("i8_RS485PerDatabaseCtrlConfigFileName : %s\n", paths.path[Source::kRS485]);
-    CorvaneConfigFile files[kSourceCount];
+    gw::ConfigReader files[kSourceCount];
     for (int i = 0; i < kSourceCount; ++i) {
         bool ok = files[i].Load(paths.path[i]);
         switch (i) {
@@ -247,16 +261,17 @@ int ReadCorvaneDBCtrlConfig(CorvaneMainStructure* s, const char* aio, const char
             continue;
         const std::string prefix = SourceInfo(src).prefix;
         CorvaneSrcDBConfig& db = s->CorvaneDBConfig.src[i];
-        CorvaneConfigFile& f = files[i];
+        gw::ConfigReader& f = files[i];
         std::string column;
-        if (f.String((prefix + "RecordNumber").c_str(), &column, kMaxConfigText))
+        if (StringSetting(f, (prefix + "RecordNumber").c_str(), &column, kMaxConfigText))
             TakeIdentifier(f.Path().c_str(), (prefix + "RecordNumber").c_str(), column,
                            &db.i8_RecordNumberColumn, kMaxConfigText);
         int32_t v = 0;
-        if (f.Int((prefix + "MaxRowsCount").c_str(), &v))
+        if (IntSetting(f, (prefix + "MaxRowsCount").c_str(), &v))
             db.ui16_MAXRecords = static_cast<uint16_t>(v & 0xFFFF);
-        f.Int((prefix + "DatabaseAccessWaitInterval").c_str(), &db.i32_DatabaseAccessWaitInterval);
-        if (f.Int((prefix + "MaxDatabaseAccessRetry").c_str(), &v))
+        IntSetting(f, (prefix + "DatabaseAccessWaitInterval").c_str(),
+                   &db.i32_DatabaseAccessWaitInterval);
+        if (IntSetting(f, (prefix + "MaxDatabaseAccessRetry").c_str(), &v))
             db.ui16_MaxDatabaseAccessRetry = static_cast<uint16_t>(v & 0xFFFF);
     }
     TRACE_END(kModule);
@@ -268,7 +283,7 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
                                   const char* snmp) {
     TRACE_START(kModule);
     SixPaths paths = ByArgOrder(aio, dio, rs485, rs232, temperature, snmp);
-    CorvaneConfigFile files[kSourceCount];
+    gw::ConfigReader files[kSourceCount];
     for (int i = 0; i < kSourceCount; ++i)
         files[i].Load(paths.path[i]);
     for (int i = 0; i < kSourceCount; ++i) {
@@ -278,18 +293,18 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
         const char* lp = src == Source::kSNMP ? "SNMP " : "";
         const std::string prefix = SourceInfo(src).prefix;
         CorvaneSrcDBParams& p = s->CorvaneDBParams.src[i];
-        CorvaneConfigFile& f = files[i];
+        gw::ConfigReader& f = files[i];
         const char* path = f.Path().c_str();
 
         std::string text;
-        if (f.String("DatabaseName", &text, kMaxConfigText, lp)) {
+        if (StringSetting(f, "DatabaseName", &text, kMaxConfigText, lp)) {
             WarnCarriageReturn(path, "DatabaseName", text);
             p.i8_DatabaseName = text;
         }
-        if (f.String("TableName", &text, kMaxConfigText, lp))
+        if (StringSetting(f, "TableName", &text, kMaxConfigText, lp))
             TakeIdentifier(path, "TableName", text, &p.i8_TableName, kMaxTableName, lp);
         for (const std::string& key : kColumnKeys[i]) {
-            if (f.String(key.c_str(), &text, kMaxConfigText, lp)) {
+            if (StringSetting(f, key.c_str(), &text, kMaxConfigText, lp)) {
                 std::string column;
                 if (TakeIdentifier(path, key.c_str(), text, &column, kMaxConfigText, lp))
                     p.i8_Columns[key] = column;
@@ -301,7 +316,7 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
                 char key[64];
                 snprintf(key, sizeof key, "%s%d", base, n);
                 printf("Prepared String for Register Read=%s\n", key);
-                if (f.String(key, &text, kMaxConfigText, lp)) {
+                if (StringSetting(f, key, &text, kMaxConfigText, lp)) {
                     std::string column;
                     if (TakeIdentifier(path, key, text, &column, kMaxRegisterColumn, lp))
                         p.i8_Columns[key] = column;
@@ -309,11 +324,11 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
             }
         }
         int32_t v = 0;
-        if (f.Int((prefix + "RecordNumberIndex").c_str(), &v, lp))
+        if (IntSetting(f, (prefix + "RecordNumberIndex").c_str(), &v, lp))
             p.i16_RIDClmnIndex = static_cast<int16_t>(v & 0xFFFF);
-        if (f.Int((prefix + "MaxReadTry").c_str(), &v, lp))
+        if (IntSetting(f, (prefix + "MaxReadTry").c_str(), &v, lp))
             p.i16_MaxReadTry = static_cast<int16_t>(v & 0xFFFF);
-        if (f.Int((prefix + "TxStatus").c_str(), &v, lp))
+        if (IntSetting(f, (prefix + "TxStatus").c_str(), &v, lp))
             p.ui16_TxStatus = static_cast<uint16_t>(v & 0xFFFF);
         printf("i8_StartMark = %s, i8_RecordType = %s, i16_RIDClmnIndex = %d\n",
                p.Column(prefix + "StartMarkColumn").c_str(), p.Column(kColumnKeys[i][3]).c_str(),

@@ -111,15 +111,16 @@ static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, Sour
     CorvaneDb db;
     if (!OpenCorvaneDb(&db, src, p.i8_DatabaseName, nullptr))
         return;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_int(stmt, 1, UnforwardableStatus(p.ui16_TxStatus));
-        sqlite3_bind_int(stmt, 2, p.ui16_TxStatus);
-        rc = sqlite3_step(stmt);
+    gw::records::SqliteStatement update;
+    int rc = SQLITE_ERROR;
+    if (update.Prepare(db.Connection(), sql)) {
+        update.BindInt(1, UnforwardableStatus(p.ui16_TxStatus));
+        update.BindInt(2, p.ui16_TxStatus);
+        rc = update.Step();
     }
-    sqlite3_finalize(stmt);
-    if (rc == SQLITE_DONE && sqlite3_changes(db.Handle()) == 1) {
+    // The statement goes before the outcome is reported from the connection.
+    update.Finalize();
+    if (rc == SQLITE_DONE && db.Connection().Changes() == 1) {
         printf("The row is marked with status %u and will not be forwarded\n",
                UnforwardableStatus(p.ui16_TxStatus));
         WriteLogMessage("%s: a row too large for a DbPacket is marked with status %u and skipped",
@@ -162,13 +163,7 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
         src, rule,
         [&](std::string* err) {
             table = ReadColumnValues();
-            char* e = nullptr;
-            int rc = sqlite3_exec(db.Handle(), sql.c_str(), ReadColumnValuesCallback, &table, &e);
-            if (rc == SQLITE_OK)
-                return true;
-            *err = e ? e : db.Error();
-            sqlite3_free(e);
-            return false;
+            return db.Connection().Exec(sql, err, ReadColumnValuesCallback, &table);
         },
         [&](const std::string& err) {
             printf("can not read the record from table %s\nError Message:%s\n",
@@ -232,14 +227,8 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
     }
     int number = gw::StrToLong32(table.values[index].c_str(), nullptr, 10);
 
-    int rc;
-    {
-        std::lock_guard<std::mutex> lock(cfg->publish_mutex);
-        cfg->topic = s->CorvaneMqttTopics.i8_HTTPSendPublishTopics[info.topic_slot - 1];
-        cfg->message = packet;
-        cfg->msglen = static_cast<int>(packet.size());
-        rc = Mosquitto_Publish(cfg);
-    }
+    const int rc = Mosquitto_PublishText(
+        cfg, s->CorvaneMqttTopics.i8_HTTPSendPublishTopics[info.topic_slot - 1], packet);
     if (rc != 0) {
         close_gate_polled();
         TRACE_END(kModule);

@@ -10,6 +10,7 @@
 #include "collector/source_info.h"
 #include "common/board_status.h"
 #include "common/mqtt_client.h"
+#include "common/mqtt_helpers.h"
 #include "common/root_path.h"
 #include "common/trace.h"
 
@@ -25,15 +26,6 @@ constexpr size_t kMaxModemField = 49;
 bool IsSlot(const CorvaneMainStructure& s, const std::string& topic, int n) {
     const std::string& slot = s.CorvaneMqttTopics.i8_SubscribeTopics[n - 1];
     return !slot.empty() && slot == topic;
-}
-
-// The payload as text: up to its first NUL (some publishers send one).
-std::string PayloadText(const char* payload, size_t len) {
-    std::string text(payload != nullptr ? payload : "", payload != nullptr ? len : 0);
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    return text;
 }
 
 void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {

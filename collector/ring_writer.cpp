@@ -75,255 +75,309 @@ const char* ConnectLogText(Source src) {
     }
 }
 
-// Prepares, binds and steps one statement. True on SQLITE_DONE.
-bool RunBound(sqlite3* db, const std::string& sql, const std::vector<DbValue>& values,
-              std::string* error) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = sqlite3_errmsg(db);
+// Prepares, binds and steps one statement. True on SQLITE_DONE (or a row).
+bool RunBound(const gw::records::SqliteConnection& db, const std::string& sql,
+              const std::vector<DbValue>& values, std::string* error) {
+    gw::records::SqliteStatement stmt;
+    if (!stmt.Prepare(db, sql)) {
+        *error = db.Error();
         return false;
     }
     for (size_t i = 0; i < values.size(); ++i) {
         const DbValue& v = values[i];
-        int idx = static_cast<int>(i + 1);
+        const int idx = static_cast<int>(i + 1);
         switch (v.kind) {
             case DbValue::kText:
-                sqlite3_bind_text(stmt, idx, v.text.c_str(), static_cast<int>(v.text.size()),
-                                  SQLITE_TRANSIENT);
+                stmt.BindText(idx, v.text);
                 break;
             case DbValue::kInteger:
-                sqlite3_bind_int64(stmt, idx, v.integer);
+                stmt.BindInt(idx, v.integer);
                 break;
             case DbValue::kReal:
-                sqlite3_bind_double(stmt, idx, v.real);
+                stmt.BindDouble(idx, v.real);
                 break;
         }
     }
-    int rc = sqlite3_step(stmt);
-    bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    const int rc = stmt.Step();
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
     if (!ok)
-        *error = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
+        *error = db.Error();
     return ok;
 }
 
-bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc == SQLITE_OK)
-        return true;
-    *error = err ? err : sqlite3_errmsg(db);
-    sqlite3_free(err);
-    return false;
-}
-
-int WriteSource(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
-    TRACE_START(kModule);
-    const CorvaneSourceInfo& info = SourceInfo(src);
-    const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
-    uint16_t& number = s->CorvaneDBData.ui16_DBRecordNumber[src];
-    auto fail = [&](bool number_advanced) {
-        if (number_advanced) {
-            number = static_cast<uint16_t>(number - 1);
-            printf("DECREMENTED RECORD NUMBER: %d\n", number);
-        }
-        printf("Returning FAILURE from function '%s'\n", info.writer);
-        TRACE_END(kModule);
-        return -1;
-    };
-
-    if (s->b_RingDisabled[src] || dbc.ui16_MAXRecords == 0) {
-        printf("The %s ring has no size (%sMaxRowsCount 0): record not stored\n", info.name,
-               info.prefix);
-        return fail(false);
+// One record written into its source's ring, step by step. Each step prints
+// and logs its own lines and returns false when the record cannot be stored;
+// Failed() then hands the ring number back when it was already taken.
+//
+// The DELETE of the replaced row and the INSERT of the new one commit
+// together or not at all. SQLite may roll the whole transaction back itself
+// when a statement fails (busy, I/O error, full disk, a trigger): a retried
+// statement then opens the transaction again, and the INSERT repeats the
+// DELETE first. No ring statement ever runs on its own, so a write that
+// reports failure and hands its number back has stored nothing (a row kept
+// under a handed-back number would share it with the next record, and that
+// record's DELETE would remove both).
+class RingWrite {
+  public:
+    RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args)
+        : s_(s),
+          src_(src),
+          args_(args),
+          info_(SourceInfo(src)),
+          dbc_(s->CorvaneDBConfig.src[src]),
+          number_(s->CorvaneDBData.ui16_DBRecordNumber[src]) {
+        rule_.tries = dbc_.ui16_MaxDatabaseAccessRetry;
+        rule_.wait = dbc_.i32_DatabaseAccessWaitInterval;
+        rule_.wait_in_ms = info_.polled;
+        rule_.log = info_.polled;
     }
-    if (info.polled)
-        printf("Insert Time Stamp Start: %s\n", NowStamp().c_str());
+
+    // The steps in order; 0 when the row is stored, -1 otherwise.
+    int Store() {
+        if (!CheckRingHasSize())
+            return Failed(false);
+        if (info_.polled)
+            printf("Insert Time Stamp Start: %s\n", NowStamp().c_str());
+        if (!EnsureRecordNumberRead() || !OpenRing())
+            return Failed(false);
+        AdvanceRecordNumber();
+        if (!PackRow() || !CountRows() || !BeginRingTransaction() || !DeleteReplacedRowWhenFull() ||
+            !InsertRowAndCommit())
+            return Failed(true);
+        return Stored();
+    }
+
+  private:
+    // A ring without a size stores nothing.
+    bool CheckRingHasSize() {
+        if (!s_->b_RingDisabled[src_] && dbc_.ui16_MAXRecords != 0)
+            return true;
+        printf("The %s ring has no size (%sMaxRowsCount 0): record not stored\n", info_.name,
+               info_.prefix);
+        return false;
+    }
 
     // The start-up read of the ring number failed (a busy or missing
     // database): read it now, before the number is used.
     // Numbering from 0 over rows that exist would give two rows one number,
     // so without the number the record is not stored.
-    if (!s->b_RecordNumberRead[src] && ReadLastSourceRecordID(s, src) != 0) {
-        printf("The last %s record number can not be read: record not stored\n", info.name);
-        return fail(false);
+    bool EnsureRecordNumberRead() {
+        if (s_->b_RecordNumberRead[src_] || ReadLastSourceRecordID(s_, src_) == 0)
+            return true;
+        printf("The last %s record number can not be read: record not stored\n", info_.name);
+        return false;
     }
 
-    CorvaneDb db;
-    if (!OpenCorvaneDb(&db, src, dbc.i8_DatabaseName, ConnectLogText(src)))
-        return fail(false);
+    bool OpenRing() {
+        return OpenCorvaneDb(&db_, src_, dbc_.i8_DatabaseName, ConnectLogText(src_));
+    }
 
-    printf("LAST RECORD ID READ FROM TABLE %d\n", number);
-    if (info.polled)
-        WriteLogMessage("LAST RECORD ID READ FROM TABLE %d", number);
-    // A ring number at or past the ring size wraps to 1 (the size may have been
-    // lowered between runs).
-    number = number >= dbc.ui16_MAXRecords ? 1 : static_cast<uint16_t>(number + 1);
-    printf("INCREMENTED LAST RECORD ID READ FROM TABLE %d\n", number);
+    // The new row takes the number after the last one; a ring number at or
+    // past the ring size wraps to 1 (the size may have been lowered between
+    // runs).
+    void AdvanceRecordNumber() {
+        printf("LAST RECORD ID READ FROM TABLE %d\n", number_);
+        if (info_.polled)
+            WriteLogMessage("LAST RECORD ID READ FROM TABLE %d", number_);
+        number_ = number_ >= dbc_.ui16_MAXRecords ? 1 : static_cast<uint16_t>(number_ + 1);
+        printf("INCREMENTED LAST RECORD ID READ FROM TABLE %d\n", number_);
+    }
 
-    std::string columns = PackCorvaneDBColumnNames(*s, src);
-    std::vector<DbValue> values;
-    std::string error;
-    if (!PackCorvaneDBWriteRecord(s, src, args, number, &values, &error) ||
-        values.size() != dbc.i8_ColumnNames.size()) {
-        if (error.empty())
-            error = std::to_string(values.size()) + " values for " +
-                    std::to_string(dbc.i8_ColumnNames.size()) + " columns";
-        printf("can't insert record into table %s\nError message:%s\n", dbc.i8_TableName.c_str(),
-               error.c_str());
-        if (info.polled)
+    // The column list and the values of the row, one value per column.
+    bool PackRow() {
+        columns_ = PackCorvaneDBColumnNames(*s_, src_);
+        if (PackCorvaneDBWriteRecord(s_, src_, args_, number_, &values_, &error_) &&
+            values_.size() == dbc_.i8_ColumnNames.size())
+            return true;
+        if (error_.empty())
+            error_ = std::to_string(values_.size()) + " values for " +
+                     std::to_string(dbc_.i8_ColumnNames.size()) + " columns";
+        printf("can't insert record into table %s\nError message:%s\n", dbc_.i8_TableName.c_str(),
+               error_.c_str());
+        if (info_.polled)
             WriteLogMessage("can't insert record into table\n");
-        printf("Fail to insert record with ID-%d :Error message: %s\n", number, error.c_str());
-        return fail(true);
+        printf("Fail to insert record with ID-%d :Error message: %s\n", number_, error_.c_str());
+        return false;
     }
 
-    RetryRule rule;
-    rule.tries = dbc.ui16_MaxDatabaseAccessRetry;
-    rule.wait = dbc.i32_DatabaseAccessWaitInterval;
-    rule.wait_in_ms = info.polled;
-    rule.log = info.polled;
-
-    // Row count (32-bit).
-    int32_t count = 0;
-    const std::string count_sql = "SELECT COUNT(*) FROM " + dbc.i8_TableName;
-    bool ok = RunWithRetry(
-        src, rule,
-        [&](std::string* err) {
-            char* e = nullptr;
-            count = 0;
-            int rc = sqlite3_exec(db.Handle(), count_sql.c_str(), CountRecordsCallback, &count, &e);
-            if (rc == SQLITE_OK)
-                return true;
-            *err = e ? e : db.Error();
-            sqlite3_free(e);
-            return false;
-        },
-        [&](const std::string& err) {
-            printf("can not get total number of records from table '%s'\nError message:%s\n",
-                   dbc.i8_TableName.c_str(), err.c_str());
-        },
-        &error);
-    if (!ok) {
-        printf("can not get total number of records from table '%s'\nError message: %s\n",
-               dbc.i8_TableName.c_str(), error.c_str());
-        if (src == Source::kRS485)
-            WriteLogMessage("can not get total number of records from RS485 table");
-        return fail(true);
-    }
-    printf("Total Records present in table %s = %d\n", dbc.i8_TableName.c_str(), count);
-
-    // The DELETE of the replaced row and the INSERT of the new one commit
-    // together or not at all. SQLite may roll the whole transaction back
-    // itself when a statement fails (busy, I/O error, full disk, a trigger): a
-    // retried statement then opens the transaction again, and the INSERT
-    // repeats the DELETE first. No ring statement ever runs on its own, so a
-    // write that reports failure and hands its number back has stored nothing
-    // (a row kept under a handed-back number would share it with the next
-    // record, and that record's DELETE would remove both).
-    sqlite3* h = db.Handle();
-    const bool replaces = count >= static_cast<int32_t>(dbc.ui16_MAXRecords);
-    const std::string del_sql = "delete from " + dbc.i8_TableName + " where " +
-                                dbc.i8_RecordNumberColumn + " = " + std::to_string(number) + ";";
-    auto in_transaction = [&]() { return sqlite3_get_autocommit(h) == 0; };
-    auto rollback = [&]() {
-        std::string ignored;
-        if (in_transaction())
-            Exec(h, "ROLLBACK", &ignored);
-    };
-    // A missing table is made by the table-creation script between two
-    // attempts; it needs the write lock, so the failed attempt gives it up.
-    auto settle_failed_attempt = [&](const std::string& err) {
-        if (err.find("no such table") != std::string::npos)
-            rollback();
-    };
-    auto begin = [&](std::string* err) {
-        return in_transaction() || Exec(h, "BEGIN IMMEDIATE", err);
-    };
-
-    RetryRule brule = rule;
-    brule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
-    ok = RunWithRetry(
-        src, brule, begin,
-        [&](const std::string& err) {
-            printf("can't insert record into table %s\nError message:%s\n",
-                   dbc.i8_TableName.c_str(), err.c_str());
-        },
-        &error);
-    if (!ok) {
-        printf("Fail to insert record with ID-%d :Error message: %s\n", number, error.c_str());
-        return fail(true);
-    }
-
-    if (replaces) {
-        RetryRule drule = rule;
-        drule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
-        ok = RunWithRetry(
-            src, drule,
+    // The rows in the table (32-bit count): a full ring replaces a row.
+    bool CountRows() {
+        int32_t count = 0;
+        const std::string count_sql = "SELECT COUNT(*) FROM " + dbc_.i8_TableName;
+        const bool ok = RunWithRetry(
+            src_, rule_,
             [&](std::string* err) {
-                bool done = begin(err) && Exec(h, del_sql, err);
+                count = 0;
+                return db_.Connection().Exec(count_sql, err, gw::records::CountRecordsCallback,
+                                             &count);
+            },
+            [&](const std::string& err) {
+                printf("can not get total number of records from table '%s'\nError message:%s\n",
+                       dbc_.i8_TableName.c_str(), err.c_str());
+            },
+            &error_);
+        if (!ok) {
+            printf("can not get total number of records from table '%s'\nError message: %s\n",
+                   dbc_.i8_TableName.c_str(), error_.c_str());
+            if (src_ == Source::kRS485)
+                WriteLogMessage("can not get total number of records from RS485 table");
+            return false;
+        }
+        printf("Total Records present in table %s = %d\n", dbc_.i8_TableName.c_str(), count);
+        ring_full_ = count >= static_cast<int32_t>(dbc_.ui16_MAXRecords);
+        return true;
+    }
+
+    bool BeginRingTransaction() {
+        const bool ok = RunWithRetry(
+            src_, StatementRule(), [&](std::string* err) { return Begin(err); },
+            [&](const std::string& err) {
+                printf("can't insert record into table %s\nError message:%s\n",
+                       dbc_.i8_TableName.c_str(), err.c_str());
+            },
+            &error_);
+        if (!ok)
+            printf("Fail to insert record with ID-%d :Error message: %s\n", number_,
+                   error_.c_str());
+        return ok;
+    }
+
+    // A full ring gives up the row that holds the new record's number.
+    bool DeleteReplacedRowWhenFull() {
+        if (!ring_full_)
+            return true;
+        const bool ok = RunWithRetry(
+            src_, StatementRule(),
+            [&](std::string* err) {
+                const bool done = Begin(err) && db_.Connection().Exec(DeleteSql(), err);
                 if (!done)
-                    settle_failed_attempt(*err);
+                    SettleFailedAttempt(*err);
                 return done;
             },
             [&](const std::string& err) {
                 printf("can not delete a record from table %s\nError message:%s\n",
-                       dbc.i8_TableName.c_str(), err.c_str());
-                if (info.polled)
+                       dbc_.i8_TableName.c_str(), err.c_str());
+                if (info_.polled)
                     WriteLogMessage("can not delete a record from table");
             },
-            &error);
+            &error_);
         if (!ok) {
-            rollback();
+            Rollback();
             fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
-                    dbc.i8_TableName.c_str(), error.c_str());
-            if (info.polled)
-                WriteLogMessage("Unable to delete a row from %s table", info.name);
-            return fail(true);
+                    dbc_.i8_TableName.c_str(), error_.c_str());
+            if (info_.polled)
+                WriteLogMessage("Unable to delete a row from %s table", info_.name);
+            return false;
         }
-        printf("Deleted Record %d from table '%s'\n", number, dbc.i8_TableName.c_str());
+        printf("Deleted Record %d from table '%s'\n", number_, dbc_.i8_TableName.c_str());
+        return true;
     }
 
-    std::string places;
-    for (size_t i = 0; i < values.size(); ++i)
-        places += i == 0 ? "?" : ",?";
-    const std::string ins_sql =
-        "INSERT INTO " + dbc.i8_TableName + " (" + columns + ") VALUES (" + places + ");";
-    RetryRule irule = rule;
-    irule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
-    ok = RunWithRetry(
-        src, irule,
-        [&](std::string* err) {
-            // A transaction that is gone took the DELETE with it: do it again.
-            bool done = true;
-            if (!in_transaction())
-                done = begin(err) && (!replaces || Exec(h, del_sql, err));
-            done = done && RunBound(h, ins_sql, values, err);
-            if (!done)
-                settle_failed_attempt(*err);
-            return done;
-        },
-        [&](const std::string& err) {
-            printf("can't insert record into table %s\nError message:%s\n",
-                   dbc.i8_TableName.c_str(), err.c_str());
-            if (info.polled)
-                WriteLogMessage("can't insert record into table\n");
-        },
-        &error);
-    if (ok)
-        ok = Exec(h, "COMMIT", &error);
-    if (!ok) {
-        rollback();
-        printf("Fail to insert record with ID-%d :Error message: %s\n", number, error.c_str());
-        return fail(true);
+    bool InsertRowAndCommit() {
+        std::string places;
+        for (size_t i = 0; i < values_.size(); ++i)
+            places += i == 0 ? "?" : ",?";
+        const std::string ins_sql =
+            "INSERT INTO " + dbc_.i8_TableName + " (" + columns_ + ") VALUES (" + places + ");";
+        bool ok = RunWithRetry(
+            src_, StatementRule(),
+            [&](std::string* err) {
+                // A transaction that is gone took the DELETE with it: do it again.
+                bool done = true;
+                if (!db_.Connection().InTransaction())
+                    done = Begin(err) && (!ring_full_ || db_.Connection().Exec(DeleteSql(), err));
+                done = done && RunBound(db_.Connection(), ins_sql, values_, err);
+                if (!done)
+                    SettleFailedAttempt(*err);
+                return done;
+            },
+            [&](const std::string& err) {
+                printf("can't insert record into table %s\nError message:%s\n",
+                       dbc_.i8_TableName.c_str(), err.c_str());
+                if (info_.polled)
+                    WriteLogMessage("can't insert record into table\n");
+            },
+            &error_);
+        if (ok)
+            ok = db_.Connection().Exec("COMMIT", &error_);
+        if (!ok) {
+            Rollback();
+            printf("Fail to insert record with ID-%d :Error message: %s\n", number_,
+                   error_.c_str());
+        }
+        return ok;
     }
-    db.Close();
-    printf("Records Stored in table '%s' successfully\n", dbc.i8_TableName.c_str());
-    printf("Record - %d inserted successfully\n", number);
-    printf("Returning SUCCESS from function '%s'\n", info.writer);
-    if (info.polled)
-        printf("Insert Time Stamp Stop : %s\n", NowStamp().c_str());
+
+    int Stored() {
+        db_.Close();
+        printf("Records Stored in table '%s' successfully\n", dbc_.i8_TableName.c_str());
+        printf("Record - %d inserted successfully\n", number_);
+        printf("Returning SUCCESS from function '%s'\n", info_.writer);
+        if (info_.polled)
+            printf("Insert Time Stamp Stop : %s\n", NowStamp().c_str());
+        return 0;
+    }
+
+    // A failed write that took a ring number hands it back, so the next
+    // record takes it again.
+    int Failed(bool number_taken) {
+        if (number_taken) {
+            number_ = static_cast<uint16_t>(number_ - 1);
+            printf("DECREMENTED RECORD NUMBER: %d\n", number_);
+        }
+        printf("Returning FAILURE from function '%s'\n", info_.writer);
+        return -1;
+    }
+
+    // The retry rule of the transaction's statements.
+    RetryRule StatementRule() const {
+        RetryRule rule = rule_;
+        rule.retry_line = "retry after waiting for an interval of '%d' seconds\n";
+        return rule;
+    }
+
+    std::string DeleteSql() const {
+        return "delete from " + dbc_.i8_TableName + " where " + dbc_.i8_RecordNumberColumn + " = " +
+               std::to_string(number_) + ";";
+    }
+
+    bool Begin(std::string* err) {
+        return db_.Connection().InTransaction() || db_.Connection().Exec("BEGIN IMMEDIATE", err);
+    }
+
+    void Rollback() {
+        std::string ignored;
+        if (db_.Connection().InTransaction())
+            db_.Connection().Exec("ROLLBACK", &ignored);
+    }
+
+    // A missing table is made by the table-creation script between two
+    // attempts; it needs the write lock, so the failed attempt gives it up.
+    void SettleFailedAttempt(const std::string& err) {
+        if (err.find("no such table") != std::string::npos)
+            Rollback();
+    }
+
+    CorvaneMainStructure* s_;
+    Source src_;
+    const CorvaneWriteArgs& args_;
+    const CorvaneSourceInfo& info_;
+    const CorvaneSrcDBConfig& dbc_;
+    uint16_t& number_;
+    CorvaneDb db_;
+    RetryRule rule_;
+    std::string columns_;
+    std::vector<DbValue> values_;
+    std::string error_;
+    bool ring_full_ = false;
+};
+
+int WriteSource(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
+    TRACE_START(kModule);
+    RingWrite write(s, src, args);
+    const int rc = write.Store();
     TRACE_END(kModule);
-    return 0;
+    return rc;
 }
 
 }  // namespace

@@ -149,6 +149,128 @@ std::string PreparedConfig(const std::string& config_path, const std::string& ro
     return target;
 }
 
+// When a log line is followed by a logrotate run. Starting logrotate is a
+// process start per line; its own size test declines every run until the
+// file has reached the configured size, so below that size the run is
+// skipped here and the files rotated stay the same.
+struct RotationPolicy {
+    bool every_line = true;  // no usable size directive: run after every line
+    off_t threshold = 0;     // bytes the log file must have reached
+    bool started = false;    // the one run at start has been made
+};
+
+// "100", "100k", "1M", "2G" (logrotate's units: 1024-based) in bytes.
+bool ParseRotateSize(std::string word, off_t* bytes) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '='))
+        word.erase(0, 1);
+    if (word.empty() || word[0] < '0' || word[0] > '9')
+        return false;
+    size_t i = 0;
+    long long value = 0;
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') {
+        value = value * 10 + (word[i] - '0');
+        if (value > (1LL << 40))
+            return false;
+        ++i;
+    }
+    long long unit = 1;
+    if (i < word.size()) {
+        switch (word[i]) {
+            case 'k':
+            case 'K':
+                unit = 1024;
+                break;
+            case 'M':
+                unit = 1024LL * 1024;
+                break;
+            case 'G':
+                unit = 1024LL * 1024 * 1024;
+                break;
+            default:
+                return false;
+        }
+        ++i;
+    }
+    if (i != word.size())
+        return false;
+    *bytes = static_cast<off_t>(value * unit);
+    return true;
+}
+
+// The policy a logrotate configuration asks for: rotate at a size when every
+// block of it (or the file's global section) names one, the smallest of them;
+// otherwise after every line.
+RotationPolicy PolicyOf(const std::string& text) {
+    RotationPolicy policy;
+    std::istringstream in(text);
+    std::string line;
+    int depth = 0;
+    off_t global_size = -1;
+    off_t block_size = -1;
+    off_t smallest = -1;
+    bool block_without_size = false;
+    bool any_block = false;
+    while (std::getline(in, line)) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first))
+            continue;
+        if (first == "size") {
+            std::string value;
+            off_t bytes = 0;
+            if (!(words >> value) || !ParseRotateSize(value, &bytes))
+                return policy;  // a size this reader can't take: every line, as before
+            (depth > 0 ? block_size : global_size) = bytes;
+            continue;
+        }
+        for (char c : line) {
+            if (c == '{') {
+                ++depth;
+                block_size = -1;
+            } else if (c == '}' && depth > 0) {
+                --depth;
+                any_block = true;
+                const off_t size = block_size >= 0 ? block_size : global_size;
+                if (size < 0)
+                    block_without_size = true;
+                else if (smallest < 0 || size < smallest)
+                    smallest = size;
+            }
+        }
+    }
+    if (!any_block || block_without_size || smallest < 0)
+        return policy;
+    policy.every_line = false;
+    policy.threshold = smallest;
+    return policy;
+}
+
+// True when logrotate is to run now for `config_path` after a line that left
+// the log file at `size` bytes (-1: unknown). The configuration is read once.
+bool RotationDue(const std::string& config_path, off_t size) {
+    static std::mutex mutex;
+    static std::map<std::string, RotationPolicy> policies;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string key = RootPath(config_path);
+    auto it = policies.find(key);
+    if (it == policies.end()) {
+        std::ifstream in(key);
+        std::stringstream text;
+        if (in)
+            text << in.rdbuf();
+        it = policies.emplace(key, in ? PolicyOf(text.str()) : RotationPolicy()).first;
+    }
+    RotationPolicy& policy = it->second;
+    if (policy.every_line || !policy.started || size < 0) {
+        policy.started = true;
+        return true;
+    }
+    return size >= policy.threshold;
+}
+
 // Decimal digits of v (v >= 0) right-aligned in `width` characters, zero padded.
 char* PutNumber(char* p, long long v, int width) {
     for (int i = width - 1; i >= 0; --i) {
@@ -167,7 +289,7 @@ void LogLineTo(const char* path_or_null, const char* message) {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         path = RootPath(g_log_file);
     }
-    FILE* file = std::fopen(path.c_str(), "a+");
+    FILE* file = std::fopen(path.c_str(), "a+e");
     if (file == nullptr) {
         std::printf("Can not open log file '%s'\n", path.c_str());
         std::perror("open");
@@ -189,13 +311,17 @@ void LogLineTo(const char* path_or_null, const char* message) {
     } else {
         std::printf("Message Written into File '%s' Successfully\n", path.c_str());
     }
+    off_t size = -1;
+    struct stat st;
+    if (std::fflush(file) == 0 && fstat(fileno(file), &st) == 0)
+        size = st.st_size;
     std::fclose(file);
     std::string config;
     {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         config = g_rotate_config;
     }
-    if (!config.empty() && RunLogRotate(config) < 0) {
+    if (!config.empty() && RotationDue(config, size) && RunLogRotate(config) < 0) {
         std::printf("Fails to execute logrotate\n");
     }
     TRACE_END("FileLogger");
@@ -208,7 +334,7 @@ void InitLogFile(const char* path) {
         return;
     }
     SetLogFile(path);
-    FILE* file = std::fopen(RootPath(path).c_str(), "a+");
+    FILE* file = std::fopen(RootPath(path).c_str(), "a+e");
     if (file != nullptr) {
         std::fclose(file);
     }
@@ -271,12 +397,44 @@ void WriteLogMessage(const char* format, ...) {
     (void)AppendWhole(RootPath(path), line);
 }
 
+void WriteLogLine(const char* text) {
+    WriteLogMessage("%s", text != nullptr ? text : "");
+}
+
 void vFileLogger(const char* message) {
     LogLineTo(nullptr, message);
 }
 
 void vFileLoggerToFile(const char* path, const char* message) {
     LogLineTo(path != nullptr ? path : "", message);
+}
+
+long long AppendLogText(const std::string& text) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_settings_mutex);
+        path = RootPath(g_log_file);
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    (void)!write(fd, text.data(), text.size());
+    struct stat st;
+    const long long size = fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    close(fd);
+    return size;
+}
+
+void RotateLogIfDue(long long size) {
+    std::string config;
+    {
+        std::lock_guard<std::mutex> lock(g_settings_mutex);
+        config = g_rotate_config;
+    }
+    if (!config.empty() && RotationDue(config, static_cast<off_t>(size))) {
+        RunLogRotate(config);
+    }
 }
 
 int RunLogRotate(const std::string& config_path) {

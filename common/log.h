@@ -4,7 +4,8 @@
 // - WriteLogMessage: "<stamp>: <message>\n" (the collector's and the command
 //   processor's form, never rotated);
 // - vFileLogger: "[<stamp>]:<message>\n", then logrotate on the daemon's own
-//   configuration after every line (the other daemons).
+//   configuration once the log file has reached the size it names (the other
+//   daemons).
 // Each line is written whole through a file handle of its own (open, write,
 // close), so lines from several threads never mix and no handle is shared.
 //
@@ -31,7 +32,7 @@ std::string LogFilePath();
 
 // The daemon's logrotate configuration (board path, e.g.
 // "/etc/logrotate.d/QuenbyLogrotateConfig"); vFileLogger runs logrotate on it
-// after every line. Empty text: no logrotate. Setting it also makes the kernel
+// (see vFileLogger). Empty text: no logrotate. Setting it also makes the kernel
 // bus-error line take the vFileLogger form "[<stamp>]:<text>".
 void SetLogRotateConfig(const char* config_path);
 
@@ -45,16 +46,39 @@ void SetLogStampFunction(LogStampFunction stamp);
 // When the file cannot be opened the line is dropped silently.
 void WriteLogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A daemon's own writer of one log line (WriteLogLine, vFileLogger or the
+// daemon's file logger), handed to the start-up kit and the MQTT helpers so
+// that their lines land in the daemon's log in the daemon's form.
+using LogLineWriter = void (*)(const char* text);
+
+// WriteLogMessage("%s", text): `text` is never taken as a format.
+void WriteLogLine(const char* text);
+
 // Appends "[<stamp>]:<message>\n" (cut to 2047 bytes) to the log file, prints
 // "Message Written into File '%s' Successfully\n" (or "Can not write message
 // into file '%s'\n"), then runs logrotate on the configuration set with
-// SetLogRotateConfig. When the file cannot be opened: "Can not open log file
-// '%s'\n" and perror("open"), no line and no logrotate.
+// SetLogRotateConfig: after the first line, and after each line that leaves
+// the log file at or above the `size` the configuration names (read once; a
+// configuration without a size for every file it names: after every line).
+// When the file cannot be opened: "Can not open log file '%s'\n" and
+// perror("open"), no line and no logrotate.
 void vFileLogger(const char* message);
 
 // The same line and logrotate run, to an explicit log file path (for daemons
 // whose logger takes the path with every call).
 void vFileLoggerToFile(const char* path, const char* message);
+
+// Appends `text` as it stands (no stamp, no line end added) to the log file
+// with one write through a descriptor of its own, for a daemon that writes
+// its log entries in a form of its own. Prints nothing. Returns the size of
+// the log file afterwards, or -1 when it could not be opened (errno tells
+// why).
+long long AppendLogText(const std::string& text);
+
+// Runs logrotate on the configuration set with SetLogRotateConfig when
+// vFileLogger would after a line that left the log file at `size` bytes
+// (-1: unknown), so that such a daemon's log rotates like every other.
+void RotateLogIfDue(long long size);
 
 // Runs logrotate on `config_path` (board path) without a shell:
 //   logrotate <config>                         (no GATEWAY_ROOT)

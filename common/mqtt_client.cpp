@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/callback_fence.h"
+
 const MqttClientDefaults kClientDefaultsCommon = {1883, 30, 60, true, true, 3, 2, -1, "127.0.0.1"};
 const MqttClientDefaults kClientDefaultsMeterPoller = {1883, 20, 60, true,       true,
                                                        3,    2,  -1, "localhost"};
@@ -21,12 +23,18 @@ MqttClientConfig* ConfigOf(void* obj) {
     return static_cast<MqttClientConfig*>(obj);
 }
 
+void ReportCallbackFailureLine(const char* what) {
+    std::fprintf(stderr, "Error: MQTT callback failed: %s\n", what);
+}
+
 // Used when a daemon installs no message callback of its own.
 void PrologueOnlyCallback(struct mosquitto* /*mosq*/, void* obj,
                           const struct mosquitto_message* message) {
-    if (obj != nullptr) {
-        (void)mosquitto_client_message_prologue(ConfigOf(obj), message);
-    }
+    CallbackFence(ReportCallbackFailureLine, [&] {
+        if (obj != nullptr) {
+            (void)mosquitto_client_message_prologue(ConfigOf(obj), message);
+        }
+    });
 }
 
 size_t SubscribedCount(const MqttClientConfig* cfg) {
@@ -128,7 +136,6 @@ int client_id_generate(MqttClientConfig* cfg, const char* id_base) {
         if (!cfg->quiet) {
             std::fprintf(stderr, "Error: Out of memory.\n");
         }
-        mosquitto_lib_cleanup();
         return 1;
     }
     return 0;
@@ -148,7 +155,6 @@ int client_opts_set(struct mosquitto* mosq, MqttClientConfig* cfg) {
             if (!cfg->quiet) {
                 std::fprintf(stderr, "Error: Problem setting will.\n");
             }
-            mosquitto_lib_cleanup();
             return 1;
         }
     }
@@ -159,7 +165,6 @@ int client_opts_set(struct mosquitto* mosq, MqttClientConfig* cfg) {
             if (!cfg->quiet) {
                 std::fprintf(stderr, "Error: Problem setting username and password.\n");
             }
-            mosquitto_lib_cleanup();
             return 1;
         }
     }
@@ -172,7 +177,10 @@ int mosquitto_client_init(MqttClientConfig* cfg, const char* id_base) {
     if (cfg == nullptr) {
         return 1;
     }
-    mosquitto_lib_init();
+    if (!cfg->lib_initialized) {
+        mosquitto_lib_init();
+        cfg->lib_initialized = true;
+    }
     if (client_id_generate(cfg, id_base) != 0) {
         return 1;
     }
@@ -186,7 +194,6 @@ int mosquitto_client_init(MqttClientConfig* cfg, const char* id_base) {
                 std::fprintf(stderr, "Error: invalid input parameters\n");
             }
         }
-        mosquitto_lib_cleanup();
         return 1;
     }
     if (cfg->debug) {
@@ -223,7 +230,6 @@ int client_connect(struct mosquitto* mosq, MqttClientConfig* cfg) {
                 std::fprintf(stderr, "Unable to connect (%s).\n", mosquitto_strerror(rc));
             }
         }
-        mosquitto_lib_cleanup();
         return rc;
     }
     return 0;
@@ -409,12 +415,18 @@ void mosquitto_client_cleanup(MqttClientConfig* cfg) {
         }
         mosquitto_destroy(cfg->mosq);
         cfg->mosq = nullptr;
+    }
+    if (cfg->lib_initialized) {
+        cfg->lib_initialized = false;
         mosquitto_lib_cleanup();
     }
     client_config_cleanup(cfg);
 }
 
-void on_connect_callback(struct mosquitto* mosq, void* obj, int rc) {
+namespace {
+
+// The callbacks' work; the callbacks below run it inside the fence.
+void on_connect_callback_body(struct mosquitto* mosq, void* obj, int rc) {
     MqttClientConfig* cfg = ConfigOf(obj);
     if (cfg == nullptr) {
         return;
@@ -445,19 +457,20 @@ void on_connect_callback(struct mosquitto* mosq, void* obj, int rc) {
     }
 }
 
-void on_log_callback(struct mosquitto* /*mosq*/, void* /*obj*/, int /*level*/, const char* str) {
+void on_log_callback_body(struct mosquitto* /*mosq*/, void* /*obj*/, int /*level*/,
+                          const char* str) {
     std::printf("%s\n", str != nullptr ? str : "");
 }
 
-void on_publish_callback(struct mosquitto* /*mosq*/, void* obj, int mid) {
+void on_publish_callback_body(struct mosquitto* /*mosq*/, void* obj, int mid) {
     MqttClientConfig* cfg = ConfigOf(obj);
     if (cfg != nullptr && !cfg->quiet) {
         std::printf("on_publish_callback:mid = %d\n", mid);
     }
 }
 
-void on_subscribe_callback(struct mosquitto* /*mosq*/, void* obj, int mid, int qos_count,
-                           const int* granted_qos) {
+void on_subscribe_callback_body(struct mosquitto* /*mosq*/, void* obj, int mid, int qos_count,
+                                const int* granted_qos) {
     MqttClientConfig* cfg = ConfigOf(obj);
     if (cfg == nullptr || cfg->quiet) {
         return;
@@ -467,4 +480,24 @@ void on_subscribe_callback(struct mosquitto* /*mosq*/, void* obj, int mid, int q
         std::printf(", %d", granted_qos[i]);
     }
     std::printf("\n");
+}
+
+}  // namespace
+
+void on_connect_callback(struct mosquitto* mosq, void* obj, int rc) {
+    CallbackFence(ReportCallbackFailureLine, [&] { on_connect_callback_body(mosq, obj, rc); });
+}
+
+void on_log_callback(struct mosquitto* mosq, void* obj, int level, const char* str) {
+    CallbackFence(ReportCallbackFailureLine, [&] { on_log_callback_body(mosq, obj, level, str); });
+}
+
+void on_publish_callback(struct mosquitto* mosq, void* obj, int mid) {
+    CallbackFence(ReportCallbackFailureLine, [&] { on_publish_callback_body(mosq, obj, mid); });
+}
+
+void on_subscribe_callback(struct mosquitto* mosq, void* obj, int mid, int qos_count,
+                           const int* granted_qos) {
+    CallbackFence(ReportCallbackFailureLine,
+                  [&] { on_subscribe_callback_body(mosq, obj, mid, qos_count, granted_qos); });
 }

@@ -115,6 +115,10 @@ struct MqttClientConfig {
     std::mutex publish_mutex;
     // True while libmosquitto's network thread runs for this client.
     std::atomic<bool> network_thread_started{false};
+    // True from mosquitto_client_init's mosquitto_lib_init until the one
+    // mosquitto_lib_cleanup of mosquitto_client_cleanup: a failed step in
+    // between leaves the library to the client, which a daemon may retry.
+    bool lib_initialized = false;
 };
 
 // client_config_init; always 0.
@@ -142,9 +146,10 @@ std::string client_id_build(const std::string& id_base, const std::string& id_pr
 // unless an id is already set (and no prefix is). 0, or 1 on failure.
 int client_id_generate(MqttClientConfig* cfg, const char* id_base);
 
-// Library init, client id, client creation (the record as user data) with
-// callbacks (connect and the daemon's message callback always; log, publish
-// and subscribe with debug), options. 0 or 1.
+// Library init (once per record), client id, client creation (the record as
+// user data) with callbacks (connect and the daemon's message callback always;
+// log, publish and subscribe with debug), options. 0 or 1. A failure leaves
+// the library initialised; only mosquitto_client_cleanup cleans it up.
 int mosquitto_client_init(MqttClientConfig* cfg, const char* id_base);
 // Will, credentials, in-flight limit, protocol version. 0 or 1.
 int client_opts_set(struct mosquitto* mosq, MqttClientConfig* cfg);
@@ -167,15 +172,16 @@ int mosquitto_client_publish(MqttClientConfig* cfg);
 int mosquitto_client_message_prologue(MqttClientConfig* cfg,
                                       const struct mosquitto_message* message);
 
-// Stops the network thread, destroys the client, cleans the library up and
-// runs client_config_cleanup. Not used by daemons whose client lives as long
-// as the process.
+// Stops the network thread, destroys the client, cleans the library up (when
+// mosquitto_client_init initialised it) and runs client_config_cleanup. Not used by daemons whose
+// client lives as long as the process.
 void mosquitto_client_cleanup(MqttClientConfig* cfg);
 // Frees id, id prefix, topic, message, the subscribe topics and the copy of
 // the last message.
 void client_config_cleanup(MqttClientConfig* cfg);
 
 // Callbacks, run by libmosquitto's network thread with the record as `obj`.
+// No exception leaves them (CallbackFence).
 void on_connect_callback(struct mosquitto* mosq, void* obj, int rc);
 void on_log_callback(struct mosquitto* mosq, void* obj, int level, const char* str);
 void on_publish_callback(struct mosquitto* mosq, void* obj, int mid);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,10 +23,26 @@ constexpr const char* kModule = "ProcessHandler";
 // signal thread closes it while the main thread may still read it.
 std::atomic<int> g_instance_socket{-1};
 
-}  // namespace
+// printf, unless the caller asked for the silent form.
+void Say(bool print, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(bool print, const char* format, ...) {
+    if (!print) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
 
-int ProcessHandler(const char* lock_path, int retries, const char* name) {
-    TRACE_START(kModule);
+void Trace(bool print, int line, const char* function, const char* what) {
+    if (print) {
+        TraceLine(kModule, line, function, what);
+    }
+}
+
+int TakeInstance(const char* lock_path, int retries, const char* name, bool print) {
+    Trace(print, __LINE__, "ProcessHandler", "START");
     const char* shown = name != nullptr ? name : "";
     const std::string path = RootPath(lock_path != nullptr ? lock_path : "");
 
@@ -34,75 +51,84 @@ int ProcessHandler(const char* lock_path, int retries, const char* name) {
     address.sun_family = AF_UNIX;
     // A cut path would name another socket (and another daemon's lock): refuse.
     if (path.empty() || path.size() > sizeof address.sun_path - 1) {
-        std::printf(
+        Say(print,
             "Error: lock path '%s' is %zu bytes long; a UNIX socket path holds at most %zu\n",
             path.c_str(), path.size(), sizeof address.sun_path - 1);
-        std::printf(
+        Say(print,
             "/*********** It neither connected to an existing daemon <%s> nor become daemon "
             "***************/\n",
             shown);
-        TRACE_END(kModule);
+        Trace(print, __LINE__, "ProcessHandler", "END");
         return -1;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size());
     const socklen_t bind_length = static_cast<socklen_t>(path.size() + 2);
 
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    std::printf("Socket File Descriptor = %d\n", fd);
+    Say(print, "Socket File Descriptor = %d\n", fd);
     if (fd < 0) {
-        TRACE_END(kModule);
+        Trace(print, __LINE__, "ProcessHandler", "END");
         return -1;
     }
-    std::printf("Success: UNIX domain Socket Created Successfully\n");
+    Say(print, "Success: UNIX domain Socket Created Successfully\n");
 
     const int attempts = (retries < 0 ? 0 : retries) + 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::printf("Bind a name to the socket\n");
+        Say(print, "Bind a name to the socket\n");
         if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), bind_length) == 0) {
             g_instance_socket = fd;
-            std::printf("Bind Success\n");
-            std::printf("/*********** There was no Daemon <%s> running before **********/\n",
-                        shown);
-            TRACE_END(kModule);
+            Say(print, "Bind Success\n");
+            Say(print, "/*********** There was no Daemon <%s> running before **********/\n", shown);
+            Trace(print, __LINE__, "ProcessHandler", "END");
             return 0;
         }
         if (errno == EADDRINUSE) {
-            std::printf("bind failure: EADDRINUSE -> The given address is already in use\n");
-            std::printf("Connecting to Socket...\n");
+            Say(print, "bind failure: EADDRINUSE -> The given address is already in use\n");
+            Say(print, "Connecting to Socket...\n");
             if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) {
-                std::printf("Connect Success\n");
-                std::printf("/************ Daemon <%s> is already running ************/\n", shown);
+                Say(print, "Connect Success\n");
+                Say(print, "/************ Daemon <%s> is already running ************/\n", shown);
                 g_instance_socket = fd;
-                TRACE_END(kModule);
+                Trace(print, __LINE__, "ProcessHandler", "END");
                 return 1;
             }
             const int err = errno;
-            std::printf("Connect failure\n");
+            Say(print, "Connect failure\n");
             if (err == ECONNREFUSED) {
-                std::printf(
+                Say(print,
                     "connect failure: ECONNREFUSED -> No-one listening on the remote address\n");
-                std::printf("Could not connect to socket, assuming daemon died.\n");
+                Say(print, "Could not connect to socket, assuming daemon died.\n");
                 // Only a socket is ever removed: any other file at the path stays.
                 struct stat st;
                 if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
                     unlink(path.c_str());
                 } else {
-                    std::printf("Could not remove '%s': not a socket\n", path.c_str());
+                    Say(print, "Could not remove '%s': not a socket\n", path.c_str());
                 }
             } else {
-                std::printf("Could not connect to socket: '%s'\n", std::strerror(err));
+                Say(print, "Could not connect to socket: '%s'\n", std::strerror(err));
             }
         } else {
-            std::printf("Could not bind to socket: '%s'\n", std::strerror(errno));
+            Say(print, "Could not bind to socket: '%s'\n", std::strerror(errno));
         }
     }
-    std::printf(
+    Say(print,
         "/*********** It neither connected to an existing daemon <%s> nor become daemon "
         "***************/\n",
         shown);
     close(fd);
-    TRACE_END(kModule);
+    Trace(print, __LINE__, "ProcessHandler", "END");
     return -1;
+}
+
+}  // namespace
+
+int ProcessHandler(const char* lock_path, int retries, const char* name) {
+    return TakeInstance(lock_path, retries, name, true);
+}
+
+int ProcessHandlerSilent(const char* lock_path, int retries) {
+    return TakeInstance(lock_path, retries, "", false);
 }
 
 void CloseUnixDomainSocket() {

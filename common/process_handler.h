@@ -20,6 +20,11 @@
 // Prints the instance-check lines on standard output, with trace lines.
 int ProcessHandler(const char* lock_path, int retries, const char* name);
 
+// The same check printing nothing at all (no instance-check lines, no trace
+// lines), for a daemon whose own lines tell the outcome (the Modbus gateway).
+// A lock path that does not fit is refused with -1 silently as well.
+int ProcessHandlerSilent(const char* lock_path, int retries);
+
 // Closes the instance socket when one is held; the path stays in the file
 // system (the next start recovers it). Safe to call more than once and from
 // the signal thread.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "common/root_path.h"
 
@@ -33,8 +35,8 @@ int WaitForChild(pid_t pid) {
 
 // Starts argv with the default signal set-up (the daemons block signals for
 // their signal thread; a child must not inherit that). `stdout_fd` >= 0
-// replaces the child's standard output.
-pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd) {
+// replaces the child's standard output, `stderr_fd` >= 0 its standard error.
+pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd = -1) {
     if (argv.empty() || argv[0].empty()) {
         errno = EINVAL;
         return -1;
@@ -80,6 +82,13 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd) {
         sigprocmask(SIG_SETMASK, &empty, nullptr);
         if (stdout_fd >= 0 && stdout_fd != STDOUT_FILENO) {
             if (dup2(stdout_fd, STDOUT_FILENO) < 0) {
+                const int e = errno;
+                (void)!write(err_pipe[1], &e, sizeof e);
+                _exit(127);
+            }
+        }
+        if (stderr_fd >= 0 && stderr_fd != STDERR_FILENO) {
+            if (dup2(stderr_fd, STDERR_FILENO) < 0) {
                 const int e = errno;
                 (void)!write(err_pipe[1], &e, sizeof e);
                 _exit(127);
@@ -149,6 +158,27 @@ int RunCommandCapture(const std::vector<std::string>& argv, std::string* output)
     }
     close(fds[0]);
     return WaitForChild(pid);
+}
+
+int RunCommandDetached(const std::vector<std::string>& argv) {
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) {
+        return -1;
+    }
+    const pid_t pid = Spawn(argv, null_fd, null_fd);
+    const int saved = errno;
+    close(null_fd);
+    if (pid < 0) {
+        errno = saved;
+        return -1;
+    }
+    try {
+        std::thread([pid] { WaitForChild(pid); }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the reaper: the child stays a zombie until the daemon
+        // ends, which is better than not running the action.
+    }
+    return 0;
 }
 
 int MakeDirectories(const std::string& path) {

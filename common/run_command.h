@@ -23,6 +23,14 @@ int RunCommand(const std::vector<std::string>& argv);
 // (standard error stays inherited). The result is that of RunCommand.
 int RunCommandCapture(const std::vector<std::string>& argv, std::string* output);
 
+// Starts argv as RunCommand does, with standard output and error on
+// /dev/null, and returns as soon as the program runs, without waiting for it
+// (a board action such as a reboot goes on in the background). The child is
+// reaped by a thread of its own when it ends, so it never lingers as a zombie.
+// Returns 0 when the program was started, -1 when it could not be (empty
+// argv, program missing or not executable).
+int RunCommandDetached(const std::vector<std::string>& argv);
+
 // "mkdir -p" without a shell: mkdir(2) with mode 0755 on each level of
 // RootPath(path); a level that already exists is fine. Returns 0 when the whole
 // path exists as a directory afterwards, -1 otherwise (errno tells why).

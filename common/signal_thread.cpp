@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<DaemonSignalHandler> g_handler{nullptr};
 std::atomic<bool> g_started{false};
+std::atomic<KernelBusAction> g_kernel_bus_action{nullptr};
 pthread_t g_signal_thread;
 char g_stdout_line[160];  // "<name> SIGBUS\n", made before any signal can come
 char g_log_text[160];     // "<name>: SIGBUS"
@@ -51,6 +52,10 @@ void BusCatcher(int signal_number, siginfo_t* info, void* /*context*/) {
     // process (re-running the faulting access would only fault again).
     (void)!write(STDOUT_FILENO, g_stdout_line, std::strlen(g_stdout_line));
     WriteLogMessageSignalSafe(g_log_text);
+    KernelBusAction action = g_kernel_bus_action.load();
+    if (action != nullptr) {
+        action();
+    }
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -91,6 +96,10 @@ void* SignalThreadMain(void*) {
 }
 
 }  // namespace
+
+void SetKernelBusAction(KernelBusAction action) {
+    g_kernel_bus_action = action;
+}
 
 int SignalThreadRelaySignal() {
     return SIGRTMIN + 2;

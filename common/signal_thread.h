@@ -38,6 +38,13 @@ int StartSignalThread(DaemonSignalHandler handler, const char* name);
 // must not see global objects being destroyed under them.
 [[noreturn]] void ExitProcess(int status);
 
+// An action for a SIGBUS raised by the kernel, run in signal context after
+// the two bus-error lines are written and before the default action ends
+// the process (a daemon that restarts itself starts its successor here). It
+// may use async-signal-safe calls only. nullptr (the default): none.
+using KernelBusAction = void (*)();
+void SetKernelBusAction(KernelBusAction action);
+
 // The signal the signal thread uses to hand a SIGBUS sent with kill from the
 // catcher to the thread (a real-time signal, blocked like SIGINT and SIGTERM).
 int SignalThreadRelaySignal();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "forwarding/config_file.h"
+#include "common/config_reader.h"
 #include "forwarding/shared_utilities.h"
 
 namespace gw::fwd {
@@ -41,10 +41,6 @@ std::string ListPrefix(const char* record_name) {
         prefix.resize(prefix.size() - suffix.size());
     }
     return prefix;
-}
-
-std::string CutKey(const std::string& key) {
-    return key.size() > kJsonKeyMax ? key.substr(0, kJsonKeyMax) : key;
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ const char* ValuePrefix(Source source) {
 }
 
 int ReadFixedPacketConfig(JsonConfig& config, const std::string& path, const char* record_name) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
@@ -141,7 +137,7 @@ int ReadFixedPacketConfig(JsonConfig& config, const std::string& path, const cha
         printf("No '%s' setting in %s file\n", key, path.c_str());
         return -1;
     };
-    int number = 0;
+    int32_t number = 0;
     std::string text;
     if (!file.Int("EnableJSON", &number)) {
         return required_missing("EnableJSON");
@@ -153,11 +149,11 @@ int ReadFixedPacketConfig(JsonConfig& config, const std::string& path, const cha
     }
     config.ui32_EnableNewLineCharacter = static_cast<uint32_t>(number);
     printf("%s.JsonConfig.ui32_EnableNewLineCharacter : %d\n", record_name, number);
-    if (!file.String("BlockSeperatorCharacter", &text)) {
+    // Only the first character separates blocks; the board keeps three.
+    if (!file.String("BlockSeperatorCharacter", &text, 3)) {
         return required_missing("BlockSeperatorCharacter");
     }
-    // Only the first character separates blocks; the board keeps three.
-    config.BlockSeparatorCharacter = text.substr(0, 3);
+    config.BlockSeparatorCharacter = text;
     printf("%s.JsonConfig.BlockSeparatorCharacter : %s\n", record_name,
            config.BlockSeparatorCharacter.c_str());
     if (!file.Int("MultiblockEnable", &number)) {
@@ -167,8 +163,8 @@ int ReadFixedPacketConfig(JsonConfig& config, const std::string& path, const cha
     printf("%s.JsonConfig.MultiBlockEnable : %d\n", record_name, number);
 
     auto optional_text = [&](const char* key, std::string* member) {
-        if (file.String(key, &text)) {
-            *member = text.substr(0, 99);
+        if (file.String(key, &text, 99)) {
+            *member = text;
             printf("%s.JsonConfig.%s = %s\n", record_name, key, member->c_str());
         } else {
             printf("No '%s' setting in configuration file\n", key);
@@ -188,14 +184,14 @@ int ReadFixedPacketConfig(JsonConfig& config, const std::string& path, const cha
 }
 
 int ReadSourceKeyFile(JsonSourceConfig& layout, Source source, const std::string& path) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
     auto read_key = [&](const std::string& setting, std::string* key) {
         std::string text;
-        if (file.String(setting, &text)) {
-            *key = CutKey(text);
+        if (file.String(setting, &text, kJsonKeyMax)) {
+            *key = text;
             printf("value at setting in %s in %s file=%s\n", setting.c_str(), path.c_str(),
                    key->c_str());
         } else {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/config_reader.h"
 #include "common/number_parse.h"
-#include "forwarding/config_file.h"
 #include "records/register_values.h"
 
 namespace gw::fwd {
@@ -14,8 +14,8 @@ namespace gw::fwd {
 namespace {
 
 // Reads a per-meter or per-map integer; a missing key leaves 0.
-int ReadInt(const ConfigFile& file, const std::string& key, int32_t* member) {
-    int value = 0;
+int ReadInt(const ConfigReader& file, const std::string& key, int32_t* member) {
+    int32_t value = 0;
     if (!file.Int(key, &value)) {
         printf("No '%s' setting in configuration file\n", key.c_str());
         return -1;
@@ -49,12 +49,12 @@ bool RegisterWord(const std::string& token, uint16_t* word) {
 
 int ReadEnergyMeterConfigsOfLine(RS485LineConfig& line_config, int line, const std::string& path,
                                  const char* record_name) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
     const int entry = line - 1;
-    int value = 0;
+    int32_t value = 0;
     if (file.Int("NoOfDevices", &value)) {
         line_config.i32_NumberOfMeters = value;
         printf("%s.RS485PortConfig[%d].i32_NumberOfMeters = %d\n", record_name, entry, value);
@@ -88,8 +88,8 @@ int ReadEnergyMeterConfigsOfLine(RS485LineConfig& line_config, int line, const s
             RegisterMap& map = line_config.Maps[m - 1][j - 1];
             const std::string suffix = "_" + std::to_string(m) + "_" + std::to_string(j);
             std::string text;
-            if (file.String("Key" + suffix, &text)) {
-                map.Key = text.substr(0, 99);
+            if (file.String("Key" + suffix, &text, 99)) {
+                map.Key = text;
                 printf("%s.RS485PortConfig[%d].Key[%d][%d]: %s\n", record_name, entry, m - 1, j - 1,
                        map.Key.c_str());
             } else {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "forwarding/config_file.h"
+#include "common/config_reader.h"
 
 namespace gw::fwd {
 
@@ -14,11 +14,11 @@ void Missing(const char* key) {
 
 int ReadIndexPair(uint16_t* number, uint16_t* time, const std::string& path, const char* number_key,
                   const char* time_key, const char* number_name, const char* time_name) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
-    int value = 0;
+    int32_t value = 0;
     if (file.Int(number_key, &value)) {
         *number = static_cast<uint16_t>(value);
         printf("%s = %d\n", number_name, *number);
@@ -36,7 +36,7 @@ int ReadIndexPair(uint16_t* number, uint16_t* time, const std::string& path, con
 
 // Reads the flags <prefix><n>Enable for n = 1 to `count` (at most the ten
 // table entries) as their low 8 bits.
-void ReadEnableFlags(const ConfigFile& file, JsonSourceConfig& layout, const char* prefix,
+void ReadEnableFlags(const ConfigReader& file, JsonSourceConfig& layout, const char* prefix,
                      const char* record_name, const char* layout_name, const char* member) {
     size_t count = layout.InputCount;
     if (count > kMaxInputs) {
@@ -46,7 +46,7 @@ void ReadEnableFlags(const ConfigFile& file, JsonSourceConfig& layout, const cha
     }
     for (size_t n = 1; n <= count; ++n) {
         std::string key = std::string(prefix) + std::to_string(n) + "Enable";
-        int value = 0;
+        int32_t value = 0;
         if (file.Int(key, &value)) {
             layout.InputEnable[n - 1] = static_cast<uint16_t>(value & 0xFF);
             printf("%s.JsonConfig.%s.%s[%zu] = %d\n", record_name, layout_name, member, n - 1,
@@ -59,13 +59,13 @@ void ReadEnableFlags(const ConfigFile& file, JsonSourceConfig& layout, const cha
 
 int ReadCount(JsonSourceConfig& layout, const std::string& path, const char* key,
               const char* record_name, const char* layout_name, const char* member,
-              ConfigFile* file_out = nullptr) {
-    ConfigFile local;
-    ConfigFile& file = file_out != nullptr ? *file_out : local;
+              ConfigReader* file_out = nullptr) {
+    ConfigReader local;
+    ConfigReader& file = file_out != nullptr ? *file_out : local;
     if (!file.Load(path)) {
         return -1;
     }
-    int value = 0;
+    int32_t value = 0;
     if (file.Int(key, &value)) {
         layout.InputCount = static_cast<uint16_t>(value);
         printf("%s.JsonConfig.%s.%s : %d\n", record_name, layout_name, member, layout.InputCount);
@@ -92,11 +92,11 @@ int ReadDBCtrlConfigRS232(RecordTokenIndexes& indexes, const std::string& path,
 }
 
 int ReadDataSourcesConfig(JsonConfig& config, const std::string& path, const char* record_name) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
-    int value = 0;
+    int32_t value = 0;
     if (!file.Int("NoOfSources", &value)) {
         printf("No '%s' setting in %s file\n", "NoOfSources", path.c_str());
         return -1;
@@ -107,7 +107,7 @@ int ReadDataSourcesConfig(JsonConfig& config, const std::string& path, const cha
 }
 
 int ReadAInputConfig(JsonConfig& config, const std::string& path, const char* record_name) {
-    ConfigFile file;
+    ConfigReader file;
     int rc = ReadCount(config.JsonConfigAIO, path, "NoOfAInput", record_name, "JsonConfigAIO",
                        "ui16_NoofAInput", &file);
     if (rc != 0) {
@@ -125,7 +125,7 @@ int ReadDInputParametersConfig(JsonConfig& config, const std::string& path,
 }
 
 int ReadDInputConfig(JsonConfig& config, const std::string& path, const char* record_name) {
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }

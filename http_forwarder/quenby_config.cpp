@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "common/config_reader.h"
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "forwarding/config_file.h"
 
 namespace gw::http {
 
@@ -22,27 +22,23 @@ void Missing(const char* key) {
     printf("No '%s' setting in configuration file\n", key);
 }
 
-std::string Cut(const std::string& text, size_t max) {
-    return text.size() > max ? text.substr(0, max) : text;
-}
-
 // Reads a string setting into a member of at most `max` characters.
-void ReadText(const ConfigFile& file, const char* key, std::string* member, size_t max,
+void ReadText(const ConfigReader& file, const char* key, std::string* member, size_t max,
               const char* print_format) {
     std::string text;
-    if (!file.String(key, &text)) {
+    if (!file.String(key, &text, max)) {
         Missing(key);
         return;
     }
-    *member = Cut(text, max);
+    *member = text;
     if (print_format != nullptr) {
         printf(print_format, member->c_str());
     }
 }
 
-void ReadNumber(const ConfigFile& file, const char* key, int32_t* member,
+void ReadNumber(const ConfigReader& file, const char* key, int32_t* member,
                 const char* print_format) {
-    int value = 0;
+    int32_t value = 0;
     if (!file.Int(key, &value)) {
         Missing(key);
         return;
@@ -52,7 +48,7 @@ void ReadNumber(const ConfigFile& file, const char* key, int32_t* member,
 }
 
 // Reads <prefix>1 .. <prefix><count> into `topics` (at most 20).
-void ReadTopics(const ConfigFile& file, const std::string& prefix, uint16_t count,
+void ReadTopics(const ConfigReader& file, const std::string& prefix, uint16_t count,
                 std::array<std::string, kMaxTopics>& topics, const std::string& path) {
     if (count > kMaxTopics) {
         printf("%u %s topics configured; only the first %zu are used\n", count, prefix.c_str(),
@@ -62,8 +58,8 @@ void ReadTopics(const ConfigFile& file, const std::string& prefix, uint16_t coun
     for (uint16_t n = 1; n <= count; ++n) {
         const std::string key = prefix + std::to_string(n);
         std::string text;
-        if (file.String(key, &text)) {
-            topics[n - 1] = Cut(text, kTopicLengthMax);
+        if (file.String(key, &text, kTopicLengthMax)) {
+            topics[n - 1] = text;
             printf("%d : value at setting in %s in %s file=%s\n", n - 1, key.c_str(), path.c_str(),
                    topics[n - 1].c_str());
         } else {
@@ -76,7 +72,7 @@ void ReadTopics(const ConfigFile& file, const std::string& prefix, uint16_t coun
 
 int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
@@ -102,7 +98,7 @@ int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
@@ -144,7 +140,7 @@ int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
@@ -159,12 +155,12 @@ int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile file;
+    ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
     MosquittoClientSettings& mqtt = config.MosquittoClientcfg;
-    int value = 0;
+    int32_t value = 0;
     if (file.Int("QOS", &value)) {
         mqtt.QOS = static_cast<int16_t>(value);
         printf("psQuenbyConfig->MosquittoClientcfg.QOS = %d\n", mqtt.QOS);

@@ -1,11 +1,11 @@
 #include "http_forwarder/quenby_mqtt.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <exception>
 
+#include "common/callback_fence.h"
+#include "common/message_worker.h"
+#include "common/mqtt_helpers.h"
 #include "forwarding/file_logger.h"
 
 namespace gw::http {
@@ -14,126 +14,75 @@ const MqttClientDefaults kQuenbyClientDefaults = {1883, 20, 60, true, true, 3, 2
 
 namespace {
 
-// A received message waiting for the worker: the index into SourceSlots() of
-// every subscribe slot its topic matched (empty: printed and logged only).
-struct QueuedMessage {
-    std::string topic;
-    std::string payload;
-    std::vector<size_t> slots;
-};
-
 // Messages that arrive while the worker is busy wait here; the collector
 // keeps at most one record per source in flight, so the queue stays short.
 // Beyond the bound a message is dropped (the collector sends it again).
 constexpr size_t kQueueMax = 1000;
 
-class RecordWorker {
-  public:
-    void Start(QuenbyContext* context) {
-        context_ = context;
-        thread_ = std::thread([this] { Run(); });
-        thread_.detach();  // lives as long as the process
-    }
+void ReportDroppedMessage(const ReceivedMessage& message) {
+    printf("Record queue full: message on %s dropped\n", message.topic.c_str());
+}
 
-    void Push(QueuedMessage message) {
-        {
-            std::lock_guard<std::mutex> lock(queue_mutex_);
-            if (queue_.size() >= kQueueMax) {
-                printf("Record queue full: message on %s dropped\n", message.topic.c_str());
-                return;
-            }
-            queue_.push_back(std::move(message));
+// Runs on the worker thread: one record after the other, in arrival order.
+void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
+    FileLogger(message.topic);
+    FileLogger(message.payload);
+    const auto& topics = context.config.MosquittoClientcfg.SubscribeTopic;
+    bool record_topic = false;
+    for (const SourceSlot& slot : SourceSlots()) {
+        const std::string& topic = topics[static_cast<size_t>(slot.subscribe_slot - 1)];
+        if (topic.empty() || topic != message.topic) {
+            continue;
         }
-        queue_ready_.notify_one();
-    }
-
-  private:
-    void Run() {
-        while (true) {
-            QueuedMessage message;
-            {
-                std::unique_lock<std::mutex> lock(queue_mutex_);
-                queue_ready_.wait(lock, [this] { return !queue_.empty(); });
-                message = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            Handle(message);
+        record_topic = true;
+        switch (slot.source) {
+            case Source::kRS485:
+                printf("Consolidated HTTP RS485 Data\n");
+                break;
+            case Source::kDIO:
+                printf("DIO Data Received \n");
+                break;
+            case Source::kSNMP:
+                printf("SNMP Data Received \n");
+                break;
+            default:
+                printf("%s Data Received \n", SourceName(slot.source));
         }
-    }
-
-    void Handle(const QueuedMessage& message) {
-        const std::string text = message.payload.substr(0, message.payload.find('\0'));
-        FileLogger(message.topic);
-        FileLogger(text);
-        if (message.slots.empty()) {
-            printf("Message on %s is not a record topic of this forwarder\n",
-                   message.topic.c_str());
-            return;
-        }
-        for (size_t index : message.slots) {
-            const SourceSlot& slot = SourceSlots()[index];
-            switch (slot.source) {
-                case Source::kRS485:
-                    printf("Consolidated HTTP RS485 Data\n");
-                    break;
-                case Source::kDIO:
-                    printf("DIO Data Received \n");
-                    break;
-                case Source::kSNMP:
-                    printf("SNMP Data Received \n");
-                    break;
-                default:
-                    printf("%s Data Received \n", SourceName(slot.source));
-            }
-            try {
-                qv_handle_sub_data(*context_, slot, message.payload);
-            } catch (const std::exception& e) {
-                // Nothing may end the worker: the record is simply not
-                // acknowledged, and the collector sends it again.
-                printf("Record on %s not handled: %s\n", message.topic.c_str(), e.what());
-            }
+        try {
+            qv_handle_sub_data(context, slot, message.payload);
+        } catch (const std::exception& e) {
+            // Nothing may end the worker: the record is simply not
+            // acknowledged, and the collector sends it again.
+            printf("Record on %s not handled: %s\n", message.topic.c_str(), e.what());
         }
     }
+    if (!record_topic) {
+        printf("Message on %s is not a record topic of this forwarder\n", message.topic.c_str());
+    }
+}
 
-    QuenbyContext* context_ = nullptr;
-    std::thread thread_;
-    std::mutex queue_mutex_;
-    std::condition_variable queue_ready_;
-    std::deque<QueuedMessage> queue_;
-};
+QuenbyContext* g_worker_context = nullptr;
+MessageWorker g_worker(
+    kQueueMax, [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
+    ReportDroppedMessage);
 
-RecordWorker g_worker;
+void ReportMessageFailure(const char* what) {
+    printf("Failure: message on the network thread: %s\n", what);
+}
 
 void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
                          const struct mosquitto_message* message) {
-    auto* cfg = static_cast<MqttClientConfig*>(obj);
-    if (cfg == nullptr || message == nullptr) {
-        return;
-    }
-    printf("on_message_callback:\n");
-    if (mosquitto_client_message_prologue(cfg, message) != 1) {
-        return;  // dropped, or the copy failed: no acknowledgement
-    }
-    auto* context = static_cast<QuenbyContext*>(cfg->app_data);
-    try {
-        QueuedMessage queued;
-        queued.topic = message->topic != nullptr ? message->topic : "";
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            queued.payload.assign(static_cast<const char*>(message->payload),
-                                  static_cast<size_t>(message->payloadlen));
+    CallbackFence(ReportMessageFailure, [&] {
+        auto* cfg = static_cast<MqttClientConfig*>(obj);
+        if (cfg == nullptr || message == nullptr) {
+            return;
         }
-        const auto& topics = context->config.MosquittoClientcfg.SubscribeTopic;
-        for (size_t index = 0; index < SourceSlots().size(); ++index) {
-            const std::string& topic =
-                topics[static_cast<size_t>(SourceSlots()[index].subscribe_slot - 1)];
-            if (!topic.empty() && topic == queued.topic) {
-                queued.slots.push_back(index);
-            }
+        printf("on_message_callback:\n");
+        if (mosquitto_client_message_prologue(cfg, message) != 1) {
+            return;  // dropped, or the copy failed: no acknowledgement
         }
-        g_worker.Push(std::move(queued));
-    } catch (const std::exception& e) {
-        printf("Failure: message on the network thread: %s\n", e.what());
-    }
+        g_worker.Push(ReceivedMessageOf(message));
+    });
 }
 
 }  // namespace
@@ -165,14 +114,7 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     printf("Success: qv_mosquitto_client_topic_check\n");
 
     context.publish_ack = [&cfg](const std::string& topic, const std::string& payload) {
-        std::lock_guard<std::mutex> lock(cfg.publish_mutex);
-        cfg.topic = topic;
-        cfg.message = payload;
-        cfg.msglen = static_cast<int>(payload.size());
-        int rc = mosquitto_client_publish(&cfg);
-        cfg.message.clear();
-        cfg.msglen = 0;
-        return rc == 0 ? 0 : -1;
+        return mosquitto_client_publish_text(&cfg, topic, payload) == 0 ? 0 : -1;
     };
     cfg.on_message = on_message_callback;
     cfg.app_data = &context;
@@ -181,13 +123,12 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
         return -1;
     }
     printf("Success: mosquitto_client_init\n");
-    g_worker.Start(&context);
-    if (mosquitto_client_connect(&cfg) != 0) {
-        printf("Failure: mosquitto_client_connect\n");
-        return -1;
-    }
-    printf("Success: mosquitto_client_connect\n");
-    return 0;
+    g_worker_context = &context;
+    g_worker.Start();
+    // One attempt: the forwarder ends when the broker is not there.
+    ConnectRetry once;
+    once.attempts = 1;
+    return mosquitto_client_connect_retry(&cfg, once);
 }
 
 }  // namespace gw::http

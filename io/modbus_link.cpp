@@ -15,13 +15,14 @@ bool ModbusContext::Connect() {
 }
 
 void ModbusContext::Reset() {
-    if (ctx_ == nullptr)
-        return;
-    if (connected_)
-        modbus_close(ctx_);
-    modbus_free(ctx_);
-    ctx_ = nullptr;
-    connected_ = false;
+    if (ctx_ != nullptr) {
+        if (connected_)
+            modbus_close(ctx_);
+        modbus_free(ctx_);
+        ctx_ = nullptr;
+        connected_ = false;
+    }
+    line_lock_.Release();
 }
 
 char ParityLetter(int32_t parity) {
@@ -72,6 +73,7 @@ ModbusContext OpenModbusLink(const ModbusLinkSettings& link, LinkFailure* failur
         }
         if (link.rtu_debug)
             modbus_set_debug(ctx.get(), 1);
+        ctx.HoldLineLock(LineLock::Acquire(link.serial_port));
     } else {
         // A TCP unit id the library refuses leaves its default id in place,
         // which a gateway in front of one device answers anyway.

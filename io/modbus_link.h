@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "io/line_lock.h"
 
 namespace gw::io {
 
@@ -21,7 +24,8 @@ class ModbusContext {
     ~ModbusContext() { Reset(); }
     ModbusContext(const ModbusContext&) = delete;
     ModbusContext& operator=(const ModbusContext&) = delete;
-    ModbusContext(ModbusContext&& other) noexcept : ctx_(other.ctx_), connected_(other.connected_) {
+    ModbusContext(ModbusContext&& other) noexcept
+        : ctx_(other.ctx_), connected_(other.connected_), line_lock_(std::move(other.line_lock_)) {
         other.ctx_ = nullptr;
         other.connected_ = false;
     }
@@ -31,6 +35,7 @@ class ModbusContext {
             Reset();
             ctx_ = other.ctx_;
             connected_ = other.connected_;
+            line_lock_ = std::move(other.line_lock_);
             other.ctx_ = nullptr;
             other.connected_ = false;
         }
@@ -41,11 +46,15 @@ class ModbusContext {
     explicit operator bool() const { return ctx_ != nullptr; }
     // modbus_connect; true on success.
     bool Connect();
+    // Closes and frees the context, then lets go of the line lock.
     void Reset();
+    // Keeps the serial line's lock for the life of the context (RTU links).
+    void HoldLineLock(LineLock lock) { line_lock_ = std::move(lock); }
 
   private:
     modbus_t* ctx_ = nullptr;
     bool connected_ = false;
+    LineLock line_lock_;
 };
 
 // The parity letter of a Parity setting: 2 'E', 1 'O', 0 'N'; any other value
@@ -80,7 +89,9 @@ ModbusContext NewTcpContext(const ModbusLinkSettings& link);
 enum class LinkFailure { kNone, kCreate, kSlave, kConnect };
 
 // Opens the link as the device's transport asks, always in the same steps:
-// RTU: context, slave id (refused ids fail), debug trace, connect, flush of
+// RTU: context, slave id (refused ids fail), debug trace, the line lock of the
+// serial device (held until the context is reset or destroyed, so that no
+// other program talks on the half-duplex line meanwhile), connect, flush of
 // what the line held; TCP: context, slave id, response time-out (only when
 // set: a negative value cast to the library's unsigned would wait for ever),
 // connect. On failure the context is empty and `failure` names the step

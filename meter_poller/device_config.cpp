@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "meter_poller/config_file.h"
+#include "meter_poller/config_keys.h"
 #include "meter_poller/meter_link.h"
 #include "records/register_values.h"
 
@@ -19,13 +19,13 @@ void Missing(const std::string& key) {
 // One integer per meter with its value check: `ok` says whether the value is
 // accepted; the value is stored either way.
 template <typename Check>
-void MeterInts(const ConfigFile& file, RS485PortConfig& line, const char* family,
+void MeterInts(const ConfigReader& file, RS485PortConfig& line, const char* family,
                int32_t MeterConfig::*field, Check ok, const char* proper, const char* label,
                const char* improper) {
     for (int m = 1; m <= line.i32_NumberOfMeters; ++m) {
         std::string key = Key(family, m);
         int32_t value = 0;
-        if (!file.Int(key, value)) {
+        if (!file.Int(key, &value)) {
             Missing(key);
             continue;
         }
@@ -41,8 +41,8 @@ void MeterInts(const ConfigFile& file, RS485PortConfig& line, const char* family
 }
 
 int ReadLine(SendParams& params, const std::string& path, int line_index) {
-    ConfigFile file;
-    if (!file.Open(path))
+    ConfigReader file;
+    if (!file.Load(path))
         return -1;
     RS485PortConfig& line = params.RS485PortConfig[line_index];
     const bool first = line_index == 0;
@@ -61,7 +61,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
         {"SleepRetries", &line.i32_SleepRetries, "i32_SleepRetries"},
     };
     for (const LineKey& k : line_keys) {
-        if (file.Int(k.key, *k.field)) {
+        if (file.Int(k.key, k.field)) {
             std::printf("psSendParams->%s.%s = %d\n", tag, k.label, *k.field);
         } else {
             std::printf("Fail to read parameter '%s'\n", k.key);
@@ -75,14 +75,14 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
     for (int m = 1; m <= line.i32_NumberOfMeters; ++m) {
         MeterConfig& meter = line.Meters[m - 1];
         std::string key = Key("SerialPort", m);
-        if (file.String(key, meter.i8_SerialPort, 99)) {
+        if (TextSetting(file, key, meter.i8_SerialPort, 99)) {
             std::printf("psSendParams->%s.i8_SerialPort[%d] = %s\n", tag, m - 1,
                         meter.i8_SerialPort.c_str());
         } else {
             Missing(key);
         }
         key = Key("CommIP", m);
-        if (file.String(key, meter.i8_ModbusCommIP, 15)) {
+        if (TextSetting(file, key, meter.i8_ModbusCommIP, 15)) {
             std::printf("psSendParams->%s.i8_ModbusCommIP[%d] = %s\n", tag, m - 1,
                         meter.i8_ModbusCommIP.c_str());
         } else {
@@ -91,7 +91,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
     }
     for (int m = 1; m <= line.i32_NumberOfMeters; ++m) {
         std::string key = Key("Model", m);
-        if (file.String(key, line.Meters[m - 1].i8_Model, 29)) {
+        if (TextSetting(file, key, line.Meters[m - 1].i8_Model, 29)) {
             std::printf("psSendParams->%s.i8_Model_%d = %s\n", tag, m,
                         line.Meters[m - 1].i8_Model.c_str());
         } else {
@@ -115,7 +115,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
               "MODBUS_DEVICE_COMM_TIMEOUT%d=%d\n", "");
     for (int m = 1; m <= line.i32_NumberOfMeters; ++m) {
         std::string key = Key("MeterID", m);
-        if (file.Int(key, line.Meters[m - 1].MeterID)) {
+        if (file.Int(key, &line.Meters[m - 1].MeterID)) {
             std::printf("psSendParams->%s.MeterID[%d] : %d\n", tag, m - 1,
                         line.Meters[m - 1].MeterID);
         } else {
@@ -124,7 +124,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
     }
     for (int m = 1; m <= line.i32_NumberOfMeters; ++m) {
         std::string key = Key("InterfaceID", m);
-        if (file.Int(key, line.Meters[m - 1].InterfaceID)) {
+        if (file.Int(key, &line.Meters[m - 1].InterfaceID)) {
             std::printf("psSendParams->%s.InterfaceID[%d] : %d\n", tag, m - 1,
                         line.Meters[m - 1].InterfaceID);
         } else {
@@ -145,7 +145,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
     for (int m = 1; m <= line.i32_NoOfMetersPerLine; ++m) {
         std::string key = Key(blocks_family, m);
         int32_t blocks = 0;
-        if (!file.Int(key, blocks)) {
+        if (!file.Int(key, &blocks)) {
             Missing(key);
             continue;
         }
@@ -161,7 +161,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
             std::string key = Key("StartRegister", m, b);
             if (first)
                 std::printf("Start Register search string : %s\n", key.c_str());
-            if (!file.Int(key, meter.StartRegister[b - 1])) {
+            if (!file.Int(key, &meter.StartRegister[b - 1])) {
                 Missing(key);
             } else if (meter.StartRegister[b - 1] != -1) {
                 std::puts("StartRegister is Proper");
@@ -175,7 +175,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
         MeterConfig& meter = line.Meters[m - 1];
         for (int b = 1; b <= meter.NumOfBlocks; ++b) {
             std::string key = Key("NumberOfRegisters", m, b);
-            if (!file.Int(key, meter.i32_NumberOfRegisters[b - 1])) {
+            if (!file.Int(key, &meter.i32_NumberOfRegisters[b - 1])) {
                 Missing(key);
             } else if (meter.i32_NumberOfRegisters[b - 1] != -1) {
                 std::puts("NumberOfRegisters is Proper");
@@ -190,7 +190,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
         for (int b = 1; b <= meter.NumOfBlocks; ++b) {
             std::string key = Key("FunctionalCode", m, b);
             int32_t& fc = meter.i32_FunctionalCode[b - 1];
-            if (!file.Int(key, fc)) {
+            if (!file.Int(key, &fc)) {
                 Missing(key);
             } else if (fc >= 1 && fc <= 4) {
                 std::puts("Functional Code is proper");
@@ -219,7 +219,7 @@ int ReadLine(SendParams& params, const std::string& path, int line_index) {
 }
 
 // One kind of definitions (alarms or events) of line 1.
-void ReadDefinitions(const ConfigFile& file, RS485PortConfig& line, bool alarms) {
+void ReadDefinitions(const ConfigReader& file, RS485PortConfig& line, bool alarms) {
     const std::string kind = alarms ? "Alarm" : "Event";
     const std::string count_family = alarms ? "NumberOfAlarms" : "NumberOfEvents";
     for (int m = 1; m <= line.i32_NoOfMetersPerLine; ++m) {
@@ -227,7 +227,7 @@ void ReadDefinitions(const ConfigFile& file, RS485PortConfig& line, bool alarms)
         int32_t& count = alarms ? meter.NumOfAlarms : meter.NumOfEvents;
         std::string key = Key(count_family.c_str(), m);
         int32_t value = 0;
-        if (!file.Int(key, value)) {
+        if (!file.Int(key, &value)) {
             Missing(key);
             continue;
         }
@@ -243,7 +243,7 @@ void ReadDefinitions(const ConfigFile& file, RS485PortConfig& line, bool alarms)
             auto int_key = [&](const std::string& family, const std::string& label,
                                int32_t& field) {
                 std::string k = Key(family.c_str(), m, a);
-                if (!file.Int(k, field)) {
+                if (!file.Int(k, &field)) {
                     Missing(k);
                     return;
                 }
@@ -252,7 +252,7 @@ void ReadDefinitions(const ConfigFile& file, RS485PortConfig& line, bool alarms)
             };
             auto str_key = [&](const std::string& family, std::string& field, bool number) {
                 std::string k = Key(family.c_str(), m, a);
-                if (file.String(k, field, 99)) {
+                if (TextSetting(file, k, field, 99)) {
                     std::printf("psSendParams->RS485PortConfig[0].%s[%d][%d]: %s\n", family.c_str(),
                                 m - 1, a - 1, field.c_str());
                     return;
@@ -295,8 +295,8 @@ int ReadEnergyMeterConfigs(SendParams& params, const std::string& path) {
 }
 
 int ReadEnergyMeterAlarmConfigs(SendParams& params, const std::string& path) {
-    ConfigFile file;
-    if (!file.Open(path))
+    ConfigReader file;
+    if (!file.Load(path))
         return -1;
     ReadDefinitions(file, params.RS485PortConfig[0], true);
     ReadDefinitions(file, params.RS485PortConfig[0], false);

@@ -2,23 +2,23 @@
 
 #include <cstdio>
 
-#include "meter_poller/config_file.h"
+#include "meter_poller/config_keys.h"
 
 namespace gw::meter {
 
 namespace {
 
-void Str(const ConfigFile& file, const char* key, std::string& field, size_t max_chars,
+void Str(const ConfigReader& file, const char* key, std::string& field, size_t max_chars,
          const char* label) {
-    if (file.String(key, field, max_chars)) {
+    if (TextSetting(file, key, field, max_chars)) {
         std::printf(label, field.c_str());
     } else {
         std::printf("Fail to read parameter '%s'\n", key);
     }
 }
 
-void Int(const ConfigFile& file, const char* key, int32_t& field, const char* label) {
-    if (file.Int(key, field)) {
+void Int(const ConfigReader& file, const char* key, int32_t& field, const char* label) {
+    if (file.Int(key, &field)) {
         std::printf(label, field);
     } else {
         std::printf("Fail to read parameter '%s'\n", key);
@@ -29,8 +29,8 @@ void Int(const ConfigFile& file, const char* key, int32_t& field, const char* la
 
 int ReadFixedPacketConfig(FixedPacketConfig& c, const std::string& path) {
     std::printf("In ReadGenericcfg pc8_FileName : %s\n", path.c_str());
-    ConfigFile file;
-    if (!file.Open(path))
+    ConfigReader file;
+    if (!file.Load(path))
         return -1;
     Str(file, "OverallRecordstartmark", c.OverallRecordstartmark, 1,
         "psSendParams->FixedPacketConfig.OverallRecordstartmark = %s\n");
@@ -73,11 +73,11 @@ int ReadFixedPacketConfig(FixedPacketConfig& c, const std::string& path) {
 
 int ReadGenericFileConfig(FixedPacketConfig& c, const std::string& path) {
     std::printf("In ReadGenericcfg pc8_FileName : %s\n", path.c_str());
-    ConfigFile file;
-    if (!file.Open(path))
+    ConfigReader file;
+    if (!file.Load(path))
         return -1;
     int32_t periodic = 0;
-    if (file.Int("PeriodicTime", periodic)) {
+    if (file.Int("PeriodicTime", &periodic)) {
         c.ui32_PeriodicTime = static_cast<uint32_t>(periodic);
         std::printf("psSendParams->FixedPacketConfig.ui32_PeriodicTime = %d\n", periodic);
     } else {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "common/message_worker.h"
 #include "common/mqtt_client.h"
 #include "meter_poller/mqtt_topics_config.h"
-#include "meter_poller/request_dispatch.h"
 
 namespace gw::meter {
 
@@ -14,7 +14,7 @@ namespace gw::meter {
 // topics, topic checks, client id from "Pellmar1", then up to six connect
 // attempts 5 s apart and a 5 s pause. Messages go to `worker`. 0 or -1.
 int Mosquitto_Initialization(MqttClientConfig& cfg, const MqttTopics& topics,
-                             RequestWorker& worker);
+                             MessageWorker& worker);
 
 // Publishes once with the configured publish QoS and logs it; 0 or -1.
 // Safe from any thread.

@@ -1,13 +1,11 @@
 #include "meter_poller/pellmar_app.h"
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
+#include "common/daemon_kit.h"
 #include "common/log.h"
-#include "common/process_handler.h"
 #include "common/run_command.h"
-#include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "meter_poller/alarm_pass.h"
 #include "meter_poller/block_reads.h"
@@ -23,25 +21,8 @@ namespace {
 // The client lives as long as the process and is never torn down.
 MqttClientConfig g_mqtt;
 
-void SigHandler(int signal_number) {
-    switch (signal_number) {
-        case SIGINT:
-            std::puts("Pellmar1 SIGINT");
-            WriteLogRotateLog("Pellmar1: SIGINT");
-            CloseUnixDomainSocket();
-            ExitProcess(0);
-        case SIGTERM:
-            std::puts("Pellmar1 SIGTERM");
-            WriteLogRotateLog("Pellmar1: SIGTERM");
-            CloseUnixDomainSocket();
-            ExitProcess(0);
-        case SIGBUS:
-            std::puts("Pellmar1 SIGBUS");
-            WriteLogRotateLog("Pellmar1: SIGBUS");
-            break;
-        default:
-            break;
-    }
+void LogLine(const char* text) {
+    WriteLogRotateLog(text);
 }
 
 // The own-timer read of every line-1 meter.
@@ -78,30 +59,15 @@ int RunPellmar(int argc, char** argv) {
     SetLogFile(kPellmarLogFile);
     SetLogRotateConfig(kPellmarLogRotateConfig);
 
-    const int lock = ProcessHandler("/tmp/Pellmar1", 1, program);
-    if (lock == 1) {
-        std::printf("/$$$$$$$$$$$$$$ Client able to connect to Daemon <%s> $$$$$$$$$$$$$$$$$/\n",
-                    program);
-        CloseUnixDomainSocket();
-        WriteLogRotateLog("Pellmar1 Started As Client");
-        return 0;
-    }
-    if (lock != 0) {
-        std::printf("/$$$$$$$$$$ Error in handling Daemon <%s> $$$$$$$$$$$/\n", program);
-        CloseUnixDomainSocket();
-        WriteLogRotateLog("Error in handling Daemon Pellmar1");
-        return -1;
-    }
-    std::printf("/$$$$$$$$$$ Start running Daemon <%s> stuff $$$$$$$$$$$$$$$/\n", program);
-    WriteLogRotateLog("Pellmar1 Started As Daemon");
+    const InstanceOutcome lock = TakeInstanceLock(
+        "/tmp/Pellmar1", program, BannerInstanceTexts(program, "Pellmar1"), LogLine);
+    if (lock != InstanceOutcome::kDaemon)
+        return lock == InstanceOutcome::kClient ? 0 : -1;
 
-    if (StartSignalThread(SigHandler, "Pellmar1") != 0) {
-        std::printf("Failed to handle SIGINT");
-        WriteLogRotateLog("Pellmar1: Failed to handle SIGINT");
-        std::printf("Failed to handle SIGTERM");
-        WriteLogRotateLog("Pellmar1: Failed to handle SIGTERM");
-        std::printf("Failed to handle SIGBUS");
-    }
+    StartDaemonSignals("Pellmar1", SigHandlerForm::kPrintAndLog, LogLine,
+                       {{"Failed to handle SIGINT", "Pellmar1: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM", "Pellmar1: Failed to handle SIGTERM"},
+                        {"Failed to handle SIGBUS", nullptr}});
 
     // The parameter block lives as long as the process.
     static std::unique_ptr<SendParams> params(new SendParams());
@@ -121,7 +87,8 @@ int RunPellmar(int argc, char** argv) {
         *params, bus_mutex, [](const std::string& topic, const std::string& payload) {
             return Mosquitto_Publish(g_mqtt, params->MqttTopics.i32_PublishQOS, topic, payload);
         }};
-    static RequestWorker worker(io, req_id);
+    // No bound: every request that arrives is served, in arrival order.
+    static MessageWorker worker(0, RequestHandler(io, req_id));
     worker.Start();
     if (Mosquitto_Initialization(g_mqtt, params->MqttTopics, worker) != 0) {
         std::puts("Error in Mqtt Initialization Main");

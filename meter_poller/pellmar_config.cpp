@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/root_path.h"
-#include "meter_poller/config_file.h"
+#include "meter_poller/config_keys.h"
 #include "meter_poller/device_config.h"
 
 namespace gw::meter {
@@ -23,8 +23,8 @@ const char* const kDataSourcesConfigPath =
 
 int ReadSourceConfig(SendParams& params, const std::string& path) {
     std::printf("In ReadGenericcfg pc8_FileName : %s\n", path.c_str());
-    ConfigFile file;
-    if (!file.Open(path))
+    ConfigReader file;
+    if (!file.Load(path))
         return -1;
     SourceConfig& s = params.SourceConfig;
     struct {
@@ -38,7 +38,7 @@ int ReadSourceConfig(SendParams& params, const std::string& path) {
          &s.SleepIntervalbetweensuccessiveEnergyMetersInMilliSec},
     };
     for (const auto& k : keys) {
-        if (file.Int(k.key, *k.field)) {
+        if (file.Int(k.key, k.field)) {
             std::printf("psSendParams->SourceConfig.%s = %d\n", k.key, *k.field);
         } else {
             std::printf("Fail to read parameter '%s'\n", k.key);

@@ -180,61 +180,33 @@ void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
         std::puts("IOCard1/K736/E/AppDataMultiReq received");
         MultiRequest(io, fields, req_id);
     }
+    // Either request topic carries both requests: the form tells which.
     if (is(1)) {
         std::puts("IOCard1/K736/IREQ/EnergyMeterDataRequest received");
-        ReadRequest(io, fields, req_id);
+        if (IsWriteRequestForm(message.payload))
+            WriteRequestAction(io, message.payload, message.retain, req_id);
+        else
+            ReadRequest(io, fields, req_id);
     } else if (is(2)) {
         std::puts("IOCard1/K736/EREQ/EnergyMeterDataRequest received");
-        WriteRequestAction(io, message.payload, message.retain, req_id);
+        if (IsReadRequestForm(message.payload))
+            ReadRequest(io, fields, req_id);
+        else
+            WriteRequestAction(io, message.payload, message.retain, req_id);
     } else if (is(3)) {
         std::puts("IOCard1/K736/E/AppDataMultiReqAlarm received");
         AlarmRequest(io, fields, req_id.load());
     }
 }
 
-RequestWorker::~RequestWorker() {
-    Stop();
-}
-
-void RequestWorker::Start() {
-    thread_ = std::thread([this] { Run(); });
-}
-
-void RequestWorker::Enqueue(IncomingMessage message) {
-    {
-        std::lock_guard<std::mutex> lock(queue_mutex_);
-        queue_.push_back(std::move(message));
-    }
-    queue_cond_.notify_one();
-}
-
-void RequestWorker::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(queue_mutex_);
-        stopping_ = true;
-    }
-    queue_cond_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-void RequestWorker::Run() {
-    for (;;) {
-        IncomingMessage message;
-        {
-            std::unique_lock<std::mutex> lock(queue_mutex_);
-            queue_cond_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_)
-                return;
-            message = std::move(queue_.front());
-            queue_.pop_front();
-        }
+MessageWorker::Handler RequestHandler(PollerIo& io, std::atomic<int32_t>& req_id) {
+    return [&io, &req_id](const IncomingMessage& message) {
         try {
-            PerformOnMessageAction(io_, message, req_id_);
+            PerformOnMessageAction(io, message, req_id);
         } catch (const std::exception& e) {
             std::printf("Request not handled: %s\n", e.what());
         }
-    }
+    };
 }
 
 }  // namespace gw::meter

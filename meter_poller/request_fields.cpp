@@ -26,4 +26,19 @@ int32_t FieldInt(const std::vector<std::string>& fields, size_t index) {
     return StrToLong32(fields[index].c_str(), nullptr, 10);
 }
 
+size_t RequestFieldCount(const std::string& payload) {
+    std::vector<std::string> fields = SplitFields(payload);
+    if (!fields.empty() && fields.back() == ">")
+        fields.pop_back();
+    return fields.empty() ? 0 : fields.size() - 1;  // without the start mark
+}
+
+bool IsReadRequestForm(const std::string& payload) {
+    return RequestFieldCount(payload) == 4;
+}
+
+bool IsWriteRequestForm(const std::string& payload) {
+    return RequestFieldCount(payload) >= 7;
+}
+
 }  // namespace gw::meter

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/callback_fence.h"
+#include "common/mosquitto_handle.h"
+#include "common/mqtt_helpers.h"
 #include "common/root_path.h"
 #include "mqtt_forwarder/ostrel_log.h"
 
@@ -20,9 +23,25 @@ OstrelFlagsRecord OstrelFlags;
 
 namespace {
 
+// The two clients while mosquitto_clients_start owns them (ClientsInUse);
+// nullptr before and after.
 struct mosquitto* mosq1 = nullptr;
 struct mosquitto* mosq2 = nullptr;
 BridgeSettings g_settings;  // copied once before either loop runs
+
+// Lends the owned clients to the publish functions and callbacks for as long
+// as it lives; declared after the owners, so it ends before they destroy the
+// clients.
+class ClientsInUse {
+  public:
+    ClientsInUse(struct mosquitto* local, struct mosquitto* external) {
+        mosq1 = local;
+        mosq2 = external;
+    }
+    ~ClientsInUse() { mosq1 = mosq2 = nullptr; }
+    ClientsInUse(const ClientsInUse&) = delete;
+    ClientsInUse& operator=(const ClientsInUse&) = delete;
+};
 
 // Confirmations of the external broker (on_publish_mosq2) for QoS 1/2
 // records. The message ids of the latest confirmations are kept in a short
@@ -38,26 +57,24 @@ constexpr size_t kConfirmedMidsKept = 64;
 std::atomic<int> reconnect_delay_s{1};
 constexpr int kReconnectDelayMaxS = 30;
 
-std::string PayloadText(const struct mosquitto_message* msg) {
-    if (msg->payload == nullptr || msg->payloadlen <= 0)
-        return std::string();
-    const char* p = static_cast<const char*>(msg->payload);
-    // The text ends at its first NUL byte (senders may count a terminating NUL).
-    return std::string(p, strnlen(p, static_cast<size_t>(msg->payloadlen)));
-}
-
 void LogAndPrintError(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     FileLogger(text);
+}
+
+void ReportCallbackFailure(const char* what) {
+    LogAndPrintError(std::string("Error: MQTT callback failed: ") + what);
 }
 
 // OpenSSL asks for the pass phrase of an encrypted private key here. No pass
 // phrase is configured, so the key cannot be used: say so and fail at once
 // instead of letting OpenSSL prompt on a terminal nobody watches.
 int PassPhraseCallback(char* /*buf*/, int /*size*/, int /*rwflag*/, void* /*userdata*/) {
-    LogAndPrintError("Error: the client private key " + g_settings.external->PrivateKeyPath +
-                     " is encrypted and no pass phrase is configured; the external broker "
-                     "connection cannot be made");
+    CallbackFence(ReportCallbackFailure, [] {
+        LogAndPrintError("Error: the client private key " + g_settings.external->PrivateKeyPath +
+                         " is encrypted and no pass phrase is configured; the external broker "
+                         "connection cannot be made");
+    });
     return 0;
 }
 
@@ -152,6 +169,19 @@ void MarkExternalDisconnected() {
     confirm_cond.notify_all();
 }
 
+// Subscribes every configured (non-empty) topic of `broker`; `label` names
+// the configuration in the printed lines.
+void SubscribeAll(struct mosquitto* mosq, const BrokerConfig& broker, const char* label) {
+    for (size_t i = 0; i < broker.sub_topic.size(); ++i) {
+        if (broker.sub_topic[i].empty())
+            continue;
+        std::printf("Subscribing %s.sub_topic[%zu] : %s\n", label, i, broker.sub_topic[i].c_str());
+        const int src =
+            mosquitto_subscribe(mosq, nullptr, broker.sub_topic[i].c_str(), broker.sub_qos);
+        std::printf("subscribe[%zu] rc : %d\n", i, src);
+    }
+}
+
 std::atomic<bool> external_loop_stop{false};
 
 // The external client's network loop. libmosquitto's own loop ends for good on
@@ -240,96 +270,89 @@ int PublishExternalRecord(const std::string& topic, const std::string& payload, 
 }
 
 void on_connect_mosq1(struct mosquitto* mosq, void* /*obj*/, int rc) {
-    std::printf("On connect mosq1\n");
-    if (g_settings.enable_mqtt_command != 0)
-        return;
-    if (rc != 0) {
-        std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
-        return;
-    }
-    const BrokerConfig& local = *g_settings.local;
-    for (size_t i = 0; i < local.sub_topic.size(); ++i) {
-        if (local.sub_topic[i].empty())
-            continue;
-        std::printf("Subscribing mosq1_local_cfg.sub_topic[%zu] : %s\n", i,
-                    local.sub_topic[i].c_str());
-        const int src =
-            mosquitto_subscribe(mosq, nullptr, local.sub_topic[i].c_str(), local.sub_qos);
-        std::printf("subscribe[%zu] rc : %d\n", i, src);
-    }
+    CallbackFence(ReportCallbackFailure, [&] {
+        std::printf("On connect mosq1\n");
+        if (g_settings.enable_mqtt_command != 0)
+            return;
+        if (rc != 0) {
+            std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
+            return;
+        }
+        SubscribeAll(mosq, *g_settings.local, "mosq1_local_cfg");
+    });
 }
 
 void on_connect_mosq2(struct mosquitto* mosq, void* /*obj*/, int rc) {
-    std::printf("On connect mosq2\n");
-    if (rc != 0) {
-        OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
-        std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
-        FileLogger(std::string("External broker refused the connection: ") +
-                   mosquitto_connack_string(rc));
-        return;
-    }
-    const BrokerConfig& ext = *g_settings.external;
-    for (size_t i = 0; i < ext.sub_topic.size(); ++i) {
-        if (ext.sub_topic[i].empty())
-            continue;
-        std::printf("Subscribing mosq2_external_cfg.sub_topic[%zu] : %s\n", i,
-                    ext.sub_topic[i].c_str());
-        const int src = mosquitto_subscribe(mosq, nullptr, ext.sub_topic[i].c_str(), ext.sub_qos);
-        std::printf("subscribe[%zu] rc : %d\n", i, src);
-    }
-    reconnect_delay_s = 1;
-    external_link_up = true;
-    OstrelFlags.c8_ExtBrokerConnectedFlag = 1;
-    FileLogger("Connected to the external broker");
+    CallbackFence(ReportCallbackFailure, [&] {
+        std::printf("On connect mosq2\n");
+        if (rc != 0) {
+            OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
+            std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
+            FileLogger(std::string("External broker refused the connection: ") +
+                       mosquitto_connack_string(rc));
+            return;
+        }
+        SubscribeAll(mosq, *g_settings.external, "mosq2_external_cfg");
+        reconnect_delay_s = 1;
+        external_link_up = true;
+        OstrelFlags.c8_ExtBrokerConnectedFlag = 1;
+        FileLogger("Connected to the external broker");
+    });
 }
 
 void on_disconnect_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/, int rc) {
-    std::printf("On disconnect mosq2 : %d\n", rc);
-    MarkExternalDisconnected();
-    ReportExternalLoss(rc);
+    CallbackFence(ReportCallbackFailure, [&] {
+        std::printf("On disconnect mosq2 : %d\n", rc);
+        MarkExternalDisconnected();
+        ReportExternalLoss(rc);
+    });
 }
 
 void on_publish_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/, int mid) {
-    std::lock_guard<std::mutex> lock(confirm_mutex);
-    confirmed_mids.push_back(mid);
-    if (confirmed_mids.size() > kConfirmedMidsKept)
-        confirmed_mids.pop_front();
-    confirm_cond.notify_all();
+    CallbackFence(ReportCallbackFailure, [&] {
+        std::lock_guard<std::mutex> lock(confirm_mutex);
+        confirmed_mids.push_back(mid);
+        if (confirmed_mids.size() > kConfirmedMidsKept)
+            confirmed_mids.pop_front();
+        confirm_cond.notify_all();
+    });
 }
 
 void on_message_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/,
                       const struct mosquitto_message* msg) {
-    if (msg == nullptr || msg->topic == nullptr)
-        return;
-    const std::string topic = msg->topic;
-    const std::string text = PayloadText(msg);
-    const std::string shown = EscapeForLog(text);
-    const std::string shown_topic = EscapeForLog(topic);
-    std::printf("On message external broker\n");
-    std::printf("Message received from external broker : %s\n", shown.c_str());
-    std::printf("Topic received from external broker : %s\n", shown_topic.c_str());
-    FileLogger("Message received with Topic : " + shown_topic + " from External broker : " + shown +
-               "\n");
-    if (!IsRelayableCommandTopic(*g_settings.external, topic)) {
-        const std::string line = "Message on " + shown_topic +
-                                 " not relayed: the topic is one of the forwarder's own "
-                                 "publish topics or matches no subscribe topic";
-        std::printf("%s\n", line.c_str());
-        FileLogger(line);
-        return;
-    }
-    const std::string* command_topic = TopicAt(g_settings.local->pub_topic, 6);
-    if (command_topic == nullptr) {
-        const std::string line = "No internalBrokerPubTopic_6 configured: command not relayed";
-        std::printf("%s\n", line.c_str());
-        FileLogger(line);
-        return;
-    }
-    std::printf("mosq1_local_cfg.pub_topic[6] : %s\n", command_topic->c_str());
-    // Never retained: a stored command would run again at every resubscription
-    // of the command processor.
-    const int rc = PublishLocal(*command_topic, text, msg->qos, false);
-    std::printf("publish command to command processor result : %d\n", rc);
+    CallbackFence(ReportCallbackFailure, [&] {
+        if (msg == nullptr || msg->topic == nullptr)
+            return;
+        const std::string topic = msg->topic;
+        const std::string text = PayloadText(msg);
+        const std::string shown = EscapeForLog(text);
+        const std::string shown_topic = EscapeForLog(topic);
+        std::printf("On message external broker\n");
+        std::printf("Message received from external broker : %s\n", shown.c_str());
+        std::printf("Topic received from external broker : %s\n", shown_topic.c_str());
+        FileLogger("Message received with Topic : " + shown_topic +
+                   " from External broker : " + shown + "\n");
+        if (!IsRelayableCommandTopic(*g_settings.external, topic)) {
+            const std::string line = "Message on " + shown_topic +
+                                     " not relayed: the topic is one of the forwarder's own "
+                                     "publish topics or matches no subscribe topic";
+            std::printf("%s\n", line.c_str());
+            FileLogger(line);
+            return;
+        }
+        const std::string* command_topic = TopicAt(g_settings.local->pub_topic, 6);
+        if (command_topic == nullptr) {
+            const std::string line = "No internalBrokerPubTopic_6 configured: command not relayed";
+            std::printf("%s\n", line.c_str());
+            FileLogger(line);
+            return;
+        }
+        std::printf("mosq1_local_cfg.pub_topic[6] : %s\n", command_topic->c_str());
+        // Never retained: a stored command would run again at every resubscription
+        // of the command processor.
+        const int rc = PublishLocal(*command_topic, text, msg->qos, false);
+        std::printf("publish command to command processor result : %d\n", rc);
+    });
 }
 
 int mosquitto_clients_start(const BridgeSettings& settings) {
@@ -344,13 +367,15 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     std::printf("mosq1_local_cfg.port: %d\n", local.port);
     std::printf("mosq1_local_cfg.keepalive : %d\n", local.keepalive);
 
-    mosquitto_lib_init();
-    mosq2 = mosquitto_new(nullptr, true, nullptr);
-    mosq1 = mosquitto_new(nullptr, true, nullptr);
-    if (mosq1 == nullptr || mosq2 == nullptr) {
+    // Every return below destroys both clients and then cleans the library up.
+    const MosquittoLibrary library;
+    const MosquittoHandle external_client(mosquitto_new(nullptr, true, nullptr));
+    const MosquittoHandle local_client(mosquitto_new(nullptr, true, nullptr));
+    if (!local_client || !external_client) {
         LogAndPrintError("Error: Out of memory.");
         return 1;
     }
+    const ClientsInUse in_use(local_client.get(), external_client.get());
     // Each client is used from both threads (records and responses out from
     // the main thread, commands in from the external thread).
     mosquitto_threaded_set(mosq1, true);
@@ -388,10 +413,6 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     external_loop_stop = true;
     external.join();
     MarkExternalDisconnected();
-    mosquitto_destroy(mosq1);
-    mosquitto_destroy(mosq2);
-    mosq1 = mosq2 = nullptr;
-    mosquitto_lib_cleanup();
     return 0;
 }
 

@@ -1,10 +1,8 @@
 #include "mqtt_forwarder/broker_config.h"
 
-#include <libconfig.h>
-
 #include <cstdio>
 
-#include "common/root_path.h"
+#include "common/config_reader.h"
 #include "common/trace.h"
 
 namespace gw::mqtt {
@@ -23,53 +21,11 @@ constexpr const char* kModule = "LibConfigRead";
 // Far more topics than any role table needs; a larger count is a typing error.
 constexpr int32_t kMaxTopics = 100;
 
-// One parsed libconfig file, released on every path out of a reader.
-class ConfigFile {
-  public:
-    ConfigFile() { config_init(&cfg_); }
-    ~ConfigFile() { config_destroy(&cfg_); }
-    ConfigFile(const ConfigFile&) = delete;
-    ConfigFile& operator=(const ConfigFile&) = delete;
-
-    bool Read(const std::string& path) {
-        if (config_read_file(&cfg_, RootPath(path).c_str()) == CONFIG_TRUE)
-            return true;
-        const char* file = config_error_file(&cfg_);
-        std::fprintf(stderr, "%s:%d - %s\n", file ? file : path.c_str(), config_error_line(&cfg_),
-                     config_error_text(&cfg_));
-        return false;
-    }
-    bool Int(const char* key, int32_t* out) {
-        int v = 0;
-        if (config_lookup_int(&cfg_, key, &v) != CONFIG_TRUE)
-            return false;
-        *out = v;
-        return true;
-    }
-    bool Bool(const char* key, bool* out) {
-        int v = 0;
-        if (config_lookup_bool(&cfg_, key, &v) != CONFIG_TRUE)
-            return false;
-        *out = v != 0;
-        return true;
-    }
-    bool String(const char* key, std::string* out) {
-        const char* v = nullptr;
-        if (config_lookup_string(&cfg_, key, &v) != CONFIG_TRUE || v == nullptr)
-            return false;
-        *out = v;
-        return true;
-    }
-
-  private:
-    config_t cfg_;
-};
-
 void Missing(const char* label) {
     std::printf("No '%s' setting in configuration file\n", label);
 }
 
-void IntKey(ConfigFile& f, const char* key, int32_t* out, const char* print_prefix,
+void IntKey(const ConfigReader& f, const char* key, int32_t* out, const char* print_prefix,
             const char* missing_label) {
     if (f.Int(key, out))
         std::printf("%s %s : %d\n", print_prefix, key, *out);
@@ -77,14 +33,14 @@ void IntKey(ConfigFile& f, const char* key, int32_t* out, const char* print_pref
         Missing(missing_label);
 }
 
-void BoolKey(ConfigFile& f, const char* key, bool* out, const char* print_prefix) {
+void BoolKey(const ConfigReader& f, const char* key, bool* out, const char* print_prefix) {
     if (f.Bool(key, out))
         std::printf("%s %s : %d\n", print_prefix, key, *out ? 1 : 0);
     else
         Missing(key);
 }
 
-void StringKey(ConfigFile& f, const char* key, std::string* out, const char* record,
+void StringKey(const ConfigReader& f, const char* key, std::string* out, const char* record,
                const char* missing_label, bool secret = false) {
     if (f.String(key, out)) {
         if (!secret)
@@ -96,8 +52,8 @@ void StringKey(ConfigFile& f, const char* key, std::string* out, const char* rec
 
 // Topic tables: entries 0 .. count - 1 of the family; a missing key leaves an
 // empty entry, which no subscription or publish ever uses.
-void ReadTopics(ConfigFile& f, const char* family, int32_t count, std::vector<std::string>* table,
-                const char* missing_label) {
+void ReadTopics(const ConfigReader& f, const char* family, int32_t count,
+                std::vector<std::string>* table, const char* missing_label) {
     if (count > kMaxTopics) {
         std::printf("%s: %d topics configured, only the first %d are used\n", family, count,
                     kMaxTopics);
@@ -123,8 +79,8 @@ const std::string* TopicAt(const std::vector<std::string>& table, size_t index) 
 
 int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     // The log location may be missing silently: the log path is then empty.
     f.String("LogFileDir", &cfg.LogFileDir);
@@ -145,8 +101,8 @@ int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
 
 int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     IntKey(f, "port", &cfg.port, "Internal", "port");
     IntKey(f, "max_inflight", &cfg.max_inflight, "Internal", "max_inflight");
@@ -166,8 +122,8 @@ int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     IntKey(f, "max_inflight", &cfg.max_inflight, "External", "max_inflight");
     IntKey(f, "enable_username_password", &cfg.enable_username_password, "External",
@@ -200,8 +156,8 @@ int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     StringKey(f, "rootCAPath", &cfg.rootCAPath, "mosq2_external_cfg", "rootCAPath");
     StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
@@ -213,8 +169,8 @@ int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
         std::printf("Subscriber Topic count : %d\n", cfg.topic_count);
@@ -234,8 +190,8 @@ int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    ConfigFile f;
-    if (!f.Read(path))
+    ConfigReader f;
+    if (!f.Load(path))
         return -1;
     if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
         std::printf("mosq2_external_cfg->topic_count : %d\n", cfg.topic_count);

@@ -7,10 +7,8 @@ namespace gw::mqtt {
 // socket /tmp/OstrelApp and runs the two broker clients. Returns 1 when
 // another instance runs or the instance check fails; otherwise it never
 // returns (after a client start-up failure the daemon idles, holding the
-// instance socket, until SIGINT or SIGTERM).
+// instance socket, until SIGINT or SIGTERM, which SigHandler takes: it closes
+// the instance socket, logs "OstrelApp: received SIGINT" and exits with 0).
 int OstrelMain(int argc, char** argv);
-
-// SIGINT and SIGTERM: close the instance socket, log, exit with status 0.
-void SigHandler(int signal_number);
 
 }  // namespace gw::mqtt

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "common/config_reader.h"
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "forwarding/config_file.h"
 #include "forwarding/shared_config.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/ostrel_log.h"
@@ -61,8 +61,8 @@ int ReadJsonParameters(OstrelConfigRecord& config) {
                                        JsonFile(f.key_file)) != 0)
             return -1;
         if (f.source == gw::records::Source::kRS485) {
-            gw::fwd::ConfigFile file;
-            int v = 0;
+            gw::ConfigReader file;
+            int32_t v = 0;
             if (file.Load(JsonFile(f.key_file)) && file.Int("mapping_type", &v)) {
                 config.mapping_type = v;
                 std::printf("OstrelConfig.JsonConfig.JsonConfigRS485.mapping_type : %d\n", v);
@@ -113,12 +113,12 @@ void InitGlobals() {
 
 int ReadFixedPacketConfig(OstrelConfigRecord& config, const std::string& path) {
     TRACE_START(kModule);
-    gw::fwd::ConfigFile f;
+    gw::ConfigReader f;
     if (!f.Load(path))
         return -1;
     gw::fwd::JsonConfig& j = config.JsonConfig;
     auto required_int = [&](const char* key, const char* label, auto* field) {
-        int v = 0;
+        int32_t v = 0;
         if (f.Int(key, &v)) {
             *field = static_cast<std::remove_pointer_t<decltype(field)>>(v);
             std::printf("OstrelConfig.JsonConfig.%s : %d\n", label, v);
@@ -131,9 +131,9 @@ int ReadFixedPacketConfig(OstrelConfigRecord& config, const std::string& path) {
                  &j.ui32_EnableNewLineCharacter);
     required_int("EnableMQTTCommand", "ui32_EnableMQTTCommand", &config.ui32_EnableMQTTCommand);
     std::string sep;
-    if (f.String("BlockSeperatorCharacter", &sep)) {
-        // At most three characters: only the first one separates blocks.
-        j.BlockSeparatorCharacter = sep.substr(0, 3);
+    // At most three characters: only the first one separates blocks.
+    if (f.String("BlockSeperatorCharacter", &sep, 3)) {
+        j.BlockSeparatorCharacter = sep;
     } else {
         std::printf("No '%s' setting in %s file\n", "BlockSeperatorCharacter", path.c_str());
     }
@@ -147,7 +147,7 @@ int ReadFixedPacketConfig(OstrelConfigRecord& config, const std::string& path) {
     };
     optional_text("BoolTrue", &j.BoolTrue, "BoolTrue");
     optional_text("BoolFalse", &j.BoolFalse, "BoolFalse");
-    int v = 0;
+    int32_t v = 0;
     if (f.Int("EnableCustomChar", &v)) {
         j.i8_EnableCustomChar = v;
         std::printf("i8_EnableCustomChar = %d\n", v);
@@ -189,8 +189,8 @@ void ReadConfigFiles() {
     const std::string ai_file =
         RootPath("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg");
     if (gw::fwd::ReadAInputConfig(j, ai_file, kRecord) == 0) {
-        gw::fwd::ConfigFile f;
-        int burst = 0;
+        gw::ConfigReader f;
+        int32_t burst = 0;
         if (f.Load(ai_file) && f.Int("AInputBurstMode", &burst)) {
             Genericcfg.ui32_BurstAIEnable = static_cast<uint32_t>(burst);
             std::printf("Genericcfg.ui32_BurstAIEnable : %d\n", burst);

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "common/board_status.h"
+#include "common/callback_fence.h"
+#include "common/mqtt_helpers.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
@@ -74,11 +76,8 @@ void Positions(gw::records::Source source, size_t* number_pos, size_t* time_pos)
     }
 }
 
-std::string PayloadText(const struct mosquitto_message* msg) {
-    if (msg->payload == nullptr || msg->payloadlen <= 0)
-        return std::string();
-    const char* p = static_cast<const char*>(msg->payload);
-    return std::string(p, strnlen(p, static_cast<size_t>(msg->payloadlen)));
+void ReportMessageFailure(const char* what) {
+    FileLogger(std::string("Message not handled: ") + what);
 }
 
 void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg, bool repeat) {
@@ -246,7 +245,7 @@ void ReadNetworkStatus() {
 void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
                       const struct mosquitto_message* msg) {
     // No exception may cross into libmosquitto's loop.
-    try {
+    CallbackFence(ReportMessageFailure, [&] {
         if (msg == nullptr || msg->topic == nullptr)
             return;
         std::printf("On message mosq1\n");
@@ -264,9 +263,7 @@ void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
         const std::string* response = TopicAt(mosq1_local_cfg.sub_topic, kResponseSubSlot);
         if (response != nullptr && *response == topic)
             RelayCommandResponse(received, msg);
-    } catch (const std::exception& e) {
-        FileLogger(std::string("Message not handled: ") + e.what());
-    }
+    });
 }
 
 }  // namespace gw::mqtt

@@ -20,4 +20,15 @@ const char* SourceName(Source source) {
     return "";
 }
 
+const char* GetDataSourceName(int index) {
+    switch (index) {
+        case kAIO:
+        case kDIO:
+        case kTemperature:
+            return SourceName(static_cast<Source>(index));
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace gw::records

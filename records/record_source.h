@@ -14,6 +14,12 @@ constexpr int kSourceCount = 6;
 // "AIO", "DIO", "TEMPERATURE", "RS485", "RS232", "SNMP"; "" for no source.
 const char* SourceName(Source source);
 
+// The name a source's keys carry in DataSourcesConfig.cfg
+// ("<name>DataSourceEnable", ...): "AIO" for 0, "DIO" for 1, "TEMPERATURE"
+// for 2, nullptr for any other index (the line sources have numbered keys of
+// their own).
+const char* GetDataSourceName(int index);
+
 // Lines of each kind a data-sources table holds.
 constexpr int kMaxRS485Lines = 10;
 constexpr int kMaxRS232Lines = 1;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tests/scratch_root.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 TEST(CheckDirectoryExists, TellsDirectoriesFilesAndMissingPathsApart) {
     ScratchRoot root;

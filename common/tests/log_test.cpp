@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/tests/scratch_root.h"
 #include "common/time_utils.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 const char* const kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})";
 
@@ -168,3 +170,46 @@ TEST_F(LogTest, SignalSafeLineCarriesTheLocalTime) {
 }
 
 }  // namespace
+
+// logrotate is started only when its own size test can pass: once at start,
+// then when the log file has reached the configured size; a configuration
+// without a size still runs after every line.
+TEST_F(LogTest, FileLoggerRunsLogrotateOnlyOnceTheLogHasReachedItsSize) {
+    const struct {
+        const char* directives;
+        bool every_line;
+    } cases[] = {
+        {"    size 1k\n    rotate 2\n    missingok\n", false},
+        {"    rotate 2\n    missingok\n", true},
+        {"    size 1x\n    rotate 2\n    missingok\n", true},  // a size it can't read
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "SizeConfig" + std::to_string(n++);
+        const std::string config = "/etc/logrotate.d/" + name;
+        const std::string log = "/tmp/Log/" + name + "/Log.txt";
+        const std::string status = "/var/lib/logrotate/" + name + ".status";
+        ASSERT_TRUE(root.Write(config, log + " {\n" + c.directives + "}\n"));
+        ASSERT_TRUE(root.Write(log, ""));
+        InitLogFile(log.c_str());
+        SetLogRotateConfig(config.c_str());
+        testing::internal::CaptureStdout();
+
+        vFileLogger("first line");
+        EXPECT_TRUE(root.Exists(status)) << name << ": logrotate runs once at start";
+        ASSERT_EQ(std::remove(root.Path(status).c_str()), 0);
+
+        vFileLogger("a short line");
+        EXPECT_EQ(root.Exists(status), c.every_line) << name;
+
+        // Past the size: logrotate runs and rotates.
+        const std::string long_line(1100, 'x');
+        vFileLogger(long_line.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(root.Exists(status)) << name;
+        if (!c.every_line) {
+            EXPECT_TRUE(root.Exists(log + ".1")) << name << ": the full log was rotated";
+        }
+        SetLogRotateConfig("");
+    }
+}

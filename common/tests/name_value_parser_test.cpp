@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/tests/scratch_root.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 

@@ -9,9 +9,11 @@
 
 #include <string>
 
-#include "common/tests/scratch_root.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 bool IsSocket(const std::string& path) {
     struct stat st;

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
-#include "common/tests/scratch_root.h"
+#include "tests/core/scratch_root.h"
+#include "tests/core/wait.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 TEST(RunCommand, ReturnsTheProgramsExitStatus) {
     EXPECT_EQ(RunCommand({"true"}), 0);
@@ -50,6 +54,30 @@ TEST(RunCommand, CapturesStandardOutput) {
     EXPECT_EQ(RunCommandCapture({"sh", "-c", "echo one; echo two; exit 3"}, &out), 3);
     EXPECT_EQ(out, "one\ntwo\n");
     EXPECT_EQ(RunCommandCapture({"gw-no-such-program"}, &out), -1);
+}
+
+TEST(RunCommandDetached, ReturnsWhileTheProgramRunsAndReapsItWhenItEnds) {
+    ScratchRoot root;
+    // The program goes on after the call returned; its output goes nowhere.
+    ASSERT_TRUE(
+        root.Write("/bin/slow.sh",
+                   "#!/bin/sh\necho noise; echo noise >&2\necho $$ > \"$GATEWAY_ROOT/pid\"\n"
+                   "while [ ! -e \"$GATEWAY_ROOT/go\" ]; do sleep 0.05; done\n"
+                   "printf '%s|' \"$@\" > \"$GATEWAY_ROOT/args\"\n"));
+    ASSERT_EQ(chmod(root.Path("/bin/slow.sh").c_str(), 0755), 0);
+    ASSERT_EQ(RunCommandDetached({"/bin/slow.sh", "a b", "2"}), 0);
+    ASSERT_TRUE(
+        gwtest::WaitUntil([&] { return root.Read("/pid").find('\n') != std::string::npos; }));
+    EXPECT_FALSE(root.Exists("/args")) << "the call waited for the program";
+    const pid_t pid = static_cast<pid_t>(std::stol(root.Read("/pid")));
+    ASSERT_TRUE(root.Write("/go", ""));
+    ASSERT_TRUE(gwtest::WaitUntil([&] { return root.Exists("/args"); }));
+    EXPECT_EQ(root.Read("/args"), "a b|2|");
+    // Reaped: the process is gone, not left as a zombie.
+    EXPECT_TRUE(gwtest::WaitUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
+
+    EXPECT_EQ(RunCommandDetached({"/gw/no/such/program"}), -1);
+    EXPECT_EQ(RunCommandDetached({}), -1);
 }
 
 TEST(MakeDirectories, CreatesEveryLevelUnderTheRoot) {

@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "common/log.h"
-#include "common/tests/scratch_root.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
+
+using gwtest::ScratchRoot;
 
 std::atomic<int> g_bus_calls{0};
 

@@ -3,7 +3,7 @@
 // field list names fields its source knows.
 #include <gtest/gtest.h>
 
-#include "forwarding/config_file.h"
+#include "common/config_reader.h"
 #include "forwarding/json_config.h"
 #include "http_forwarder/quenby_config.h"
 
@@ -12,15 +12,15 @@ namespace {
 
 const std::string kConfig = GW_CONFIG_DIR;
 
-std::string Topic(const ConfigFile& file, const std::string& key) {
+std::string Topic(const ConfigReader& file, const std::string& key) {
     std::string value;
     EXPECT_TRUE(file.String(key, &value)) << key;
     return value;
 }
 
 TEST(ShippedConfig, ForwarderTopicsMeetTheCollectors) {
-    ConfigFile quenby;
-    ConfigFile collector;
+    ConfigReader quenby;
+    ConfigReader collector;
     ASSERT_TRUE(
         quenby.Load(kConfig + "/root/QuenbyAppComponent/etc/Config/QuenbyMosquittoClient.cfg"));
     ASSERT_TRUE(collector.Load(kConfig + "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg"));

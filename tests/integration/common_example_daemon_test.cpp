@@ -29,37 +29,37 @@ class ExampleDaemonIt : public ::testing::Test {
 
 TEST_F(ExampleDaemonIt, RunsOnceAnswersOverMqttAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.Start("example_daemon"));
-    ASSERT_TRUE(first.WaitForOutputLine("There was no Daemon <", 10s));
-    ASSERT_TRUE(first.WaitForOutputLine("Subscribed (mid:", 10s));
+    ASSERT_TRUE(first.WaitForOutputLine("There was no Daemon <"));
+    ASSERT_TRUE(WaitReady(first));
 
     // A second copy finds the first alive and ends at once, status 0.
     ASSERT_TRUE(second.Start("example_daemon"));
-    auto second_status = second.WaitForExit(10s);
+    auto second_status = second.WaitForExit();
     ASSERT_TRUE(second_status.has_value());
     EXPECT_EQ(second_status->Describe(), "exit 0");
-    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon <", 1s));
+    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon <"));
     EXPECT_TRUE(first.Running());
 
     // The first copy's client receives and publishes.
     ASSERT_TRUE(cap.Publish("example/in", "ping%s", 1));
-    auto answer = cap.WaitFor("example/out", 10s);
+    auto answer = cap.WaitFor("example/out");
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->payload, "got:ping%s");
 
     // SIGBUS sent with kill: reported, and the daemon goes on.
     ASSERT_TRUE(first.Signal(SIGBUS));
-    ASSERT_TRUE(first.WaitForOutputLine("ExampleDaemon SIGBUS", 5s));
+    ASSERT_TRUE(first.WaitForOutputLine("ExampleDaemon SIGBUS"));
     EXPECT_TRUE(
-        WaitUntil([&] { return Log().find("ExampleDaemon: SIGBUS") != std::string::npos; }, 5s));
+        WaitUntil([&] { return Log().find("ExampleDaemon: SIGBUS") != std::string::npos; }));
     ASSERT_TRUE(cap.Publish("example/in", "still there", 1));
     auto later = cap.WaitForMatch(
-        "example/out", [](const MqttMessage& m) { return m.payload == "got:still there"; }, 10s);
+        "example/out", [](const MqttMessage& m) { return m.payload == "got:still there"; });
     EXPECT_TRUE(later.has_value());
     EXPECT_TRUE(first.Running());
 
     // SIGTERM: the daemon's texts, exit status 0; the lock path stays behind.
     ASSERT_TRUE(first.Signal(SIGTERM));
-    auto status = first.WaitForExit(10s);
+    auto status = first.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->Describe(), "exit 0");
     EXPECT_EQ(first.CountOutput("ExampleDaemon SIGTERM"), 1);
@@ -70,14 +70,13 @@ TEST_F(ExampleDaemonIt, RunsOnceAnswersOverMqttAndEndsCleanlyOnSigterm) {
 
 TEST_F(ExampleDaemonIt, RestartAfterAKillRecoversTheLockPath) {
     ASSERT_TRUE(first.Start("example_daemon"));
-    ASSERT_TRUE(first.WaitForOutputLine("There was no Daemon <", 10s));
+    ASSERT_TRUE(first.WaitForOutputLine("There was no Daemon <"));
     ASSERT_TRUE(first.Signal(SIGKILL));
-    ASSERT_TRUE(first.WaitForExit(10s).has_value());
+    ASSERT_TRUE(first.WaitForExit().has_value());
 
     ASSERT_TRUE(second.Start("example_daemon"));
-    EXPECT_TRUE(
-        second.WaitForOutputLine("Could not connect to socket, assuming daemon died.", 10s));
-    EXPECT_TRUE(second.WaitForOutputLine("There was no Daemon <", 10s));
+    EXPECT_TRUE(second.WaitForOutputLine("Could not connect to socket, assuming daemon died."));
+    EXPECT_TRUE(second.WaitForOutputLine("There was no Daemon <"));
     EXPECT_TRUE(second.Running());
 }
 

@@ -65,15 +65,13 @@ class MqttClientIt : public ::testing::Test {
     // Publishes on `topic` until the client under test has received a message
     // there (its subscription may still be on the way).
     bool Delivers(const std::string& topic) {
-        return WaitUntil(
-            [&] {
-                if (received.Has(topic)) {
-                    return true;
-                }
-                cap.Publish(topic, "probe", 1);
-                return WaitUntil([&] { return received.Has(topic); }, 300ms);
-            },
-            15s);
+        return WaitUntil([&] {
+            if (received.Has(topic)) {
+                return true;
+            }
+            cap.Publish(topic, "probe", 1);
+            return WaitUntil([&] { return received.Has(topic); }, 300ms);
+        });
     }
 
     int Publish(const std::string& topic, const std::string& payload) {
@@ -115,11 +113,11 @@ TEST_F(MqttClientIt, PublishIsRefusedUntilTheBrokerAcceptsTheConnection) {
     // The real broker comes up; the network thread reconnects and is accepted.
     close(silent);
     ASSERT_TRUE(broker.Start());
-    ASSERT_TRUE(WaitUntil([&] { return cfg.status.load() == STATUS_CONNACK_RECVD; }, 15s));
+    ASSERT_TRUE(WaitUntil([&] { return cfg.status.load() == STATUS_CONNACK_RECVD; }));
     ASSERT_TRUE(cap.Connect());
     ASSERT_TRUE(cap.Subscribe("t/out", 1));
     ASSERT_EQ(Publish("t/out", "late"), 0);
-    auto late = cap.WaitFor("t/out", 10s);
+    auto late = cap.WaitFor("t/out");
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(late->payload, "late") << "the refused message was never queued";
 }
@@ -137,7 +135,7 @@ TEST_F(MqttClientIt, ConnectFailsWithoutABrokerAndALaterAttemptSucceeds) {
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(cap.Connect());
     ASSERT_EQ(mosquitto_client_connect(&cfg), 0);
-    EXPECT_TRUE(WaitUntil([&] { return cfg.status.load() == STATUS_CONNACK_RECVD; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return cfg.status.load() == STATUS_CONNACK_RECVD; }));
     EXPECT_TRUE(Delivers("t/a"));
 }
 
@@ -163,7 +161,7 @@ TEST(MqttClientRefusedIt, ABrokerThatRefusesTheConnectionLeavesTheStatusAtZero) 
         }
         return count;
     };
-    const bool refused = WaitUntil([&] { return refusals() >= 2; }, 15s);
+    const bool refused = WaitUntil([&] { return refusals() >= 2; });
     cfg.topic = "t/out";
     cfg.message = "x";
     cfg.msglen = 1;
@@ -186,7 +184,7 @@ TEST_F(MqttClientIt, EveryTopicIsSubscribedAgainAfterTheBrokerRestarts) {
     }
 
     ASSERT_TRUE(broker.Restart());
-    ASSERT_TRUE(cap.WaitConnected(10s));
+    ASSERT_TRUE(cap.WaitConnected());
     received.Clear();
     for (const char* topic : {"t/a", "t/b/x", "t/c/y/z"}) {
         EXPECT_TRUE(Delivers(topic)) << topic << " after the restart";

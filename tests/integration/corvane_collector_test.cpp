@@ -18,10 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* kDbDir = "/velm/disk/AppData/K718/Corvane/Db/";
-const char* kConfigDir = "/root/CorvaneAppComponent/etc/Config/";
-const char* kSources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
-const char* kGeneric = "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
+const char* kDbDir = board::kCorvaneDbDir;
+const char* kConfigDir = board::kCorvaneConfigDir;
+const char* kSources = board::kDataSourcesCfg;
+const char* kGeneric = board::kCorvaneGenericCfg;
 
 // Records as the acquisition daemons publish them.
 const std::string kAioRecord =
@@ -60,15 +60,15 @@ class CorvaneIt : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        if (FindProgram("Corvane").empty())
-            GTEST_SKIP() << "Corvane not built";
+        ASSERT_TRUE(RequireProgram("Corvane"));
+        ASSERT_TRUE(RequireProgram("sqlite3"));
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/K736/C/+", 1));
-        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
-        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
-        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+        ASSERT_TRUE(cap.Subscribe(topic::kDbPacketsAndAcks, 1));
+        ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
+        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
         // Short passes keep the test quick; the send thread adds 1000 ms to each.
         ASSERT_EQ(root.SetConfigValue(kGeneric, "MainWhileLoopSleepInterval", "100"), 1);
     }
@@ -96,9 +96,7 @@ class CorvaneIt : public ::testing::Test {
     // Starts the collector and waits until its subscriptions are in place.
     void StartCorvane(Process& p) {
         ASSERT_TRUE(p.Start("Corvane"));
-        ASSERT_TRUE(p.WaitForOutputLine("Success: mosquitto_client_connect", 20s));
-        // 18 topics (slots 18 and 19 are empty): one SUBACK line each.
-        ASSERT_TRUE(p.WaitForOutputLine("Subscribed (mid:", 10s, 18));
+        ASSERT_TRUE(WaitReady(p));
     }
 
     std::string Db(const std::string& file) { return root.Path(std::string(kDbDir) + file); }
@@ -120,12 +118,12 @@ class CorvaneIt : public ::testing::Test {
 // and its DbPacket goes out with the exact text.
 TEST_F(CorvaneIt, StoresEachSourceAndForwardsItsDbPacket) {
     StartCorvane(corvane);
-    Publish("IOCard1/K736/A/AIOData", kAioRecord);
-    Publish("IOCard1/K736/D/DIOData", kDioRecord);
-    Publish("IOCard1/K736/T/TemperatureAlarm", kTemperatureRecord);  // alarm slot: type 2
-    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
-    Publish("IOCard1/K736/E/RS232Data", kRS232Record);
-    Publish("IOCard1/K736/E/SNMPData", kSNMPRecord);
+    Publish(topic::kAIOData, kAioRecord);
+    Publish(topic::kDIOData, kDioRecord);
+    Publish(topic::kTemperatureAlarm, kTemperatureRecord);  // alarm slot: type 2
+    Publish(topic::kEnergyMeterData, kMeterRecord);
+    Publish(topic::kRS232Data, kRS232Record);
+    Publish(topic::kSNMPData, kSNMPRecord);
 
     struct Expect {
         const char* db;
@@ -135,30 +133,30 @@ TEST_F(CorvaneIt, StoresEachSourceAndForwardsItsDbPacket) {
         std::string packet;  // with T for the read time
     };
     const std::vector<Expect> expects = {
-        {"AIOCorvaneDB.db", "AIO_table", "IOCard1/K736/C/AIODbPacket",
+        {"AIOCorvaneDB.db", "AIO_table", topic::kAIODbPacket,
          "<|SITE0001|GW0001|0|5|K718_1.0.0|99|1|<|K718|0|5|55|1.23_4.56|2024-05-01 10:00:00|0|"
          "0000-00-00 00:00:00|>|T|>",
          "<,SITE0001,T,1,5,K718_1.0.0,1.23_4.56,0,>"},
-        {"DIOCorvaneDB.db", "DIO_table", "IOCard1/K736/C/DIODbPacket",
+        {"DIOCorvaneDB.db", "DIO_table", topic::kDIODbPacket,
          "<|SITE0001|GW0001|0|12|K718_1.0.0|99|1|<|GW0001|0|12|99|1-0-1-1|01/05/2024 10:00:00|0|"
          "00/00/00 00:00:00|>|T|>",
          "<,SITE0001,T,1,12,K718_1.0.0,1-0-1-1,0,>"},
-        {"TemperatureCorvaneDB.db", "Temperature_table", "IOCard1/K736/C/TemperatureDbPacket",
+        {"TemperatureCorvaneDB.db", "Temperature_table", topic::kTemperatureDbPacket,
          "<|SITE0001|GW0001|2|13|K718_1.0.0|99|1|<|GW0001|0|13|99|21.5-99.99|01/05/2024 10:00:00|0|"
          "00/00/00 00:00:00|>|T|>",
          "<,SITE0001,T,1,13,K718_1.0.0,21.5-99.99,2,>"},
-        {"EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table", "IOCard1/K736/C/RS485DbPacket",
+        {"EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table", topic::kRS485DbPacket,
          "<|1|SITE0001|GW0001|0|7|K718_1.0.0|99|1|GW0001|0|7|1|1|EM6400|0|1||255|40001|3|4|<|"
          "0001-0002-0003-0004|>|2024-05-01 10:00:00|0|0|0|00:00:00|Operator "
          "A|LTE|-71_-95_12_3||T|>",
          "<,SITE0001,T,1,7,K718_1.0.0,1,1,EM6400,1,,40001,3,4,0,255,<,0001-0002-0003-0004,>,1,>,0,"
          "0,"
          "Operator A,LTE,-71_-95_12_3,,0"},
-        {"RS232CorvaneDb.db", "RS232_table", "IOCard1/K736/C/RS232DbPacket",
+        {"RS232CorvaneDb.db", "RS232_table", topic::kRS232DbPacket,
          "<|SITE0001|GW0001|0|8|K718_1.0.0|99|1|SITE0001|0|8|1|1|RS232M|0|1|255|40001|3|2|<|"
          "01-02-03-04|>|2024-05-01 10:00:00|0|00:00:00|T|>",
          "<,SITE0001,T,1,8,K718_1.0.0,1,1,RS232M,1,40001,3,2,0,255,<,01-02-03-04,>,>"},
-        {"SNMPCorvaneDb.db", "SNMP_table", "IOCard1/K736/C/SNMPDbPacket",
+        {"SNMPCorvaneDb.db", "SNMP_table", topic::kSNMPDbPacket,
          "<|SITE0001|GW0001|0|9|K718_1.0.0|99|1|GW0001|0|9|1|3|UPS1|ups|10.0.0.5|161|255|<|"
          "upsBatteryStatus:2-upsInputVoltage:230|>|2024-05-01 10:00:00|0|00:00:00|T|>",
          "<,SITE0001,T,1,9,K718_1.0.0,1,3,UPS1,10.0.0.5,161,0,255,<,"
@@ -171,7 +169,7 @@ TEST_F(CorvaneIt, StoresEachSourceAndForwardsItsDbPacket) {
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.table);
-        auto packet = cap.WaitFor(e.topic, 20s);
+        auto packet = cap.WaitFor(e.topic);
         ASSERT_TRUE(packet.has_value());
         std::string read_time = Sql(e.db, std::string("select RecordReadTime from ") + e.table);
         ASSERT_EQ(read_time.size(), 19u) << read_time;  // "YYYY-MM-DD HH:MM:SS"
@@ -190,8 +188,8 @@ TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
     ASSERT_EQ(root.SetConfigValue(kSources, "AIODataSourcePerPublishInterval", "5"), 1);
     StartCorvane(corvane);
     for (int id = 1; id <= 3; ++id)
-        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
-    const std::string topic = "IOCard1/K736/C/AIODbPacket";
+        Publish(topic::kAIOData, AioRecordWithRequest(id));
+    const std::string packets = topic::kAIODbPacket;
     auto fields_of = [](const std::string& packet) {
         std::vector<std::string> f;
         size_t start = 0;
@@ -201,17 +199,17 @@ TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
         return f;
     };
     auto ack = [&](const std::vector<std::string>& f, const std::string& number, int status) {
-        Publish("IOCard1/K736/C/AIOSendStatus",
-                "<," + f[2] + "," + number + "," + std::to_string(status) + ",01/05/2024 10:00:0" +
-                    std::to_string(status ? 1 : 2) + ",>" + std::string(1, '\0'));
+        Publish(topic::kAIOSendStatus, "<," + f[2] + "," + number + "," + std::to_string(status) +
+                                           ",01/05/2024 10:00:0" + std::to_string(status ? 1 : 2) +
+                                           ",>" + std::string(1, '\0'));
     };
 
-    auto first = cap.WaitFor(topic, 20s);
+    auto first = cap.WaitFor(packets);
     ASSERT_TRUE(first.has_value());
     auto f1 = fields_of(first->payload);
     ASSERT_EQ(f1[3], "1");
     ack(f1, "1", 255);
-    auto second = cap.WaitFor(topic, 10s);
+    auto second = cap.WaitFor(packets);
     ASSERT_TRUE(second.has_value());
     auto f2 = fields_of(second->payload);
     EXPECT_EQ(f2[3], "2");
@@ -219,10 +217,10 @@ TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
     EXPECT_EQ(
         Sql("AIOCorvaneDB.db", "select TxStatus, TxStatusTime from AIO_table where RecordNumber=1"),
         "255|01/05/2024 10:00:01");
-    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), "0\n");  // only RS485 acks touch it
+    EXPECT_EQ(root.Read(board::kGpio42Value), "0\n");  // only RS485 acks touch it
 
     ack(f2, "2", 0);
-    auto again = cap.WaitFor(topic, 10s);
+    auto again = cap.WaitFor(packets);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->payload, second->payload);  // the same row once more
     EXPECT_EQ(
@@ -232,11 +230,11 @@ TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
     // An acknowledgement for row 3 while row 2 is in flight: nothing is released.
     const auto sent_at = std::chrono::steady_clock::now();
     ack(f2, "3", 255);
-    auto retried = cap.WaitFor(topic, 15s);
+    auto retried = cap.WaitFor(packets);
     ASSERT_TRUE(retried.has_value());
     EXPECT_EQ(retried->payload, second->payload);
     EXPECT_GE(std::chrono::steady_clock::now() - sent_at, 3s);  // the 5 s interval, not at once
-    EXPECT_TRUE(corvane.WaitForOutputLine("forcefully sending unsent AIO record = 2", 5s));
+    EXPECT_TRUE(corvane.WaitForOutputLine("forcefully sending unsent AIO record = 2"));
     EXPECT_EQ(Sql("AIOCorvaneDB.db", "select TxStatus from AIO_table where RecordNumber=2"), "0");
 }
 
@@ -246,22 +244,22 @@ TEST_F(CorvaneIt, AcknowledgementsDecideTheNextRow) {
 TEST_F(CorvaneIt, PolledSourceRepeatsItsRowUntilDelivered) {
     EnableOnly({"EMeterRS485Line1DataSourceEnable"});
     StartCorvane(corvane);
-    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
-    const std::string topic = "IOCard1/K736/C/RS485DbPacket";
-    auto first = cap.WaitFor(topic, 20s);
+    Publish(topic::kEnergyMeterData, kMeterRecord);
+    const std::string packets = topic::kRS485DbPacket;
+    auto first = cap.WaitFor(packets);
     ASSERT_TRUE(first.has_value());
     const std::string read_time =
         Sql("EMeterRS485CorvaneDb.db", "select RecordReadTime from EnergyMeter_RS485_table");
     // Any message reopens the send gate: the same row goes again.
-    Publish("IOCard1/K736/C/RS485SendStatus", "<," + read_time + ",1,0,01/05/2024 10:00:05,>");
-    auto again = cap.WaitFor(topic, 10s);
+    Publish(topic::kRS485SendStatus, "<," + read_time + ",1,0,01/05/2024 10:00:05,>");
+    auto again = cap.WaitFor(packets);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->payload, first->payload);
-    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), std::optional<std::string>("1\n"));
+    EXPECT_EQ(root.Read(board::kGpio42Value), std::optional<std::string>("1\n"));
 
-    Publish("IOCard1/K736/C/RS485SendStatus", "<," + read_time + ",1,255,01/05/2024 10:00:06,>");
+    Publish(topic::kRS485SendStatus, "<," + read_time + ",1,255,01/05/2024 10:00:06,>");
     ASSERT_TRUE(corvane.WaitForOutputLine(
-        "There are no RS485DBRecord which are need to be read and publish", 10s));
+        "There are no RS485DBRecord which are need to be read and publish"));
     EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
                   "select TxStatus, TxStatusTime from EnergyMeter_RS485_table"),
               "255|01/05/2024 10:00:06");
@@ -277,9 +275,9 @@ TEST_F(CorvaneIt, RingWrapsKeepsNumberingAndLosesNoRowOnFailedInsert) {
     const std::string db = "AIOCorvaneDB.db";
     const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
     auto store = [&](Process& p, int id, int expected_written) {
-        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
+        Publish(topic::kAIOData, AioRecordWithRequest(id));
         ASSERT_TRUE(
-            p.WaitForOutputLine("AIO DataBase written Successfully", 10s, expected_written));
+            p.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, expected_written));
     };
 
     StartCorvane(corvane);
@@ -290,7 +288,7 @@ TEST_F(CorvaneIt, RingWrapsKeepsNumberingAndLosesNoRowOnFailedInsert) {
     ASSERT_TRUE(corvane.Stop().has_value());
     Process second;
     StartCorvane(second);
-    EXPECT_TRUE(second.WaitForOutputLine("Read last Record number '1' from table 'AIO_table'", 5s));
+    EXPECT_TRUE(second.WaitForOutputLine("Read last Record number '1' from table 'AIO_table'"));
     store(second, 5, 1);
     EXPECT_EQ(Sql(db, rows), "3|3\n1|4\n2|5");
 
@@ -299,8 +297,8 @@ TEST_F(CorvaneIt, RingWrapsKeepsNumberingAndLosesNoRowOnFailedInsert) {
     Sql(db,
         "CREATE TRIGGER refuse BEFORE INSERT ON AIO_table WHEN NEW.RequestId = 666 "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
-    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(666));
-    ASSERT_TRUE(second.WaitForOutputLine("Failure: Fail to write AIO Database", 10s));
+    Publish(topic::kAIOData, AioRecordWithRequest(666));
+    ASSERT_TRUE(second.WaitForOutputLine("Failure: Fail to write AIO Database"));
     EXPECT_EQ(Sql(db, rows), "3|3\n1|4\n2|5");
     store(second, 7, 2);  // number 3 again: the failed write gave it back
     EXPECT_EQ(Sql(db, rows), "1|4\n2|5\n3|7");
@@ -320,11 +318,11 @@ TEST_F(CorvaneIt, FirstRecordsAfterStartEachGetTheirOwnNumber) {
         std::string (*record)(int request_id);
     };
     const Case cases[] = {
-        {"AIODataSourceEnable", "IOCard1/K736/A/AIOData", "AIOCorvaneDB.db", "AIO_table",
+        {"AIODataSourceEnable", topic::kAIOData, "AIOCorvaneDB.db", "AIO_table",
          "AIO DataBase written Successfully", AioRecordWithRequest},
-        {"EMeterRS485Line1DataSourceEnable", "IOCard1/K736/E/EnergyMeterData",
-         "EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table",
-         "Success: EMeter RS485 Line 1 Database Written", MeterRecordWithRequest},
+        {"EMeterRS485Line1DataSourceEnable", topic::kEnergyMeterData, "EMeterRS485CorvaneDb.db",
+         "EnergyMeter_RS485_table", "Success: EMeter RS485 Line 1 Database Written",
+         MeterRecordWithRequest},
     };
     const int kRecords = 6;
     for (const Case& c : cases) {
@@ -334,19 +332,19 @@ TEST_F(CorvaneIt, FirstRecordsAfterStartEachGetTheirOwnNumber) {
             SetCtrl("AIO", "AIDatabaseAccessWaitInterval", "0");
             SetCtrl("RS485", "EMeterRS485DatabaseAccessWaitInterval", "0");
             std::error_code ec;
-            std::filesystem::remove_all(root.Path("/velm/disk/AppData/K718"), ec);
+            std::filesystem::remove_all(root.Path(board::kDiskDir), ec);
             ASSERT_FALSE(ec) << ec.message();
             if (!disk_late) {
-                ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+                ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
             }
             Process p;
             StartCorvane(p);
             if (disk_late) {
-                ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
+                ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
             }
             for (int id = 1; id <= kRecords; ++id)
                 Publish(c.topic, c.record(100 + id));
-            ASSERT_TRUE(p.WaitForOutputLine(c.written, 20s, kRecords));
+            ASSERT_TRUE(p.WaitForOutputLine(c.written, kMustCome, kRecords));
             std::string expected;
             for (int id = 1; id <= kRecords; ++id)
                 expected +=
@@ -373,19 +371,19 @@ TEST_F(CorvaneIt, WriteRolledBackBySqliteLeavesTheRingAsItWas) {
     const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
     StartCorvane(corvane);
     for (int id = 1; id <= 3; ++id) {
-        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
-        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, id));
+        Publish(topic::kAIOData, AioRecordWithRequest(id));
+        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, id));
     }
     // Refused while the row it replaces is gone, i.e. inside the transaction.
     Sql(db,
         "CREATE TRIGGER refuse BEFORE INSERT ON AIO_table WHEN NEW.RequestId = 666 AND NOT "
         "EXISTS (SELECT 1 FROM AIO_table WHERE RecordNumber = NEW.RecordNumber) "
         "BEGIN SELECT RAISE(ROLLBACK, 'refused by test'); END;");
-    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(666));
-    ASSERT_TRUE(corvane.WaitForOutputLine("Failure: Fail to write AIO Database", 10s));
+    Publish(topic::kAIOData, AioRecordWithRequest(666));
+    ASSERT_TRUE(corvane.WaitForOutputLine("Failure: Fail to write AIO Database"));
     EXPECT_EQ(Sql(db, rows), "1|1\n2|2\n3|3");
-    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(7));
-    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, 4));
+    Publish(topic::kAIOData, AioRecordWithRequest(7));
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, 4));
     EXPECT_EQ(Sql(db, rows), "2|2\n3|3\n1|7");
 }
 
@@ -401,21 +399,25 @@ TEST_F(CorvaneIt, NumberingGoesOnWhenTheStartUpReadFailed) {
     const std::string rows = "select RecordNumber, RequestId from AIO_table order by rowid";
     StartCorvane(corvane);
     for (int id = 1; id <= 2; ++id) {
-        Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(id));
-        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s, id));
+        Publish(topic::kAIOData, AioRecordWithRequest(id));
+        ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, id));
     }
     ASSERT_TRUE(corvane.Stop().has_value());
 
+    // The lock is held until the test ends it, however long the start takes.
     Process lock;
-    ASSERT_TRUE(lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", Db(db), ".shell sleep 20"}));
-    ASSERT_TRUE(WaitUntil([&] { return Sql(db, "select count(*) from AIO_table").empty(); }, 10s));
+    ASSERT_TRUE(lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", Db(db), ".shell sleep 600"}));
+    // Locked: the shell, not waiting for the lock, reads nothing.
+    ASSERT_TRUE(WaitUntil([&] {
+        return CommandOutput({"sqlite3", Db(db), "select count(*) from AIO_table"}).empty();
+    }));
     Process second;
     StartCorvane(second);
-    ASSERT_TRUE(second.WaitForOutputLine("can not read last record from table 'AIO_table'", 1s));
+    ASSERT_TRUE(second.WaitForOutputLine("can not read last record from table 'AIO_table'"));
     ASSERT_TRUE(lock.Stop().has_value());
 
-    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(3));
-    ASSERT_TRUE(second.WaitForOutputLine("AIO DataBase written Successfully", 10s));
+    Publish(topic::kAIOData, AioRecordWithRequest(3));
+    ASSERT_TRUE(second.WaitForOutputLine("AIO DataBase written Successfully"));
     EXPECT_EQ(Sql(db, rows), "1|1\n2|2\n3|3");
 }
 
@@ -429,33 +431,32 @@ TEST_F(CorvaneIt, MissingTableIsCreatedAndTheWriteSucceeds) {
     Sql("AIOCorvaneDB.db", "DROP TABLE AIO_table");
     ASSERT_EQ(Sql("AIOCorvaneDB.db", "select count(*) from sqlite_master"), "0");
 
-    Publish("IOCard1/K736/A/AIOData", kAioRecord);
-    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", 10s));
-    EXPECT_TRUE(corvane.WaitForOutputLine("no such table", 1s));
+    Publish(topic::kAIOData, kAioRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully"));
+    EXPECT_TRUE(corvane.WaitForOutputLine("no such table"));
     EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, RequestId, AIValues from AIO_table"),
               "1|5|1.23_4.56");
-    auto packet = cap.WaitFor("IOCard1/K736/C/AIODbPacket", 10s);
+    auto packet = cap.WaitFor(topic::kAIODbPacket);
     ASSERT_TRUE(packet.has_value());
 }
 
 // Nothing is forwarded while /tmp/networkstatus says the WAN is down; all
 // sources are forwarded once it comes up.
 TEST_F(CorvaneIt, ForwardsOnlyWhileTheWanIsUp) {
-    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "0\n"));
     StartCorvane(corvane);
-    Publish("IOCard1/K736/A/AIOData", kAioRecord);
-    Publish("IOCard1/K736/D/DIOData", kDioRecord);
-    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
-    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written", 10s));
+    Publish(topic::kAIOData, kAioRecord);
+    Publish(topic::kDIOData, kDioRecord);
+    Publish(topic::kEnergyMeterData, kMeterRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written"));
     // Two send passes that found the WAN down after every record was stored.
     const int down = corvane.CountOutput("WAN is down.");
-    ASSERT_TRUE(corvane.WaitForOutputLine("WAN is down.", 15s, down + 2));
-    EXPECT_EQ(cap.Count("IOCard1/K736/C/+"), 0u);
+    ASSERT_TRUE(corvane.WaitForOutputLine("WAN is down.", kMustCome, down + 2));
+    EXPECT_EQ(cap.Count(topic::kDbPacketsAndAcks), 0u);
 
-    ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
-    for (const char* topic : {"IOCard1/K736/C/AIODbPacket", "IOCard1/K736/C/DIODbPacket",
-                              "IOCard1/K736/C/RS485DbPacket"})
-        EXPECT_TRUE(cap.WaitFor(topic, 15s).has_value()) << topic;
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
+    for (const char* packets : {topic::kAIODbPacket, topic::kDIODbPacket, topic::kRS485DbPacket})
+        EXPECT_TRUE(cap.WaitFor(packets).has_value()) << packets;
 }
 
 // Outside input that does not fit is refused with a printed line and stores
@@ -465,7 +466,7 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
     EnableOnly({"DIODataSourceEnable", "EMeterRS485Line1DataSourceEnable",
                 "EMeterRS232Line1DataSourceEnable"});
     ASSERT_EQ(root.SetConfigValue(kGeneric, "CustomerDataBaseReadWriteUpdateEnable", "1"), 1);
-    ASSERT_EQ(unlink(root.Path("/tmp/ModemAnalytics.txt").c_str()), 0);
+    ASSERT_EQ(unlink(root.Path(board::kModemAnalytics).c_str()), 0);
     StartCorvane(corvane);
     auto meter = [](const std::string& index, const std::string& line) {
         std::string r = kMeterRecord;
@@ -479,19 +480,18 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
         const char* line;
     };
     const std::vector<Refused> refused = {
-        {"IOCard1/K736/E/EnergyMeterAlarmData", meter("2", "3"),
-         "RS485 record of line 3 is not stored"},
-        {"IOCard1/K736/E/EnergyMeterData", meter("0", "1"), "meter index 0 outside 1..100"},
-        {"IOCard1/K736/E/EnergyMeterData", meter("101", "1"), "meter index 101 outside 1..100"},
-        {"IOCard1/K736/E/RS232Data", "7", "RS232 record without any comma"},
-        {"IOCard1/K736/D/DIOData", std::string(250, 'x'), "DIO record of 250 characters is longer"},
+        {topic::kEnergyMeterAlarmData, meter("2", "3"), "RS485 record of line 3 is not stored"},
+        {topic::kEnergyMeterData, meter("0", "1"), "meter index 0 outside 1..100"},
+        {topic::kEnergyMeterData, meter("101", "1"), "meter index 101 outside 1..100"},
+        {topic::kRS232Data, "7", "RS232 record without any comma"},
+        {topic::kDIOData, std::string(250, 'x'), "DIO record of 250 characters is longer"},
     };
     for (const Refused& r : refused) {
         Publish(r.topic, r.payload);
-        EXPECT_TRUE(corvane.WaitForOutputLine(r.line, 10s)) << r.line;
+        EXPECT_TRUE(corvane.WaitForOutputLine(r.line)) << r.line;
     }
-    Publish("IOCard1/K736/E/EnergyMeterData", kMeterRecord);
-    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written", 10s));
+    Publish(topic::kEnergyMeterData, kMeterRecord);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written"));
     EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
                   "select RecordType, MeterIndex, NetworkOperator, NetworkMode, SignalStrength, "
                   "IMEI from EnergyMeter_RS485_table"),
@@ -507,10 +507,10 @@ TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
     StartCorvane(corvane);
     const std::string big = "\"<\",\"K718\",0,1,55,\"" + std::string(2100, '7') +
                             "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
-    Publish("IOCard1/K736/A/AIOData", big);
-    ASSERT_TRUE(corvane.WaitForOutputLine("does not fit a DbPacket", 20s));
-    Publish("IOCard1/K736/A/AIOData", AioRecordWithRequest(2));
-    auto packet = cap.WaitFor("IOCard1/K736/C/AIODbPacket", 20s);
+    Publish(topic::kAIOData, big);
+    ASSERT_TRUE(corvane.WaitForOutputLine("does not fit a DbPacket"));
+    Publish(topic::kAIOData, AioRecordWithRequest(2));
+    auto packet = cap.WaitFor(topic::kAIODbPacket);
     ASSERT_TRUE(packet.has_value());
     EXPECT_NE(packet->payload.find(",2,2,"), std::string::npos) << packet->payload;
     EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"), "1|1\n2|0");
@@ -521,13 +521,13 @@ TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
 TEST_F(CorvaneIt, EndsWithStatusZeroWhenTheBrokerCannotBeReached) {
     broker.Stop();
     ASSERT_TRUE(corvane.Start("Corvane"));
-    auto st = corvane.WaitForExit(60s);
+    auto st = corvane.WaitForExit(2 * kMustCome);  // three pauses between the attempts
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(*st, (ExitStatus{true, 0, 0}));
     EXPECT_EQ(corvane.CountOutput("Failure: mosquitto_client_connect"), 4);
     EXPECT_EQ(
         corvane.CountOutput("Failure: Mosquitto_Initialization, So returning from Main thread"), 1);
-    auto log = root.Read("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+    auto log = root.Read(board::kCorvaneLog);
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("mosquitto_client_connect failure & number of retries over"),
               std::string::npos);
@@ -542,22 +542,22 @@ TEST_F(CorvaneIt, SecondInstanceExitsAndSigtermEndsWithZero) {
     StartCorvane(corvane);
     Process second;
     ASSERT_TRUE(second.Start("Corvane"));
-    auto st2 = second.WaitForExit(10s);
+    auto st2 = second.WaitForExit();
     ASSERT_TRUE(st2.has_value());
     EXPECT_EQ(*st2, (ExitStatus{true, 0, 0}));
     EXPECT_GE(second.CountOutput("Client able to connect to Daemon"), 1);
     EXPECT_TRUE(corvane.Running());
 
     ASSERT_TRUE(corvane.Signal(SIGBUS));  // sent with kill: logged, the daemon goes on
-    ASSERT_TRUE(corvane.WaitForOutputLine("Corvane SIGBUS", 5s));
+    ASSERT_TRUE(corvane.WaitForOutputLine("Corvane SIGBUS"));
     EXPECT_TRUE(corvane.Running());
 
     ASSERT_TRUE(corvane.Signal(SIGTERM));
-    auto st = corvane.WaitForExit(10s);
+    auto st = corvane.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(*st, (ExitStatus{true, 0, 0}));
     EXPECT_GE(corvane.CountOutput("Corvane SIGTERM"), 1);
-    auto log = root.Read("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+    auto log = root.Read(board::kCorvaneLog);
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("Corvane: SIGBUS"), std::string::npos);
     EXPECT_NE(log->find("Corvane: SIGTERM"), std::string::npos);

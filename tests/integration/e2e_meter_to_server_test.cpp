@@ -11,11 +11,8 @@
 namespace quenbytest {
 namespace {
 
-const char* const kRS485Db = "/velm/disk/AppData/K718/Corvane/Db/EMeterRS485CorvaneDb.db";
-const char* const kMultiReq = "IOCard1/K736/E/AppDataMultiReq";
-const char* const kMeterData = "IOCard1/K736/E/EnergyMeterData";
+using namespace gwtest;
 
-// Standard output of a command run without a shell.
 // Value 3 (the record number) of a CSV document.
 int RecordNumberOf(const std::string& document) {
     size_t start = 0;
@@ -32,20 +29,21 @@ int RecordNumberOf(const std::string& document) {
 class MeterToServer : public QuenbyRig {
   protected:
     void SetUp() override {
-        for (const char* daemon : {"Corvane", "Pellmar"}) {
-            if (FindProgram(daemon).empty()) {
-                GTEST_SKIP() << daemon << " not built";
-            }
+        for (const char* program : {"Corvane", "Pellmar", "sqlite3"}) {
+            ASSERT_TRUE(RequireProgram(program));
         }
         QuenbyRig::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // The shipped document format: CSV lines with converted register blocks.
         Set(kFixedPacketCfg, "EnableJSON", "0");
         Set(kSourcesCfg, "NoOfSources", "3");
         ASSERT_TRUE(meter.Start(1502));
         meter.Device().SetHolding(0, {230, 0, 0x4120, 0x0000});
-        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
-        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
+        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
         // Line 1: one Modbus TCP meter with one block of four holding
         // registers, and its register maps.
         ASSERT_TRUE(root.Write(
@@ -71,40 +69,33 @@ class MeterToServer : public QuenbyRig {
         }
         Set(kSourcesCfg, "NoOfEMetersInLine1", "1");
         Set(kSourcesCfg, "NoOfBlocks1_1", "1");
-        Set("/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg", "MainWhileLoopSleepInterval",
-            "100");
-        Set("/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg",
-            "MainLoopWaitIntervalInMilliSeconds", "50");
-        ASSERT_TRUE(capture.Subscribe("IOCard1/#", 2));
+        Set(board::kCorvaneGenericCfg, "MainWhileLoopSleepInterval", "100");
+        Set(board::kPellmarMqttCfg, "MainLoopWaitIntervalInMilliSeconds", "50");
+        ASSERT_TRUE(capture.Subscribe(topic::kAllLocal, 2));
 
         ASSERT_TRUE(corvane.Start("Corvane"));
-        ASSERT_TRUE(corvane.WaitForOutputLine("Subscribed (mid:", 20s, 18));
+        ASSERT_TRUE(WaitReady(corvane));
         StartQuenby();
         ASSERT_TRUE(pellmar.Start("Pellmar"));
-        ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s));
+        ASSERT_TRUE(WaitReady(pellmar, {&capture}));
     }
 
-    // Asks the meter poller for line 1 (as the request scheduler does) until
-    // a meter record with that request id is out.
+    // Asks the meter poller for line 1, as the request scheduler does, and
+    // waits for the meter record of that request id.
     void ReadMeter(int request_id) {
-        const std::string request = "<,12," + std::to_string(request_id) + ",1,>";
         const std::string marker = ",0," + std::to_string(request_id) + ",1,";
-        bool read = false;
-        for (int attempt = 0; attempt < 20 && !read; ++attempt) {
-            ASSERT_TRUE(capture.Publish(kMultiReq, request, 1));
-            read = capture
-                       .WaitForMatch(
-                           kMeterData,
-                           [&](const MqttMessage& m) {
-                               return m.payload.find(marker) != std::string::npos;
-                           },
-                           1500ms)
-                       .has_value();
-        }
-        ASSERT_TRUE(read) << "no meter record for request " << request_id;
+        ASSERT_TRUE(capture.Publish(topic::kAppDataMultiReq,
+                                    "<,12," + std::to_string(request_id) + ",1,>", 1));
+        ASSERT_TRUE(capture
+                        .WaitForMatch(topic::kEnergyMeterData,
+                                      [&](const MqttMessage& m) {
+                                          return m.payload.find(marker) != std::string::npos;
+                                      })
+                        .has_value())
+            << "no meter record for request " << request_id;
     }
 
-    std::string Sql(const std::string& sql) { return gwtest::SqliteRows(root.Path(kRS485Db), sql); }
+    std::string Sql(const std::string& sql) { return SqliteRows(root.Path(board::kRS485Db), sql); }
 
     ModbusTcpSim meter;
     Process corvane;
@@ -113,42 +104,37 @@ class MeterToServer : public QuenbyRig {
 
 TEST_F(MeterToServer, RegistersReachTheServerAndTheRowIsMarkedDelivered) {
     ReadMeter(1);
-    ASSERT_TRUE(server.WaitForCount(1, 30s));
+    ASSERT_TRUE(server.WaitForCount(1));
     const HttpRequest request = server.Requests()[0];
     // The meter's words E6, 0, 4120, 0 as the named values 230 and 10.0000.
     EXPECT_NE(request.body.find(",<,230,10.0000,>,0,>,"), std::string::npos) << request.body;
     EXPECT_EQ(request.body.rfind("<,SITE0001,", 0), 0u) << request.body;
     EXPECT_NE(request.body.find(",PM5560,"), std::string::npos);
     EXPECT_EQ(RecordNumberOf(request.body), 1);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return Sql("select TxStatus from EnergyMeter_RS485_table "
-                       "where RecordNumber=1") == "255";
-        },
-        20s))
-        << Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Sql("select TxStatus from EnergyMeter_RS485_table "
+                   "where RecordNumber=1") == "255";
+    })) << Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table");
 }
 
 TEST_F(MeterToServer, RowsWaitWhileTheServerIsDownAndAllArriveInOrder) {
     ReadMeter(1);
-    ASSERT_TRUE(server.WaitForCount(1, 30s));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Sql("select TxStatus from EnergyMeter_RS485_table "
-                       "where RecordNumber=1") == "255";
-        },
-        20s));
+    ASSERT_TRUE(server.WaitForCount(1));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Sql("select TxStatus from EnergyMeter_RS485_table "
+                   "where RecordNumber=1") == "255";
+    }));
     server.Stop();
-    const size_t failures_before = capture.Count("IOCard1/K736/C/RS485SendStatus");
+    const size_t failures_before = capture.Count(topic::kRS485SendStatus);
     for (int request_id = 2; request_id <= 4; ++request_id) {
         meter.Device().SetHolding(0, static_cast<uint16_t>(230 + request_id));
         ReadMeter(request_id);
     }
     ASSERT_TRUE(
-        WaitUntil([&] { return Sql("select count(*) from EnergyMeter_RS485_table") == "4"; }, 20s));
+        WaitUntil([&] { return Sql("select count(*) from EnergyMeter_RS485_table") == "4"; }));
     // The forwarder keeps answering 0 and the rows stay unsent.
-    ASSERT_TRUE(capture.WaitForCount("IOCard1/K736/C/RS485SendStatus", failures_before + 2, 20s));
-    for (const MqttMessage& ack : capture.Messages("IOCard1/K736/C/RS485SendStatus")) {
+    ASSERT_TRUE(capture.WaitForCount(topic::kRS485SendStatus, failures_before + 2));
+    for (const MqttMessage& ack : capture.Messages(topic::kRS485SendStatus)) {
         if (ack.payload.find(",2,") != std::string::npos) {
             EXPECT_NE(ack.payload.find(",2,0,"), std::string::npos) << ack.payload;
         }
@@ -159,12 +145,13 @@ TEST_F(MeterToServer, RowsWaitWhileTheServerIsDownAndAllArriveInOrder) {
     EXPECT_EQ(server.Count(), 1u);
 
     ASSERT_TRUE(server.Start());
+    // Four rows, each on its own send pass.
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Sql("select count(*) from EnergyMeter_RS485_table "
                        "where TxStatus=255") == "4";
         },
-        60s))
+        2 * kMustCome))
         << Sql("select RecordNumber, TxStatus from EnergyMeter_RS485_table");
     // Every row arrived, in order, each with its own reading.
     std::vector<int> order;

@@ -9,7 +9,9 @@
 
 namespace {
 
+using namespace gwtest;
 using namespace ostrel_rig;
+using namespace std::chrono_literals;
 
 class OstrelBridge : public OstrelRig {};
 
@@ -25,30 +27,31 @@ TEST_F(OstrelBridge, CommandsRelayedWholeAndNotRetainedResponsesGoBack) {
         command += "00FF-";
     command += "\nforged log line,>";
     ASSERT_TRUE(server.Publish(kCommandExt, command, 2, true));
-    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    auto relayed = collector.WaitFor(kCommandOut);
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->payload, command);
     EXPECT_FALSE(relayed->retain);
-    EXPECT_TRUE(
-        WaitUntil([&] { return Log().find("\\nforged log line") != std::string::npos; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("\\nforged log line") != std::string::npos; }));
     EXPECT_EQ(Log().find("\nforged log line"), std::string::npos);
 
     // Nothing is stored on the local command topic: a command processor that
-    // subscribes again gets no command replayed.
+    // subscribes again gets no command replayed (a retained one would reach it
+    // before anything it publishes itself afterwards).
     MqttCapture late{"127.0.0.1", 1883};
     ASSERT_TRUE(late.Connect());
     ASSERT_TRUE(late.Subscribe(kCommandOut, 2));
-    EXPECT_FALSE(late.WaitFor(kCommandOut, 1500ms).has_value());
+    ASSERT_TRUE(late.Sync());
+    EXPECT_EQ(late.Count(kCommandOut), 0u);
 
     // The command processor's response carries its NUL; the server gets the
     // text before it, also while the network status file says down.
-    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "0\n"));
     const std::string response = "<,17,WriteRS485Data=SUCCESS,2026-12-17 10:00:00,>";
     ASSERT_TRUE(collector.Publish(kResponseIn, response + std::string(1, '\0'), 2));
-    auto out = server.WaitFor(kResponseExt, 10s);
+    auto out = server.WaitFor(kResponseExt);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->payload, response);
-    EXPECT_TRUE(ostrel.WaitForOutputLine("Control DO Response Sent Successfully", 5s));
+    EXPECT_TRUE(ostrel.WaitForOutputLine("Control DO Response Sent Successfully"));
     // A response is not a record: no acknowledgement goes to the collector.
     EXPECT_EQ(collector.Count("IOCard1/K736/C/#"), 0u);
 }
@@ -62,15 +65,15 @@ TEST_F(OstrelBridge, OwnPublishTopicsAreNeverRelayedAsCommands) {
     ASSERT_TRUE(StartOstrel());
 
     ASSERT_TRUE(collector.Publish(kResponseIn, "<,3,DO=FAIL,2026-12-17 10:00:00,>", 2));
-    ASSERT_TRUE(server.WaitFor(kResponseExt, 10s).has_value());
+    ASSERT_TRUE(server.WaitFor(kResponseExt).has_value());
     ASSERT_TRUE(server.Publish(kCommandExt, "<,4,READIO,>", 2));
-    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    auto relayed = collector.WaitFor(kCommandOut);
     ASSERT_TRUE(relayed.has_value());
     // Only the server's command came in; the forwarder's own response did not
     // come back as a command.
     EXPECT_EQ(relayed->payload, "<,4,READIO,>");
     EXPECT_EQ(collector.Count(kCommandOut), 1u);
-    EXPECT_TRUE(ostrel.WaitForOutputLine("not relayed", 5s));
+    EXPECT_TRUE(ostrel.WaitForOutputLine("not relayed"));
 }
 
 TEST_F(OstrelBridge, CertificateLoginAndSecretsNeverShown) {
@@ -81,11 +84,11 @@ TEST_F(OstrelBridge, CertificateLoginAndSecretsNeverShown) {
     ASSERT_TRUE(ConnectCollector());
     ASSERT_TRUE(StartOstrel());
     ASSERT_TRUE(server.Publish(kCommandExt, "<,9,READALL,>", 1));
-    ASSERT_TRUE(collector.WaitFor(kCommandOut, 10s).has_value());
+    ASSERT_TRUE(collector.WaitFor(kCommandOut).has_value());
     EXPECT_GE(external->CountLog("gateway-client"), 1);
 
     ASSERT_TRUE(ostrel.Signal(SIGTERM));
-    const auto st = ostrel.WaitForExit(10s);
+    const auto st = ostrel.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_TRUE(st->exited);
     EXPECT_EQ(st->code, 0);
@@ -98,7 +101,7 @@ TEST_F(OstrelBridge, PasswordLoginAlsoKeepsThePasswordSecret) {
     ASSERT_TRUE(StartExternal());
     ASSERT_TRUE(StartOstrel());
     ASSERT_TRUE(WaitUntil(
-        [&] { return Log().find("Connected to the external broker") != std::string::npos; }, 5s));
+        [&] { return Log().find("Connected to the external broker") != std::string::npos; }));
     for (const std::string& text : {ostrel.Stdout(), ostrel.Stderr(), Log()})
         EXPECT_EQ(text.find(kPassword), std::string::npos);
 }
@@ -113,10 +116,10 @@ TEST_F(OstrelBridge, EncryptedKeyWithoutPassPhraseFailsAtOnce) {
     ASSERT_TRUE(StartExternal(o));
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
     // No prompt, no hang: the attempt fails with the reason in the log.
-    ASSERT_TRUE(ostrel.WaitForOutputLine(" res_mosq2_connect : ", 10s));
+    ASSERT_TRUE(ostrel.WaitForOutputLine(" res_mosq2_connect : "));
     EXPECT_EQ(ostrel.CountOutput(" res_mosq2_connect : 0"), 0);
     EXPECT_TRUE(WaitUntil(
-        [&] { return Log().find("is encrypted and no pass phrase") != std::string::npos; }, 5s));
+        [&] { return Log().find("is encrypted and no pass phrase") != std::string::npos; }));
     EXPECT_TRUE(ostrel.Running());
 }
 
@@ -124,17 +127,17 @@ TEST_F(OstrelBridge, PlainTextNeedsItsOwnOptIn) {
     ASSERT_EQ(root.SetConfigValue(kExternalCfg, "enable_tls_ca_certificate", "0"), 1);
     ASSERT_TRUE(StartExternal());
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("needs TLS") != std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("needs TLS") != std::string::npos; }));
     // Nothing was attempted; the daemon idles holding its instance socket.
-    EXPECT_TRUE(WaitUntil([&] { return Log().find("OstrelApp idle") != std::string::npos; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("OstrelApp idle") != std::string::npos; }));
     EXPECT_EQ(ostrel.CountOutput("res_mosq2_connect"), 0);
     EXPECT_TRUE(ostrel.Running());
     Process second;
     ASSERT_TRUE(second.Start("Ostrel", {"OstrelApp"}));
-    const auto st = second.WaitForExit(10s);
+    const auto st = second.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(st->code, 1);
-    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon", 1s));
+    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon"));
 }
 
 TEST_F(OstrelBridge, EnableMQTTCommandStopsRelayingButCommandsStillFlowIn) {
@@ -142,17 +145,21 @@ TEST_F(OstrelBridge, EnableMQTTCommandStopsRelayingButCommandsStillFlowIn) {
     ASSERT_TRUE(StartExternal());
     ASSERT_TRUE(ConnectCollector());
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
-    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 20s));
-    ASSERT_TRUE(ostrel.WaitForOutputLine("On connect mosq1", 10s));
+    // Ready with its external subscription alone: the local client subscribes
+    // nothing in this mode.
+    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }));
+    ASSERT_TRUE(ostrel.WaitForOutputLine("On connect mosq1"));
     EXPECT_EQ(ostrel.CountOutput("Subscribing mosq1_local_cfg"), 0);
     ASSERT_TRUE(server.Publish(kCommandExt, "<,5,SYS_REBOOT=1,>", 2));
-    auto relayed = collector.WaitFor(kCommandOut, 10s);
+    auto relayed = collector.WaitFor(kCommandOut);
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->payload, "<,5,SYS_REBOOT=1,>");
-    // Rows are neither relayed nor acknowledged.
+    // Rows are neither relayed nor acknowledged. Nothing the forwarder does
+    // on the local broker follows a row in this mode, so there is no answer to
+    // wait for: the acknowledgement is given the time one takes.
     ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
-    EXPECT_FALSE(collector.WaitFor("IOCard1/K736/C/DIOSendStatus", 1500ms).has_value());
-    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 0u);
+    EXPECT_FALSE(collector.WaitFor(topic::kDIOSendStatus, 1500ms).has_value());
+    EXPECT_EQ(server.Count(topic::kExternalDIO), 0u);
 }
 
 TEST_F(OstrelBridge, PlainTextOptInWarnsAndNeverSendsTheLogin) {
@@ -163,13 +170,13 @@ TEST_F(OstrelBridge, PlainTextOptInWarnsAndNeverSendsTheLogin) {
     ASSERT_TRUE(ConnectCollector());
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
     ASSERT_TRUE(WaitUntil(
-        [&] { return Log().find("Connected to the external broker") != std::string::npos; }, 15s));
+        [&] { return Log().find("Connected to the external broker") != std::string::npos; }));
     EXPECT_NE(Log().find("WARNING: the external broker connection runs without TLS"),
               std::string::npos);
     EXPECT_EQ(external->CountLog("u'gateway'"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 10s));
+    ASSERT_TRUE(WaitReady(ostrel, {nullptr, &local, external.get()}));
     ASSERT_TRUE(server.Publish(kCommandExt, "<,6,READIO,>", 1));
-    EXPECT_TRUE(collector.WaitFor(kCommandOut, 10s).has_value());
+    EXPECT_TRUE(collector.WaitFor(kCommandOut).has_value());
 }
 
 // A server that cannot prove it is the configured host is never talked to.
@@ -197,15 +204,15 @@ TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
     // The client ends the handshake with an alert (the broker logs it), in
     // the first connect or in the loop right after it.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return external->CountLog("OpenSSL Error") > 0 ||
-                   ostrel.CountOutput("res_mosq2_connect : 8") > 0;
-        },
-        15s));
+    ASSERT_TRUE(WaitUntil([&] {
+        return external->CountLog("OpenSSL Error") > 0 ||
+               ostrel.CountOutput("res_mosq2_connect : 8") > 0;
+    }));
     ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
-    // Neither the login nor any record reaches the broker.
-    EXPECT_FALSE(server.WaitFor("Gateway/#", 1500ms).has_value());
+    // Neither the login nor any record reaches the broker. The forwarder
+    // serves the local broker only once the external connection is made, so
+    // nothing answers the row: it is given the time a delivery takes.
+    EXPECT_FALSE(server.WaitFor(topic::kExternalAll, 1500ms).has_value());
     EXPECT_EQ(external->CountLog("as gateway"), 0);
     EXPECT_EQ(external->CountLog("u'gateway'"), 0);
     EXPECT_EQ(ostrel.CountOutput("On connect mosq2"), 0);

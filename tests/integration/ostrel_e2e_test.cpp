@@ -11,21 +11,16 @@
 
 namespace {
 
+using namespace gwtest;
 using namespace ostrel_rig;
 
-constexpr const char* kSources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
-constexpr const char* kMeterDb = "/velm/disk/AppData/K718/Corvane/Db/EMeterRS485CorvaneDb.db";
-
-// The sqlite3 shell's answer to one statement.
-std::string Sql(const std::string& db, const std::string& sql) {
-    return gwtest::SqliteRows(db, sql);
-}
+constexpr const char* kSources = board::kDataSourcesCfg;
 
 class OstrelEndToEnd : public OstrelRig {
   protected:
     void SetUp() override {
-        if (FindProgram("Corvane").empty() || FindProgram("Pellmar").empty())
-            GTEST_SKIP() << "Corvane or Pellmar not built";
+        for (const char* program : {"Corvane", "Pellmar", "sqlite3"})
+            ASSERT_TRUE(RequireProgram(program));
         OstrelRig::SetUp();
         if (HasFatalFailure())
             return;
@@ -40,15 +35,14 @@ class OstrelEndToEnd : public OstrelRig {
         ASSERT_EQ(
             root.SetConfigValue(kSources, "EMeterRS485Line1DataSourcePerPublishInterval", "3600"),
             1);
-        ASSERT_TRUE(root.Write("/tmp/ModemAnalytics.txt", "Operator A,LTE,x,-71,-95,12,3\n"));
-        ASSERT_TRUE(root.MakeDirs("/velm/disk/AppData/K718"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
-        ASSERT_EQ(root.SetConfigValue("/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg",
-                                      "MainWhileLoopSleepInterval", "100"),
-                  1);
-        ASSERT_EQ(root.SetConfigValue("/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg",
-                                      "MainLoopWaitIntervalInMilliSeconds", "50"),
-                  1);
+        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
+        ASSERT_EQ(
+            root.SetConfigValue(board::kCorvaneGenericCfg, "MainWhileLoopSleepInterval", "100"), 1);
+        ASSERT_EQ(
+            root.SetConfigValue(board::kPellmarMqttCfg, "MainLoopWaitIntervalInMilliSeconds", "50"),
+            1);
         // One Modbus TCP meter with two holding registers.
         pellmar_it::TestMeter meter;
         meter.comm_type = 2;
@@ -56,10 +50,8 @@ class OstrelEndToEnd : public OstrelRig {
         meter.meter_id = 1;
         meter.port = 1502;
         meter.blocks = {{40001, 2, 3}};
-        ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg",
-                               pellmar_it::DeviceFile(1, {meter})));
-        ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg",
-                               pellmar_it::DeviceFile(2, {})));
+        ASSERT_TRUE(root.Write(board::kLine1DevicesCfg, pellmar_it::DeviceFile(1, {meter})));
+        ASSERT_TRUE(root.Write(board::kLine2DevicesCfg, pellmar_it::DeviceFile(2, {})));
         ASSERT_TRUE(meter_sim.Start(1502));
         meter_sim.Device().SetHolding(0, {0x1234, 0x5678});
     }
@@ -74,34 +66,27 @@ TEST_F(OstrelEndToEnd, MeterReadingReachesTheServerAndTheRowIsMarkedDelivered) {
     ASSERT_TRUE(ConnectCollector());
     ASSERT_TRUE(StartOstrel());
     ASSERT_TRUE(corvane.Start("Corvane"));
-    ASSERT_TRUE(corvane.WaitForOutputLine("Subscribed (mid:", 20s, 18));
+    ASSERT_TRUE(WaitReady(corvane));
     ASSERT_TRUE(pellmar.Start("Pellmar"));
-    ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s));
+    ASSERT_TRUE(WaitReady(pellmar, {&collector}));
 
-    // The scheduler's request for line 1, repeated until Pellmar has
-    // subscribed and read the meter.
-    std::optional<MqttMessage> doc;
-    for (int i = 0; i < 20 && !doc; ++i) {
-        ASSERT_TRUE(collector.Publish("IOCard1/K736/E/AppDataMultiReq", "<,12,7,1,>", 1));
-        doc = server.WaitFor("Gateway/K736/RS485", 3s);
-    }
+    // The scheduler's request for line 1.
+    ASSERT_TRUE(collector.Publish(topic::kAppDataMultiReq, "<,12,7,1,>", 1));
+    auto doc = server.WaitFor(topic::kExternalRS485);
     ASSERT_TRUE(doc.has_value()) << "no record reached the external broker";
     // The row as the collector joined it: start mark, the meter's register
     // words, and record number 1.
     EXPECT_EQ(doc->payload.rfind("<,", 0), 0u) << doc->payload;
     EXPECT_NE(doc->payload.find(",1234-5678,"), std::string::npos) << doc->payload;
 
-    auto ack = collector.WaitFor("IOCard1/K736/C/RS485SendStatus", 10s);
+    auto ack = collector.WaitFor(topic::kRS485SendStatus);
     ASSERT_TRUE(ack.has_value());
     EXPECT_NE(ack->payload.find(",255,"), std::string::npos) << ack->payload;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return Sql(root.Path(kMeterDb),
-                       "select TxStatus from EnergyMeter_RS485_table order by RecordNumber "
-                       "limit 1") == "255";
-        },
-        15s))
-        << Sql(root.Path(kMeterDb), "select * from EnergyMeter_RS485_table");
+    EXPECT_TRUE(WaitUntil([&] {
+        return SqliteRows(root.Path(board::kRS485Db),
+                          "select TxStatus from EnergyMeter_RS485_table order by RecordNumber "
+                          "limit 1") == "255";
+    })) << SqliteRows(root.Path(board::kRS485Db), "select * from EnergyMeter_RS485_table");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace gwtest;
 using namespace ostrel_rig;
 
 std::string Join(const std::vector<std::string>& values) {
@@ -70,18 +71,16 @@ struct Flow {
 
 const std::vector<Flow>& Flows() {
     static const std::vector<Flow> flows = {
-        {kRS485In, "Gateway/K736/RS485", "IOCard1/K736/C/RS485SendStatus", &kRS485Row,
+        {kRS485In, topic::kExternalRS485, topic::kRS485SendStatus, &kRS485Row,
          "2026-12-17 10:00:00", 21},
-        {kRS232In, "Gateway/K736/RS232", "IOCard1/K736/C/RS232SendStatus", &kRS232Row,
+        {kRS232In, topic::kExternalRS232, topic::kRS232SendStatus, &kRS232Row,
          "2026-12-17 10:00:01", 4464},  // 70000 modulo 65536
-        {kSNMPIn, "Gateway/K736/SNMP", "IOCard1/K736/C/SNMPSendStatus", &kSNMPRow,
-         "2026-12-17 10:00:02", 23},
-        {kDIOIn, "Gateway/K736/DIO", "IOCard1/K736/C/DIOSendStatus", &kDIORow,
-         "2026-12-17 10:00:03", 24},
-        {kTempIn, "Gateway/K736/Temperature", "IOCard1/K736/C/TemperatureSendStatus", &kTempRow,
+        {kSNMPIn, topic::kExternalSNMP, topic::kSNMPSendStatus, &kSNMPRow, "2026-12-17 10:00:02",
+         23},
+        {kDIOIn, topic::kExternalDIO, topic::kDIOSendStatus, &kDIORow, "2026-12-17 10:00:03", 24},
+        {kTempIn, topic::kExternalTemperature, topic::kTemperatureSendStatus, &kTempRow,
          "2026-12-17 10:00:04", 25},
-        {kAIOIn, "Gateway/K736/AIO", "IOCard1/K736/C/AIOSendStatus", &kAIORow,
-         "2026-12-17 10:00:05", 26},
+        {kAIOIn, topic::kExternalAIO, topic::kAIOSendStatus, &kAIORow, "2026-12-17 10:00:05", 26},
     };
     return flows;
 }
@@ -90,7 +89,7 @@ class OstrelRecords : public OstrelRig {
   protected:
     // The document layouts and input counts of the JSON cases.
     void WriteJsonLayouts() {
-        const std::string dir = "/root/JSONParametersAppComponent/etc/Config/";
+        const std::string dir = board::kJsonParametersDir;
         auto files = [&](const char* name, const std::string& keys, const std::string& list) {
             ASSERT_TRUE(root.Write(dir + "JsonKeyParameters" + name + ".cfg", keys));
             ASSERT_TRUE(root.Write(dir + "JsonKeyParameters" + name + "Index.cfg", list));
@@ -116,20 +115,15 @@ class OstrelRecords : public OstrelRig {
               "TemperatureValues2\n");
         files("AIO", "AIRecordNumber = \"rec\";\nAIValues1 = \"a1\";\nAIValues2 = \"a2\";\n",
               "AIRecordNumber\nAIValues1\nAIValues2\n");
-        ASSERT_TRUE(root.Write("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg",
-                               "NoOfSources = 6;\n"));
-        ASSERT_TRUE(
-            root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg",
-                       "NoOfDInput = 2;\n"));
-        ASSERT_TRUE(root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg",
-                               "DInput1Enable = 1;\nDInput2Enable = 1;\n"));
-        ASSERT_TRUE(root.Write("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg",
-                               "NoOfTemperatureSensors = 2;\n"));
+        ASSERT_TRUE(root.Write(board::kDataSourcesCfg, "NoOfSources = 6;\n"));
+        ASSERT_TRUE(root.Write(board::kKestwinParametersCfg, "NoOfDInput = 2;\n"));
+        ASSERT_TRUE(root.Write(board::kKestwinCfg, "DInput1Enable = 1;\nDInput2Enable = 1;\n"));
+        ASSERT_TRUE(root.Write(board::kOvestaParametersCfg, "NoOfTemperatureSensors = 2;\n"));
         SetAnalog(0);
     }
 
     void SetAnalog(int burst) {
-        ASSERT_TRUE(root.Write("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg",
+        ASSERT_TRUE(root.Write(board::kTamselWebCfg,
                                "NoOfAInput = 2;\nAInput1Enable = 1;\nAInput2Enable = 1;\n"
                                "AInputBurstMode = " +
                                    std::to_string(burst) + ";\n"));
@@ -143,10 +137,10 @@ class OstrelRecords : public OstrelRig {
             const Flow& f = Flows()[i];
             SCOPED_TRACE(f.in);
             ASSERT_TRUE(collector.Publish(f.in, *f.row, 2));
-            auto doc = server.WaitFor(f.out, 10s);
+            auto doc = server.WaitFor(f.out);
             ASSERT_TRUE(doc.has_value());
             EXPECT_EQ(doc->payload, documents[i]);
-            auto ack = collector.WaitFor(f.ack, 10s);
+            auto ack = collector.WaitFor(f.ack);
             ASSERT_TRUE(ack.has_value());
             EXPECT_TRUE(IsAck(ack->payload, f.read_time, f.number, 255)) << ack->payload;
             EXPECT_EQ(ack->payload.find('\0'), std::string::npos);
@@ -180,13 +174,13 @@ TEST_F(OstrelRecords, JsonDocumentsOfEverySource) {
 TEST_F(OstrelRecords, MeterRegistersNamedInTheNewLineLayout) {
     SetFixedPacket(1, 1, 1);
     WriteJsonLayouts();
-    ASSERT_TRUE(root.Write("/root/JSONParametersAppComponent/etc/Config/JsonKeyParametersRS485.cfg",
+    ASSERT_TRUE(root.Write(std::string(board::kJsonParametersDir) + "JsonKeyParametersRS485.cfg",
                            "SiteID = \"site\";\nEMeterREG2 = \"data\";\nimei = \"imei\";\n"));
     ASSERT_TRUE(
-        root.Write("/root/JSONParametersAppComponent/etc/Config/JsonKeyParametersRS485Index.cfg",
+        root.Write(std::string(board::kJsonParametersDir) + "JsonKeyParametersRS485Index.cfg",
                    "SiteID\nEMeterREG2\nimei\n"));
     // Meter 1 of line 1: its first register read as an unsigned word.
-    ASSERT_TRUE(root.Write("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg",
+    ASSERT_TRUE(root.Write(board::kLine1DevicesCfg,
                            "NoOfDevices = 1;\nNoOfEMetersInLine1 = 1;\nNoOfBlocks1_1 = 1;\n"
                            "NumberOfRegisterMaps_1 = 1;\nKey_1_1 = \"voltage\";\n"
                            "SelectRegister_1_1 = 40001;\nRegisterCount_1_1 = 1;\n"
@@ -221,14 +215,14 @@ TEST_F(OstrelRecords, MeterRegistersNamedInTheNewLineLayout) {
                                   "356938035643809",
                                   "0"});
     ASSERT_TRUE(collector.Publish(kRS485In, row, 2));
-    auto doc = server.WaitFor("Gateway/K736/RS485", 10s);
+    auto doc = server.WaitFor(topic::kExternalRS485);
     ASSERT_TRUE(doc.has_value());
     // This forwarder closes the register object with "}" and starts the next
     // member on a new line.
     EXPECT_EQ(doc->payload,
               "\n{\n\"site\":\"S1\",\n\"data\":{\"voltage\":\"4660\"},\n"
               "\"imei\":\"356938035643809\"\n}");
-    auto ack = collector.WaitFor("IOCard1/K736/C/RS485SendStatus", 10s);
+    auto ack = collector.WaitFor(topic::kRS485SendStatus);
     ASSERT_TRUE(ack.has_value());
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:07", 28, 255)) << ack->payload;
 }
@@ -240,65 +234,66 @@ TEST_F(OstrelRecords, AnalogBurstDocument) {
     ASSERT_TRUE(StartAll());
     const std::string row = "<,S1,2026-12-17 10:00:06,27,11,1.0,4.00-4.10-4.20,3,>";
     ASSERT_TRUE(collector.Publish(kAIOIn, row, 1));
-    auto doc = server.WaitFor("Gateway/K736/AIO", 10s);
+    auto doc = server.WaitFor(topic::kExternalAIO);
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ(doc->payload,
               "{\"site_id\":\"ZR_12345\",\n\"time_stamp\":\"2026-12-17 10:00:06\",\n"
               "\"ai_data\":\"4.00-4.10-4.20\"}\"");
-    auto ack = collector.WaitFor("IOCard1/K736/C/AIOSendStatus", 10s);
+    auto ack = collector.WaitFor(topic::kAIOSendStatus);
     ASSERT_TRUE(ack.has_value());
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:06", 27, 255)) << ack->payload;
 }
 
 TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing) {
     ASSERT_TRUE(StartAll());
-    const char* ack_topic = "IOCard1/K736/C/DIOSendStatus";
+    const char* ack_topic = topic::kDIOSendStatus;
     ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 2));
-    auto first = collector.WaitFor(ack_topic, 10s);
+    auto first = collector.WaitFor(ack_topic);
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(IsAck(first->payload, "2026-12-17 10:00:03", 24, 255)) << first->payload;
 
     // Again with the network up, then with it down: the same acknowledgement
     // (first handled time included), and nothing published a second time.
     for (const char* network : {"1\n", "0\n"}) {
-        ASSERT_TRUE(root.Write("/tmp/networkstatus", network));
+        ASSERT_TRUE(root.Write(board::kNetworkStatus, network));
         ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 2));
-        auto again = collector.WaitFor(ack_topic, 10s);
+        auto again = collector.WaitFor(ack_topic);
         ASSERT_TRUE(again.has_value());
         EXPECT_EQ(again->payload, first->payload);
     }
-    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 1u);
+    EXPECT_EQ(server.Count(topic::kExternalDIO), 1u);
 
     // The same number with another read time is a new record; with the
     // network down it is not delivered.
     ASSERT_TRUE(collector.Publish(kDIOIn, "<,S1,2026-12-17 10:05:03,24,8,1.0,1-1,0,>", 2));
-    auto other = collector.WaitFor(ack_topic, 10s);
+    auto other = collector.WaitFor(ack_topic);
     ASSERT_TRUE(other.has_value());
     EXPECT_TRUE(IsAck(other->payload, "2026-12-17 10:05:03", 24, 0)) << other->payload;
-    EXPECT_EQ(server.Count("Gateway/K736/DIO"), 1u);
+    EXPECT_EQ(server.Count(topic::kExternalDIO), 1u);
 }
 
 TEST_F(OstrelRecords, ExternalBrokerAwayGivesZeroAndRecordsFlowAgainAfterItsReturn) {
     ASSERT_TRUE(StartAll());
-    const char* ack_topic = "IOCard1/K736/C/TemperatureSendStatus";
+    const char* ack_topic = topic::kTemperatureSendStatus;
     ASSERT_TRUE(collector.Publish(kTempIn, kTempRow, 2));
-    ASSERT_TRUE(server.WaitFor("Gateway/K736/Temperature", 10s).has_value());
-    ASSERT_TRUE(collector.WaitFor(ack_topic, 10s).has_value());
+    ASSERT_TRUE(server.WaitFor(topic::kExternalTemperature).has_value());
+    ASSERT_TRUE(collector.WaitFor(ack_topic).has_value());
     server.Clear();
 
     external->Stop();
     ASSERT_TRUE(WaitUntil(
-        [&] { return Log().find("External broker connection lost") != std::string::npos; }, 10s));
+        [&] { return Log().find("External broker connection lost") != std::string::npos; }));
     const std::string second = "<,S1,2026-12-17 10:01:04,26,9,1.0,20.00-19.75,0,>";
     ASSERT_TRUE(collector.Publish(kTempIn, second, 2));
-    auto down = collector.WaitFor(ack_topic, 10s);
+    auto down = collector.WaitFor(ack_topic);
     ASSERT_TRUE(down.has_value());
     EXPECT_TRUE(IsAck(down->payload, "2026-12-17 10:01:04", 26, 0)) << down->payload;
 
     // The same Ostrel reconnects once the broker is back; the row the
     // collector sends again is delivered then, once.
     ASSERT_TRUE(external->Start());
-    ASSERT_TRUE(server.WaitConnected(10s));
+    ASSERT_TRUE(server.WaitConnected());
+    // The forwarder's pause between attempts doubles up to 30 s.
     ASSERT_TRUE(WaitUntil(
         [&] {
             const std::string log = Log();
@@ -306,16 +301,16 @@ TEST_F(OstrelRecords, ExternalBrokerAwayGivesZeroAndRecordsFlowAgainAfterItsRetu
             return first != std::string::npos &&
                    log.find("Connected to the external broker", first + 1) != std::string::npos;
         },
-        40s));
-    ASSERT_TRUE(WaitUntil([&] { return external->CountLog("Sending SUBACK to auto-") >= 1; }, 10s));
+        kMustCome + seconds(30)));
+    ASSERT_TRUE(WaitReady(ostrel, {nullptr, &local, external.get()}));
     ASSERT_TRUE(collector.Publish(kTempIn, second, 2));
-    auto up = collector.WaitFor(ack_topic, 10s);
+    auto up = collector.WaitFor(ack_topic);
     ASSERT_TRUE(up.has_value());
     EXPECT_TRUE(IsAck(up->payload, "2026-12-17 10:01:04", 26, 255)) << up->payload;
-    auto doc = server.WaitFor("Gateway/K736/Temperature", 10s);
+    auto doc = server.WaitFor(topic::kExternalTemperature);
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ(doc->payload, second);
-    EXPECT_EQ(server.Count("Gateway/K736/Temperature"), 1u);  // after the restart
+    EXPECT_EQ(server.Count(topic::kExternalTemperature), 1u);  // after the restart
 }
 
 TEST_F(OstrelRecords, RecordTheBrokerNeverConfirmedIsNotDelivered) {
@@ -323,7 +318,7 @@ TEST_F(OstrelRecords, RecordTheBrokerNeverConfirmedIsNotDelivered) {
     // A frozen broker keeps the connection open but confirms nothing.
     ASSERT_TRUE(external->Signal(SIGSTOP));
     ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 1));
-    auto ack = collector.WaitFor("IOCard1/K736/C/DIOSendStatus", 15s);
+    auto ack = collector.WaitFor(topic::kDIOSendStatus);
     ASSERT_TRUE(external->Signal(SIGCONT));
     ASSERT_TRUE(ack.has_value());
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:03", 24, 0)) << ack->payload;
@@ -335,15 +330,14 @@ TEST_F(OstrelRecords, RefusedLoginNeverCountsAsDelivered) {
     ASSERT_TRUE(ConnectCollector());
     ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
     ASSERT_TRUE(WaitUntil(
-        [&] { return Log().find("External broker refused the connection") != std::string::npos; },
-        15s));
-    // The DbPacket must find Ostrel's local subscription in place.
-    ASSERT_TRUE(WaitUntil([&] { return LocalSubscribed(); }, 15s));
+        [&] { return Log().find("External broker refused the connection") != std::string::npos; }));
+    // The DbPacket must find Ostrel's local subscriptions in place.
+    ASSERT_TRUE(WaitReady(ostrel, {nullptr, &local}));
     ASSERT_TRUE(collector.Publish(kSNMPIn, kSNMPRow, 2));
-    auto ack = collector.WaitFor("IOCard1/K736/C/SNMPSendStatus", 10s);
+    auto ack = collector.WaitFor(topic::kSNMPSendStatus);
     ASSERT_TRUE(ack.has_value());
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:02", 23, 0)) << ack->payload;
-    EXPECT_EQ(server.Count("Gateway/#"), 0u);
+    EXPECT_EQ(server.Count(topic::kExternalAll), 0u);
 }
 
 }  // namespace

@@ -19,33 +19,28 @@
 
 namespace ostrel_rig {
 
-using namespace gwtest;
-using namespace std::chrono_literals;
-
-constexpr const char* kOstrelDir = "/root/OstrelAppComponent/etc/Config/";
-constexpr const char* kExternalCfg = "/root/OstrelAppComponent/etc/Config/externalBrokerConfig.cfg";
-constexpr const char* kInternalTopics = "/root/OstrelAppComponent/etc/Config/internalTopics.cfg";
-constexpr const char* kExternalTopics = "/root/OstrelAppComponent/etc/Config/externalTopics.cfg";
-constexpr const char* kCertDir = "/root/OstrelAppComponent/etc/Certs";
-constexpr const char* kFixedPacket =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
-constexpr const char* kLogFile = "/tmp/Log/OstrelApp/OstrelLog.txt";
+// The forwarder's names for the board's paths and the topics of the shipped
+// configuration.
+constexpr const char* kExternalCfg = gwtest::board::kOstrelExternalCfg;
+constexpr const char* kExternalTopics = gwtest::board::kOstrelExternalTopics;
+constexpr const char* kCertDir = gwtest::board::kOstrelCertDir;
+constexpr const char* kFixedPacket = gwtest::board::kFixedPacketCfg;
+constexpr const char* kLogFile = gwtest::board::kOstrelLog;
 constexpr const char* kPassword = "rig-secret-7Qx";
 
-// Topics of the shipped configuration.
-constexpr const char* kRS485In = "IOCard1/K736/C/RS485DbPacket";
-constexpr const char* kRS232In = "IOCard1/K736/C/RS232DbPacket";
-constexpr const char* kDIOIn = "IOCard1/K736/C/DIODbPacket";
-constexpr const char* kTempIn = "IOCard1/K736/C/TemperatureDbPacket";
-constexpr const char* kAIOIn = "IOCard1/K736/C/AIODbPacket";
-constexpr const char* kResponseIn = "IOCard1/K736/EREQ/CommandResponse";
-constexpr const char* kSNMPIn = "IOCard1/K736/C/SNMPDbPacket";
-constexpr const char* kCommandOut = "IOCard1/K736/EREQ/Command";
-constexpr const char* kCommandExt = "Gateway/K736/Command";
-constexpr const char* kResponseExt = "Gateway/K736/CommandResponse";
+constexpr const char* kRS485In = gwtest::topic::kRS485DbPacket;
+constexpr const char* kRS232In = gwtest::topic::kRS232DbPacket;
+constexpr const char* kDIOIn = gwtest::topic::kDIODbPacket;
+constexpr const char* kTempIn = gwtest::topic::kTemperatureDbPacket;
+constexpr const char* kAIOIn = gwtest::topic::kAIODbPacket;
+constexpr const char* kResponseIn = gwtest::topic::kCommandResponse;
+constexpr const char* kSNMPIn = gwtest::topic::kSNMPDbPacket;
+constexpr const char* kCommandOut = gwtest::topic::kCommand;
+constexpr const char* kCommandExt = gwtest::topic::kExternalCommand;
+constexpr const char* kResponseExt = gwtest::topic::kExternalCommandResponse;
 
-inline TlsBroker::Options PasswordBroker() {
-    TlsBroker::Options o;
+inline gwtest::TlsBroker::Options PasswordBroker() {
+    gwtest::TlsBroker::Options o;
     o.users = {{"gateway", kPassword}};
     o.acl =
         "user gateway\ntopic write Gateway/K736/#\ntopic read Gateway/K736/#\n"
@@ -59,11 +54,11 @@ class OstrelRig : public ::testing::Test {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(MakeTestCertificates(root.Path(kCertDir), &certs));
         ASSERT_TRUE(local.Start());
-        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+        ASSERT_TRUE(root.Write(gwtest::board::kNetworkStatus, "1\n"));
         ASSERT_EQ(
             root.SetConfigValue(kExternalCfg, "password", std::string("\"") + kPassword + "\""), 1);
         // Positions of the collector's standard layout.
-        const std::string ctrl = "/root/CorvaneAppComponent/etc/Config/";
+        const std::string ctrl = gwtest::board::kCorvaneConfigDir;
         for (const auto& [file, key, value] :
              {std::tuple<const char*, const char*, const char*>{
                   "RS485PerDatabaseCtrlConfig.cfg", "EMeterRS485RecordNumberIndex", "3"},
@@ -109,51 +104,36 @@ class OstrelRig : public ::testing::Test {
             ASSERT_GE(root.SetConfigValue(kFixedPacket, key, value, true), 1) << key;
     }
 
-    bool StartExternal(TlsBroker::Options options = PasswordBroker()) {
-        external = std::make_unique<TlsBroker>(certs, options);
+    bool StartExternal(gwtest::TlsBroker::Options options = PasswordBroker()) {
+        external = std::make_unique<gwtest::TlsBroker>(certs, options);
         if (!external->Start())
             return false;
         if (!server.Connect())
             return false;
-        return server.Subscribe("Gateway/#", 2);
+        return server.Subscribe(gwtest::topic::kExternalAll, 2);
     }
 
     bool ConnectCollector() {
         if (!collector.Connect())
             return false;
-        return collector.Subscribe("IOCard1/#", 2);
+        return collector.Subscribe(gwtest::topic::kAllLocal, 2);
     }
 
     // Starts Ostrel and waits until both clients have subscribed.
     bool StartOstrel() {
-        if (!ostrel.Start("Ostrel", {"OstrelApp"}))
-            return false;
-        return WaitUntil(
-            [&] { return LocalSubscribed() && external && SubAcks(external->Log()) >= 1; }, 20s);
+        return ostrel.Start("Ostrel", {"OstrelApp"}) &&
+               gwtest::WaitReady(ostrel, {nullptr, &local, external.get()});
     }
-
-    // Subscribed means acknowledged by the broker (Ostrel's client ids are the
-    // library's "auto-..." ones).
-    static int SubAcks(const std::string& log) {
-        int n = 0;
-        for (auto p = log.find("Sending SUBACK to auto-"); p != std::string::npos;
-             p = log.find("Sending SUBACK to auto-", p + 1)) {
-            ++n;
-        }
-        return n;
-    }
-    // Ostrel's local client has subscribed its seven topics.
-    bool LocalSubscribed() const { return SubAcks(local.Log()) >= 7; }
 
     std::string Log() const { return root.Read(kLogFile).value_or(""); }
 
-    TempRoot root;
-    TlsCertificates certs;
-    Broker local;
-    std::unique_ptr<TlsBroker> external;
-    MqttCapture collector{"127.0.0.1", 1883};
-    MqttCapture server{"127.0.0.1", 1884};
-    Process ostrel;
+    gwtest::TempRoot root;
+    gwtest::TlsCertificates certs;
+    gwtest::Broker local;
+    std::unique_ptr<gwtest::TlsBroker> external;
+    gwtest::MqttCapture collector{"127.0.0.1", 1883};
+    gwtest::MqttCapture server{"127.0.0.1", 1884};
+    gwtest::Process ostrel;
 };
 
 // "<,<read time>,<number>,<status>,dd/mm/yyyy HH:MM:SS,>"

@@ -8,6 +8,8 @@
 namespace pellmar_it {
 namespace {
 
+using namespace gwtest;
+
 // Meter 1 of line 1 (RTU slave 1): an unsigned 16-bit alarm on holding
 // register 40001 with band (10, 100) and hysteresis 5, and a coil event on
 // coil address 5.
@@ -50,11 +52,11 @@ class PellmarAlarm : public PellmarRig {
 
     void WaitForWholePass(Process& p) {
         const int started = p.CountOutput("Periodically calling time");
-        ASSERT_TRUE(p.WaitForOutputLine("Periodically calling time", 15s, started + 2));
+        ASSERT_TRUE(p.WaitForOutputLine("Periodically calling time", kMustCome, started + 2));
     }
 
     std::string NextChange() {
-        auto m = cap.WaitFor(kChangeTopic, 10s);
+        auto m = cap.WaitFor(kChangeTopic);
         return m ? MaskChangeTime(m->payload) : "<none>";
     }
 
@@ -73,12 +75,12 @@ TEST_F(PellmarAlarm, RaisesAndClearsWithHysteresisAndAnswersItsOwnPacket) {
 
     SetValueAndWaitForPass(pellmar, 100);  // exactly U: high alarm
     EXPECT_EQ(NextChange(), Change("Volt", "1", "100"));
-    auto packet = cap.WaitFor(kAlarmPacketTopic, 5s);
+    auto packet = cap.WaitFor(kAlarmPacketTopic);
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->payload, "<,1,1,1,0,2,>");
     // The packet returns to the poller as an alarm data request: type 2 record
     // of meter 1 carrying both masks.
-    auto record = cap.WaitFor(kType2Topic, 10s);
+    auto record = cap.WaitFor(kType2Topic);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(MaskTime(record->payload),
               "1,\"GW0001\",2,0,1,1,\"M1\",1,1,\"\",\"255\",\"40001\",\"3\",\"1\",\"<\",\"40001-1-"
@@ -87,25 +89,27 @@ TEST_F(PellmarAlarm, RaisesAndClearsWithHysteresisAndAnswersItsOwnPacket) {
     EXPECT_EQ(root.Read(std::string(kConfigDir) + "Alarms.txt").value_or(""), "1\n0\n");
     // Records of other requests carry no masks, not those of the alarm request.
     ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,12,5,1,>", 1));
-    auto multi = cap.WaitFor(kType0Topic, 10s);
+    auto multi = cap.WaitFor(kType0Topic);
     ASSERT_TRUE(multi.has_value());
     EXPECT_NE(multi->payload.find("\",0,0,\"00\",\"00:00:00\","), std::string::npos)
         << multi->payload;
 
-    SetValueAndWaitForPass(pellmar, 97);  // not below U - UH: stays set
-    EXPECT_FALSE(cap.WaitFor(kChangeTopic, 200ms).has_value());
+    // Not below U - UH: stays set. The change of the pass after it is the
+    // next one out, so the pass at 97 sent none.
+    SetValueAndWaitForPass(pellmar, 97);
     SetValueAndWaitForPass(pellmar, 94);
     EXPECT_EQ(NextChange(), Change("Volt", "0", "94"));
-    packet = cap.WaitFor(kAlarmPacketTopic, 5s);
+    EXPECT_EQ(cap.Count(kChangeTopic), 2u);
+    packet = cap.WaitFor(kAlarmPacketTopic);
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->payload, "<,1,1,0,0,2,>");
 
     SetValueAndWaitForPass(pellmar, 10);  // exactly L: low alarm
     EXPECT_EQ(NextChange(), Change("Volt", "1", "10"));
-    SetValueAndWaitForPass(pellmar, 15);  // not above L + LH
-    EXPECT_FALSE(cap.WaitFor(kChangeTopic, 200ms).has_value());
+    SetValueAndWaitForPass(pellmar, 15);  // not above L + LH: none, as at 97
     SetValueAndWaitForPass(pellmar, 16);
     EXPECT_EQ(NextChange(), Change("Volt", "0", "16"));
+    EXPECT_EQ(cap.Count(kChangeTopic), 4u);
 
     // A coil change is an event for one pass: set, then reset; only the set
     // sends a packet, of kind 3.
@@ -113,7 +117,7 @@ TEST_F(PellmarAlarm, RaisesAndClearsWithHysteresisAndAnswersItsOwnPacket) {
     rtu.Slave(1).SetCoil(5, true);
     WaitForWholePass(pellmar);
     EXPECT_EQ(NextChange(), Change("Brk", "1", "1"));
-    packet = cap.WaitFor(kAlarmPacketTopic, 5s);
+    packet = cap.WaitFor(kAlarmPacketTopic);
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->payload, "<,1,1,0,1,3,>");
     EXPECT_EQ(NextChange(), Change("Brk", "0", "1"));
@@ -126,24 +130,25 @@ TEST_F(PellmarAlarm, StoredMasksHoldAcrossARestart) {
     StartPellmar(pellmar);
     SetValueAndWaitForPass(pellmar, 150);
     ASSERT_EQ(NextChange(), Change("Volt", "1", "150"));
-    ASSERT_TRUE(cap.WaitFor(kAlarmPacketTopic, 5s).has_value());
+    ASSERT_TRUE(cap.WaitFor(kAlarmPacketTopic).has_value());
     ASSERT_EQ(root.Read(std::string(kConfigDir) + "Alarms.txt").value_or(""), "1\n0\n");
     pellmar.Stop();
 
     // Still outside the band after the restart: the set is reported again as a
-    // change, but no packet goes out, since the mask equals the stored one.
+    // change, but no packet goes out, since the mask equals the stored one:
+    // the packet of the clear that follows is the first one out.
     cap.Clear();
     Process again;
     StartPellmar(again);
     WaitForWholePass(again);
     EXPECT_EQ(NextChange(), Change("Volt", "1", "150"));
-    EXPECT_FALSE(cap.WaitFor(kAlarmPacketTopic, 500ms).has_value());
     EXPECT_EQ(root.Read(std::string(kConfigDir) + "Alarms.txt").value_or(""), "1\n0\n");
     SetValueAndWaitForPass(again, 50);
     EXPECT_EQ(NextChange(), Change("Volt", "0", "50"));
-    auto packet = cap.WaitFor(kAlarmPacketTopic, 5s);
+    auto packet = cap.WaitFor(kAlarmPacketTopic);
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->payload, "<,1,1,0,0,2,>");
+    EXPECT_EQ(cap.Count(kAlarmPacketTopic), 1u);
     EXPECT_EQ(root.Read(std::string(kConfigDir) + "Alarms.txt").value_or(""), "0\n0\n");
 }
 
@@ -152,8 +157,8 @@ TEST_F(PellmarAlarm, StoredMasksHoldAcrossARestart) {
 // every meter answers, and every record has its own type, meter and id.
 TEST_F(PellmarAlarm, PassOwnTimerAndRequestsShareTheLine) {
     SetFixed("DisableVendrik", "1");
-    root.SetConfigValue("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg",
-                        "EMeterRS485Line1DataSourcePerPublishInterval", "1", true);
+    root.SetConfigValue(board::kDataSourcesCfg, "EMeterRS485Line1DataSourcePerPublishInterval", "1",
+                        true);
     rtu.Slave(1).SetHolding(0, 150);  // the alarm sets: its packet comes back as a request
     rtu.Slave(2).SetHolding(0, 0x22);
     rtu.SetResponseDelay(30);  // wide windows for two masters to collide in
@@ -161,8 +166,8 @@ TEST_F(PellmarAlarm, PassOwnTimerAndRequestsShareTheLine) {
     for (int id = 100; id < 110; ++id) {
         ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12," + std::to_string(id) + ",1,2,>", 1));
     }
-    ASSERT_TRUE(cap.WaitForCount(kType1Topic, 10, 30s));
-    ASSERT_TRUE(cap.WaitForCount(kType2Topic, 1, 30s));
+    ASSERT_TRUE(cap.WaitForCount(kType1Topic, 10));
+    ASSERT_TRUE(cap.WaitForCount(kType2Topic, 1));
     WaitForWholePass(pellmar);
     const auto type1 = cap.Messages(kType1Topic);
     for (size_t i = 0; i < type1.size(); ++i) {
@@ -194,16 +199,15 @@ TEST_F(PellmarAlarm, UnreachableMeterLogsComFailOnceThenSuccess) {
     StartPellmar(pellmar);
     WaitForWholePass(pellmar);
     WaitForWholePass(pellmar);
-    const std::string log = root.Read("/tmp/Log/Pellmar/COMStatusLogs.txt").value_or("");
+    const std::string log = root.Read(board::kPellmarComStatusLog).value_or("");
     EXPECT_NE(log.find("]:COM Fail - Meter 2 \n"), std::string::npos) << log;
     EXPECT_EQ(log.find("COM Fail - Meter 2 "), log.rfind("COM Fail - Meter 2 "));
     EXPECT_EQ(log.find("Meter 1"), std::string::npos);
     ModbusTcpSim late;
     ASSERT_TRUE(late.Start(1599));
     WaitForWholePass(pellmar);
-    EXPECT_NE(
-        root.Read("/tmp/Log/Pellmar/COMStatusLogs.txt").value_or("").find("COM Success - Meter 2 "),
-        std::string::npos);
+    EXPECT_NE(root.Read(board::kPellmarComStatusLog).value_or("").find("COM Success - Meter 2 "),
+              std::string::npos);
     pellmar.Stop();
 }
 

@@ -7,6 +7,9 @@
 namespace pellmar_it {
 namespace {
 
+using namespace gwtest;
+using namespace std::chrono_literals;
+
 class PellmarRead : public PellmarRig {
   protected:
     void SetUpMeters() {
@@ -23,8 +26,8 @@ class PellmarRead : public PellmarRig {
     }
 
     // The next record on `topic`, with its read time masked.
-    std::string NextRecord(const std::string& topic, std::chrono::milliseconds timeout = 15s) {
-        auto m = cap.WaitFor(topic, timeout);
+    std::string NextRecord(const std::string& topic) {
+        auto m = cap.WaitFor(topic);
         return m ? MaskTime(m->payload) : std::string("<no record>");
     }
 };
@@ -60,9 +63,17 @@ TEST_F(PellmarRead, MultiRequestGivesOneExactRecordPerMeter) {
     EXPECT_EQ(rt[1].address, 0);
     EXPECT_EQ(tcp.Connections() - tcp_before, 2);
     EXPECT_EQ(rtu.BadFrames(), 0);
-    // Another application id reads nothing.
+    // Another application id reads nothing: the requests are handled in
+    // order, so once the records of the next request are in, every record of
+    // this one would be too.
     ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,13,8,1,>", 1));
-    EXPECT_FALSE(cap.WaitFor(kType0Topic, 1500ms).has_value());
+    ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,12,9,1,>", 1));
+    ASSERT_TRUE(cap.WaitForCount(kType0Topic, 6));
+    const auto records = cap.Messages(kType0Topic);
+    EXPECT_EQ(records.size(), 6u);
+    for (size_t i = 3; i < records.size(); ++i)
+        EXPECT_NE(records[i].payload.find(",\"GW0001\",0,9,1,"), std::string::npos)
+            << records[i].payload;
 }
 
 TEST_F(PellmarRead, SilentMeterGivesFailureRecordWhileTheOthersAreRead) {
@@ -99,10 +110,13 @@ TEST_F(PellmarRead, ReadRequestGivesType1RecordsWithItsRequestId) {
     EXPECT_EQ(NextRecord(kType1Topic),
               "2,\"GW0001\",1,20,1,2,\"M2\",1,2,\"\",\"255\",\"40011\",\"3\",\"3\",\"<\","
               "\"40011-3-0-ABCD-A\",\">\",\"<time>\",0,0,\"00\",\"00:00:00\",");
-    // A line other than 1 or 2 is refused; nothing is read.
+    // A line other than 1 or 2 is refused; nothing is read: the record of the
+    // request after it is the next one out.
     ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,21,3,1,>", 1));
-    EXPECT_TRUE(pellmar.WaitForOutputLine("Read request refused: line 3 is neither 1 nor 2", 5s));
-    EXPECT_FALSE(cap.WaitFor(kType1Topic, 500ms).has_value());
+    EXPECT_TRUE(pellmar.WaitForOutputLine("Read request refused: line 3 is neither 1 nor 2"));
+    ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,22,1,2,>", 1));
+    EXPECT_EQ(NextRecord(kType1Topic).rfind("2,\"GW0001\",1,22,1,2,", 0), 0u);
+    EXPECT_EQ(cap.Count(kType1Topic), 2u);
     EXPECT_EQ(cap.Count(kType0Topic), 0u);
 }
 
@@ -129,9 +143,7 @@ TEST_F(PellmarRead, SilentTcpMeterWithoutATimeOutStillFails) {
     ASSERT_TRUE(line2.Start(1503));
     line2.Device().SetSilent(true);
     WriteDevices({{1, 1, 1, 0, {{40001, 1, 3}}, ""}}, {{2, 9, 41, 1503, {{30006, 2, 4}}, ""}});
-    ASSERT_EQ(root.SetConfigValue(std::string(kConfigDir) + "RS485DeviceConfig2.cfg",
-                                  "CommTimeout_1", "-1"),
-              1);
+    ASSERT_EQ(root.SetConfigValue(board::kLine2DevicesCfg, "CommTimeout_1", "-1"), 1);
     StartPellmar(pellmar);
     ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,12,4,2,>", 1));
     EXPECT_NE(NextRecord(kType0Topic).find("\"30006-2-ERR-ERR\""), std::string::npos);
@@ -142,29 +154,31 @@ TEST_F(PellmarRead, SilentTcpMeterWithoutATimeOutStillFails) {
 TEST_F(PellmarRead, OwnTimerReadsLine1WhenTheSchedulerIsOff) {
     SetUpMeters();
     SetFixed("DisableVendrik", "1");
-    root.SetConfigValue("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg",
-                        "EMeterRS485Line1DataSourcePerPublishInterval", "1", true);
+    root.SetConfigValue(board::kDataSourcesCfg, "EMeterRS485Line1DataSourcePerPublishInterval", "1",
+                        true);
     ASSERT_TRUE(pellmar.Start("Pellmar"));
     // First run: request id 1 for each line-1 meter, then id 2 on the next run.
-    auto first = cap.WaitFor(kType0Topic, 30s);
+    auto first = cap.WaitFor(kType0Topic);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->payload.rfind("1,\"GW0001\",0,1,1,1,", 0), 0u) << first->payload;
-    ASSERT_TRUE(cap.WaitForMatch(
-                       kType0Topic,
-                       [](const MqttMessage& m) {
-                           return m.payload.rfind("1,\"GW0001\",0,2,1,1,", 0) == 0;
-                       },
-                       30s)
+    ASSERT_TRUE(cap.WaitForMatch(kType0Topic,
+                                 [](const MqttMessage& m) {
+                                     return m.payload.rfind("1,\"GW0001\",0,2,1,1,", 0) == 0;
+                                 })
                     .has_value());
-    // The scheduler's requests are ignored meanwhile.
+    // The scheduler's requests are ignored meanwhile. A read request, which
+    // is still served, is handled after it: once its record is out, a record
+    // of the ignored request would be too.
     ASSERT_TRUE(cap.Publish(kMultiReqTopic, "<,12,555,1,>", 1));
-    EXPECT_TRUE(pellmar.WaitForOutputLine("on_message_callback:", 5s));
-    EXPECT_FALSE(
-        cap.WaitForMatch(
-               kType0Topic,
-               [](const MqttMessage& m) { return m.payload.find(",0,555,") != std::string::npos; },
-               2s)
-            .has_value());
+    EXPECT_TRUE(pellmar.WaitForOutputLine("on_message_callback:"));
+    ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,556,1,2,>", 1));
+    ASSERT_TRUE(cap.WaitForMatch(kType1Topic,
+                                 [](const MqttMessage& m) {
+                                     return m.payload.find(",1,556,") != std::string::npos;
+                                 })
+                    .has_value());
+    for (const MqttMessage& m : cap.Messages(kType0Topic))
+        EXPECT_EQ(m.payload.find(",0,555,"), std::string::npos) << m.payload;
 }
 
 TEST_F(PellmarRead, SecondInstanceExitsAndSigtermEndsTheDaemon) {
@@ -172,22 +186,20 @@ TEST_F(PellmarRead, SecondInstanceExitsAndSigtermEndsTheDaemon) {
     StartPellmar(pellmar);
     Process second;
     ASSERT_TRUE(second.Start("Pellmar"));
-    auto st = second.WaitForExit(10s);
+    auto st = second.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_TRUE(st->exited);
     EXPECT_EQ(st->code, 0);
     EXPECT_TRUE(pellmar.Running());
     ASSERT_TRUE(pellmar.Signal(SIGBUS));
-    EXPECT_TRUE(pellmar.WaitForOutputLine("Pellmar1 SIGBUS", 5s));
+    EXPECT_TRUE(pellmar.WaitForOutputLine("Pellmar1 SIGBUS"));
     EXPECT_TRUE(pellmar.Running());
     ASSERT_TRUE(pellmar.Signal(SIGTERM));
-    auto end = pellmar.WaitForExit(10s);
+    auto end = pellmar.WaitForExit();
     ASSERT_TRUE(end.has_value());
     EXPECT_TRUE(end->exited);
     EXPECT_EQ(end->code, 0);
-    EXPECT_NE(root.Read("/tmp/Log/Pellmar/EnergyMeterLogrotateLog.txt")
-                  .value_or("")
-                  .find("Pellmar1: SIGTERM"),
+    EXPECT_NE(root.Read(board::kPellmarLog).value_or("").find("Pellmar1: SIGTERM"),
               std::string::npos);
 }
 
@@ -195,7 +207,7 @@ TEST_F(PellmarRead, UnreadableConfigurationEndsStartUpWith255) {
     SetUpMeters();
     ASSERT_TRUE(root.Write(std::string(kConfigDir) + "GenericFile.cfg", "PeriodicTime = ;\n"));
     ASSERT_TRUE(pellmar.Start("Pellmar"));
-    auto st = pellmar.WaitForExit(10s);
+    auto st = pellmar.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_TRUE(st->exited);
     EXPECT_EQ(st->code, 255);
@@ -208,11 +220,12 @@ TEST_F(PellmarRead, UnreadableConfigurationEndsStartUpWith255) {
 namespace pellmar_it {
 namespace {
 
+using namespace gwtest;
+
 // The configuration shipped in config/ carries every key the poller reads.
 TEST_F(PellmarRig, ShippedConfigurationHasEveryKey) {
     ASSERT_TRUE(pellmar.Start("Pellmar"));
-    ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect", 30s))
-        << pellmar.Stdout();
+    ASSERT_TRUE(pellmar.WaitForOutputLine("Success: mosquitto_client_connect")) << pellmar.Stdout();
     EXPECT_EQ(pellmar.CountOutput("Fail to read parameter"), 0);
     EXPECT_EQ(pellmar.CountOutput("No '"), 0);
     EXPECT_EQ(pellmar.CountOutput("Warning:"), 0);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,24 +14,21 @@
 
 namespace pellmar_it {
 
-using namespace gwtest;
-using namespace std::chrono_literals;
-
-constexpr const char* kConfigDir = "/root/PellmarComponent/etc/Config/";
-constexpr const char* kFixedPacket =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
-constexpr const char* kMultiReqTopic = "IOCard1/K736/E/AppDataMultiReq";
-constexpr const char* kReadReqTopic = "IOCard1/K736/IREQ/EnergyMeterDataRequest";
-constexpr const char* kWriteReqTopic = "IOCard1/K736/EREQ/EnergyMeterDataRequest";
-constexpr const char* kType0Topic = "IOCard1/K736/E/EnergyMeterData";
-constexpr const char* kType1Topic = "IOCard1/K736/IREQ/EnergyMeterData";
-constexpr const char* kType2Topic = "IOCard1/K736/E/EnergyMeterAlarmData";
-constexpr const char* kAlarmPacketTopic = "IOCard1/K736/E/AppDataMultiReqAlarm";
-constexpr const char* kChangeTopic = "IOCard1/K736/E/AlarmEventChange";
+// The poller's names for the board's paths and topics.
+constexpr const char* kConfigDir = gwtest::board::kPellmarConfigDir;
+constexpr const char* kFixedPacket = gwtest::board::kFixedPacketCfg;
+constexpr const char* kMultiReqTopic = gwtest::topic::kAppDataMultiReq;
+constexpr const char* kReadReqTopic = gwtest::topic::kReadRequest;
+constexpr const char* kWriteReqTopic = gwtest::topic::kWriteRequest;
+constexpr const char* kType0Topic = gwtest::topic::kEnergyMeterData;
+constexpr const char* kType1Topic = gwtest::topic::kReadRequestData;
+constexpr const char* kType2Topic = gwtest::topic::kEnergyMeterAlarmData;
+constexpr const char* kAlarmPacketTopic = gwtest::topic::kAppDataMultiReqAlarm;
+constexpr const char* kChangeTopic = gwtest::topic::kAlarmEventChange;
 
 // One device of a test's device file.
 struct TestMeter {
-    int comm_type = 1;  // 1 RTU on /dev/ttyHSL0, 2 TCP on 127.0.0.1:<port>
+    int comm_type = 1;  // 1 RTU on line 1's serial port, 2 TCP on 127.0.0.1:<port>
     int slave = 1;
     int meter_id = 1;
     int port = 1502;
@@ -51,7 +47,7 @@ inline std::string DeviceFile(int line, const std::vector<TestMeter>& meters, in
         const TestMeter& m = meters[i];
         const std::string k = "_" + std::to_string(i + 1);
         const bool rtu = m.comm_type == 1;
-        f += "SerialPort" + k + " = \"" + (rtu ? "/dev/ttyHSL0" : "") + "\";\n";
+        f += "SerialPort" + k + " = \"" + (rtu ? gwtest::board::kSerialLine1 : "") + "\";\n";
         f += "CommIP" + k + " = \"" + (rtu ? "" : "127.0.0.1") + "\";\n";
         f +=
             "Model" + k + " = \"M" + std::to_string(i + 1) + "\";\nEnergyMeterType" + k + " = 1;\n";
@@ -88,15 +84,15 @@ class PellmarRig : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(broker.Start());
-        ASSERT_TRUE(pty.Start(root.Path("/dev/ttyHSL0"), root.Path("/dev/simHSL0")));
+        ASSERT_TRUE(pty.Start(root.Path(gwtest::board::kSerialLine1), root.Path("/dev/simHSL0")));
         rtu.Slave(1);
         rtu.Slave(2);
         ASSERT_TRUE(rtu.Start(pty.B()));
         ASSERT_TRUE(tcp.Start(1502));
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 2));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 2));
         // The collector owns DataSourcesConfig.cfg; the poller needs its three keys.
-        const std::string sources = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+        const std::string sources = gwtest::board::kDataSourcesCfg;
         if (!root.Exists(sources)) {
             ASSERT_TRUE(root.Write(sources, "EMeterRS485Line1DataSourceEnable = 1;\n"));
         }
@@ -104,7 +100,7 @@ class PellmarRig : public ::testing::Test {
         root.SetConfigValue(sources, "SleepIntervalbetweensuccessiveEnergyMetersInMilliSec", "100",
                             true);
         // A short main-loop pause keeps the read request's pause short.
-        ASSERT_EQ(root.SetConfigValue(std::string(kConfigDir) + "PellmarMqttConfig.cfg",
+        ASSERT_EQ(root.SetConfigValue(gwtest::board::kPellmarMqttCfg,
                                       "MainLoopWaitIntervalInMilliSeconds", "50"),
                   1);
     }
@@ -118,37 +114,27 @@ class PellmarRig : public ::testing::Test {
 
     void WriteDevices(const std::vector<TestMeter>& line1, const std::vector<TestMeter>& line2 = {},
                       int retries = 2) {
-        ASSERT_TRUE(root.Write(std::string(kConfigDir) + "RS485DeviceConfig.cfg",
-                               DeviceFile(1, line1, retries)));
-        ASSERT_TRUE(root.Write(std::string(kConfigDir) + "RS485DeviceConfig2.cfg",
-                               DeviceFile(2, line2, retries)));
+        ASSERT_TRUE(root.Write(gwtest::board::kLine1DevicesCfg, DeviceFile(1, line1, retries)));
+        ASSERT_TRUE(root.Write(gwtest::board::kLine2DevicesCfg, DeviceFile(2, line2, retries)));
     }
 
     void SetFixed(const std::string& key, const std::string& value) {
         ASSERT_GE(root.SetConfigValue(kFixedPacket, key, value), 1) << key;
     }
 
-    // Starts Pellmar and waits until it has subscribed its request topics: a
-    // read request for a meter id no device has is printed once it arrives.
-    void StartPellmar(Process& p) {
+    // Starts Pellmar and waits until it has subscribed its request topics.
+    void StartPellmar(gwtest::Process& p) {
         ASSERT_TRUE(p.Start("Pellmar"));
-        ASSERT_TRUE(p.WaitForOutputLine("Success: mosquitto_client_connect", 30s)) << p.Stdout();
-        bool subscribed = false;
-        for (int i = 0; i < 50 && !subscribed; ++i) {
-            ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,0,1,9999,>", 1));
-            subscribed =
-                p.WaitForOutputLine("IOCard1/K736/IREQ/EnergyMeterDataRequest received", 200ms);
-        }
-        ASSERT_TRUE(subscribed);
+        ASSERT_TRUE(gwtest::WaitReady(p, {&cap}));
     }
 
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    PtyPair pty;
-    ModbusRtuSim rtu;
-    ModbusTcpSim tcp;
-    Process pellmar;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::MqttCapture cap;
+    gwtest::PtyPair pty;
+    gwtest::ModbusRtuSim rtu;
+    gwtest::ModbusTcpSim tcp;
+    gwtest::Process pellmar;
 };
 
 }  // namespace pellmar_it

@@ -5,6 +5,8 @@
 namespace pellmar_it {
 namespace {
 
+using namespace gwtest;
+
 class PellmarWrite : public PellmarRig {
   protected:
     void SetUp() override {
@@ -20,15 +22,13 @@ class PellmarWrite : public PellmarRig {
     void Write(const std::string& request) {
         const int before = pellmar.CountOutput("EREQ/EnergyMeterDataRequest received");
         ASSERT_TRUE(cap.Publish(kWriteReqTopic, request, 1));
-        ASSERT_TRUE(
-            pellmar.WaitForOutputLine("EREQ/EnergyMeterDataRequest received", 5s, before + 1));
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return pellmar.CountOutput("After WriteMeter reswrite") +
-                           pellmar.CountOutput("Write request refused") >=
-                       handled_ + 1;
-            },
-            5s));
+        ASSERT_TRUE(pellmar.WaitForOutputLine("EREQ/EnergyMeterDataRequest received", kMustCome,
+                                              before + 1));
+        ASSERT_TRUE(WaitUntil([&] {
+            return pellmar.CountOutput("After WriteMeter reswrite") +
+                       pellmar.CountOutput("Write request refused") >=
+                   handled_ + 1;
+        }));
         ++handled_;
     }
 
@@ -59,7 +59,26 @@ TEST_F(PellmarWrite, WritesRegistersAndCoilsExactly) {
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests.back().count, 2);
     EXPECT_EQ(rtu.Slave(1).RequestCount(), 0u);
-    EXPECT_EQ(cap.Count(kType0Topic) + cap.Count(kType1Topic), 0u);  // a write publishes nothing
+    // A write publishes nothing: the record of a read request after the
+    // writes is the first record out.
+    ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,30,1,2,>", 1));
+    ASSERT_TRUE(cap.WaitFor(kType1Topic).has_value());
+    EXPECT_EQ(cap.Count(kType0Topic) + cap.Count(kType1Topic), 1u);
+}
+
+TEST_F(PellmarWrite, EitherRequestTopicTakesAReadOrAWriteByItsForm) {
+    ModbusDevice& s2 = rtu.Slave(2);
+    // A write on the read request topic writes.
+    const int before = pellmar.CountOutput("After WriteMeter reswrite");
+    ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,14,1,2,6,40041,1,ABC>", 1));
+    ASSERT_TRUE(pellmar.WaitForOutputLine("After WriteMeter reswrite", kMustCome, before + 1));
+    EXPECT_EQ(s2.Holding(40), 0xABC);
+    // A read on the write request topic reads and answers with its record.
+    ASSERT_TRUE(cap.Publish(kWriteReqTopic, "<,12,31,1,2,>", 1));
+    const auto record = cap.WaitFor(kType1Topic);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->payload.rfind("2,\"GW0001\",1,31,1,2,", 0), 0u) << record->payload;
+    EXPECT_EQ(pellmar.CountOutput("Write request refused"), 0);
 }
 
 TEST_F(PellmarWrite, RefusedRequestsWriteNothing) {
@@ -102,7 +121,7 @@ TEST_F(PellmarWrite, RetainedWriteIsNotReplayedOnSubscription) {
     ASSERT_TRUE(cap.Publish(kWriteReqTopic, "<,2,1,1,6,40001,1,5>", 1, true));
     Process restarted;
     ASSERT_TRUE(restarted.Start("Pellmar"));
-    EXPECT_TRUE(restarted.WaitForOutputLine("Write request refused: retained message", 30s));
+    EXPECT_TRUE(restarted.WaitForOutputLine("Write request refused: retained message"));
     EXPECT_EQ(rtu.Slave(1).RequestCount(), 0u);
     EXPECT_EQ(rtu.Slave(1).Holding(0), 0);
     ASSERT_TRUE(cap.Publish(kWriteReqTopic, "", 1, true));  // clear the retained message

@@ -8,6 +8,9 @@
 namespace quenbytest {
 namespace {
 
+using namespace gwtest;
+using namespace std::chrono_literals;
+
 const char* const kReadTime = "2024-03-01 10:15:00";
 
 struct SourceCase {
@@ -100,7 +103,7 @@ TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
     // The very acknowledgement of the first delivery, handled time included.
     EXPECT_EQ(repeat->payload, first->payload);
     EXPECT_EQ(server.Count(), 1u);
-    EXPECT_TRUE(quenby.WaitForOutputLine("same HTTP record publishd by mosquitto broker", 1s));
+    EXPECT_TRUE(quenby.WaitForOutputLine("same HTTP record publishd by mosquitto broker"));
     // A failed row that comes again is posted again.
     server.SetResponse(500, "busy");
     const std::string next = "<,SITE0001,2024-03-01 10:16:00,23,9,1.0_2.0,1-1-1-1,0,>";
@@ -115,7 +118,7 @@ TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
 }
 
 TEST_F(QuenbyForwarding, FailedDeliveriesAreAcknowledgedZero) {
-    ASSERT_TRUE(root.Write("/root/serverresponsestring", "REJECTED\n"));
+    ASSERT_TRUE(root.Write(board::kServerResponseString, "REJECTED\n"));
     Set(kServerCfg, "serverresponsevalidationenable", "1");
     StartQuenby();
     const SourceCase c = SourceCases()[3];  // AIO
@@ -135,27 +138,27 @@ TEST_F(QuenbyForwarding, FailedDeliveriesAreAcknowledgedZero) {
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
         server.SetResponse(f.code, f.body, f.delay);
-        auto ack = Forward(*c.source, c.packet, 20s);
+        auto ack = Forward(*c.source, c.packet);
         ASSERT_TRUE(ack.has_value());
         EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "") << ack->payload;
         EXPECT_EQ(server.Count(), ++posts);
     }
     // Accepted once the body no longer carries the rejection text.
     server.SetResponse(200, "accepted");
-    auto ack = Forward(*c.source, c.packet, 20s);
+    auto ack = Forward(*c.source, c.packet);
     ASSERT_TRUE(ack.has_value());
     EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
 }
 
 TEST_F(QuenbyForwarding, NetworkDownMeansNoPostAndStatusZero) {
-    ASSERT_TRUE(root.Write("/tmp/networkstatus", "0\n"));
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "0\n"));
     StartQuenby();
     const SourceCase c = SourceCases()[0];  // RS485
     auto ack = Forward(*c.source, c.packet);
     ASSERT_TRUE(ack.has_value());
     EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "");
     // An unreachable server is a failed transfer too.
-    ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
     server.Stop();
     ack = Forward(*c.source, c.packet);
     ASSERT_TRUE(ack.has_value());
@@ -205,13 +208,13 @@ TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {
     StartQuenby();
     Process second;
     ASSERT_TRUE(second.Start("Quenby"));
-    auto status = second.WaitForExit(10s);
+    auto status = second.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 1, 0}));
-    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon", 1s));
+    EXPECT_TRUE(second.WaitForOutputLine("Client able to connect to Daemon"));
     // SIGTERM ends the daemon with status 0 and a log line.
     ASSERT_TRUE(quenby.Signal(SIGTERM));
-    status = quenby.WaitForExit(10s);
+    status = quenby.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 0, 0}));
     EXPECT_NE(root.Read(kLogFile).value_or("").find("Quenby: received SIGTERM"), std::string::npos);
@@ -219,7 +222,7 @@ TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {
     broker.Stop();
     Process lonely;
     ASSERT_TRUE(lonely.Start("Quenby"));
-    status = lonely.WaitForExit(15s);
+    status = lonely.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 255, 0}));
     EXPECT_EQ(lonely.CountOutput("Failure: qv_mosquitto_initialization"), 1);

@@ -7,7 +7,8 @@
 namespace quenbytest {
 namespace {
 
-const char* const kBundle = "/etc/ssl/certs/ca-certificates.crt";
+using namespace gwtest;
+
 const char* const kPacket = "<,SITE0001,2024-03-01 10:15:00,21,9,1.0_2.0,1-0-1-1,0,>";
 
 class QuenbyHttps : public QuenbyRig {
@@ -28,7 +29,7 @@ class QuenbyHttps : public QuenbyRig {
     }
 
     void TrustOnly(const std::string& ca_file) {
-        ASSERT_TRUE(root.Write(kBundle, ReadFileText(ca_file).value_or("")));
+        ASSERT_TRUE(root.Write(board::kCaBundle, ReadFileText(ca_file).value_or("")));
     }
 
     int ForwardStatus() {

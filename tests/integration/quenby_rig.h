@@ -13,15 +13,12 @@
 
 namespace quenbytest {
 
-using namespace gwtest;
-using namespace std::chrono_literals;
-
-const char* const kServerCfg = "/root/QuenbyAppComponent/etc/Config/QuenbyServerClientConfig.cfg";
-const char* const kFixedPacketCfg =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
-const char* const kSourcesCfg = "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
-const char* const kLineOneCfg = "/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg";
-const char* const kLogFile = "/tmp/Log/QuenbyApp/QuenbyLog.txt";
+// The forwarder's names for the board's paths.
+const char* const kServerCfg = gwtest::board::kQuenbyServerCfg;
+const char* const kFixedPacketCfg = gwtest::board::kFixedPacketCfg;
+const char* const kSourcesCfg = gwtest::board::kDataSourcesCfg;
+const char* const kLineOneCfg = gwtest::board::kLine1DevicesCfg;
+const char* const kLogFile = gwtest::board::kQuenbyLog;
 
 // One record source: where its DbPacket goes and where its acknowledgement
 // comes back, as the shipped QuenbyMosquittoClient.cfg wires them.
@@ -31,16 +28,16 @@ struct SourceTopics {
     const char* ack_topic;
 };
 
-inline const SourceTopics kRS485{"RS485", "IOCard1/K736/C/RS485DbPacket",
-                                 "IOCard1/K736/C/RS485SendStatus"};
-inline const SourceTopics kRS232{"RS232", "IOCard1/K736/C/RS232DbPacket",
-                                 "IOCard1/K736/C/RS232SendStatus"};
-inline const SourceTopics kDIO{"DIO", "IOCard1/K736/C/DIODbPacket", "IOCard1/K736/C/DIOSendStatus"};
-inline const SourceTopics kTemperature{"TEMPERATURE", "IOCard1/K736/C/TemperatureDbPacket",
-                                       "IOCard1/K736/C/TemperatureSendStatus"};
-inline const SourceTopics kAIO{"AIO", "IOCard1/K736/C/AIODbPacket", "IOCard1/K736/C/AIOSendStatus"};
-inline const SourceTopics kSNMP{"SNMP", "IOCard1/K736/C/SNMPDbPacket",
-                                "IOCard1/K736/C/SNMPSendStatus"};
+inline const SourceTopics kRS485{"RS485", gwtest::topic::kRS485DbPacket,
+                                 gwtest::topic::kRS485SendStatus};
+inline const SourceTopics kRS232{"RS232", gwtest::topic::kRS232DbPacket,
+                                 gwtest::topic::kRS232SendStatus};
+inline const SourceTopics kDIO{"DIO", gwtest::topic::kDIODbPacket, gwtest::topic::kDIOSendStatus};
+inline const SourceTopics kTemperature{"TEMPERATURE", gwtest::topic::kTemperatureDbPacket,
+                                       gwtest::topic::kTemperatureSendStatus};
+inline const SourceTopics kAIO{"AIO", gwtest::topic::kAIODbPacket, gwtest::topic::kAIOSendStatus};
+inline const SourceTopics kSNMP{"SNMP", gwtest::topic::kSNMPDbPacket,
+                                gwtest::topic::kSNMPSendStatus};
 
 // The acknowledgement "<,<read time>,<number>,<status>,dd/mm/yyyy HH:MM:SS,>"
 // followed by its NUL byte; returns the handled time, or "" when the payload
@@ -66,8 +63,8 @@ class QuenbyRig : public ::testing::Test {
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(server.Start());
         ASSERT_TRUE(capture.Connect());
-        ASSERT_TRUE(capture.Subscribe("IOCard1/K736/C/+", 2));
-        ASSERT_TRUE(root.Write("/tmp/networkstatus", "1\n"));
+        ASSERT_TRUE(capture.Subscribe(gwtest::topic::kDbPacketsAndAcks, 2));
+        ASSERT_TRUE(root.Write(gwtest::board::kNetworkStatus, "1\n"));
         SetServerUrl(server.Url("/gateway/records"));
         Set(kServerCfg, "ServerDNSLookupTime", "3");
         Set(kServerCfg, "ServerMaximumTransferTimeout", "2");
@@ -76,16 +73,14 @@ class QuenbyRig : public ::testing::Test {
         Set(kFixedPacketCfg, "EnableJSON", "1");
         Set(kSourcesCfg, "NoOfSources", "7");
         // The input counts and enable flags of the I/O services.
-        ASSERT_TRUE(root.Write("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg",
+        ASSERT_TRUE(root.Write(gwtest::board::kTamselWebCfg,
                                "NoOfAInput = 2;\nAInput1Enable = 1;\nAInput2Enable = 1;\n"));
-        ASSERT_TRUE(
-            root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfigParameters.cfg",
-                       "NoOfDInput = 4;\n"));
-        ASSERT_TRUE(root.Write("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg",
+        ASSERT_TRUE(root.Write(gwtest::board::kKestwinParametersCfg, "NoOfDInput = 4;\n"));
+        ASSERT_TRUE(root.Write(gwtest::board::kKestwinCfg,
                                "DInput1Enable = 1;\nDInput2Enable = 1;\nDInput3Enable = 1;\n"
                                "DInput4Enable = 0;\n"));
-        ASSERT_TRUE(root.Write("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg",
-                               "NoOfTemperatureSensors = 2;\n"));
+        ASSERT_TRUE(
+            root.Write(gwtest::board::kOvestaParametersCfg, "NoOfTemperatureSensors = 2;\n"));
         // Register maps of meter 1 on line 1: a voltage word and a power float.
         Set(kLineOneCfg, "NumberOfRegisterMaps_1", "2");
         Set(kLineOneCfg, "Key_1_1", "\"voltage\"");
@@ -105,32 +100,31 @@ class QuenbyRig : public ::testing::Test {
         Set(kServerCfg, "HTTPServerURL", "\"" + url + "\"");
     }
 
-    // Starts Quenby and waits until it has subscribed its seven topics.
+    // Starts Quenby and waits until it has subscribed its topics.
     void StartQuenby() {
         ASSERT_TRUE(quenby.Start("Quenby"));
-        ASSERT_TRUE(quenby.WaitForOutputLine("Subscribed (mid:", 15s, 7))
-            << quenby.Stdout().substr(0, 2000);
+        ASSERT_TRUE(gwtest::WaitReady(quenby)) << quenby.Stdout().substr(0, 2000);
     }
 
     // Publishes a DbPacket (without a NUL, as the collector does) and waits
     // for its acknowledgement.
-    std::optional<MqttMessage> Forward(const SourceTopics& source, const std::string& packet,
-                                       milliseconds timeout = 15s) {
+    std::optional<gwtest::MqttMessage> Forward(const SourceTopics& source,
+                                               const std::string& packet) {
         const size_t before = capture.Count(source.ack_topic);
         if (!capture.Publish(source.packet_topic, packet, 2)) {
             return std::nullopt;
         }
-        if (!capture.WaitForCount(source.ack_topic, before + 1, timeout)) {
+        if (!capture.WaitForCount(source.ack_topic, before + 1)) {
             return std::nullopt;
         }
         return capture.Messages(source.ack_topic).back();
     }
 
-    TempRoot root;
-    Broker broker;
-    HttpServer server;
-    MqttCapture capture;
-    Process quenby;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::HttpServer server;
+    gwtest::MqttCapture capture;
+    gwtest::Process quenby;
 };
 
 }  // namespace quenbytest

@@ -53,25 +53,29 @@ TEST(SupportRig, BrokerAndCaptureInPrivateNamespace) {
     ASSERT_TRUE(cap.Publish("IOCard1/K736/E/Test", binary, 1));
     ASSERT_TRUE(cap.Publish("IOCard1/K736/C/Other", "not subscribed"));
     ASSERT_TRUE(cap.Publish("IOCard1/K736/C/Test", "second", 0));
-    auto first = cap.WaitFor("IOCard1/#", 5s);
+    auto first = cap.WaitFor("IOCard1/#");
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->topic, "IOCard1/K736/E/Test");
     EXPECT_EQ(first->payload, binary);
     EXPECT_EQ(first->qos, 0);  // granted QoS of that subscription
-    auto second = cap.WaitFor("IOCard1/#", 5s);
+    auto second = cap.WaitFor("IOCard1/#");
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->payload, "second");
-    EXPECT_FALSE(cap.WaitFor("IOCard1/#", 200ms).has_value());
+    // Everything the broker routed to the client has arrived behind a probe
+    // of its own: nothing more, nothing of the topic it did not subscribe.
+    ASSERT_TRUE(cap.Sync());
+    EXPECT_FALSE(cap.WaitFor("IOCard1/#", milliseconds(0)).has_value());
     EXPECT_EQ(cap.Count("IOCard1/K736/C/Other"), 0u);
+    EXPECT_EQ(cap.Count(), 2u);  // the probes are not recorded
 
     // A child process (as a daemon would be) reaches the same broker.
     Process pub;
     ASSERT_TRUE(pub.Start("mosquitto_pub", {"-h", "127.0.0.1", "-p", "1883", "-q", "1", "-r", "-t",
                                             "Retained/x", "-m", "from child"}));
-    auto st = pub.WaitForExit(10s);
+    auto st = pub.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(st->Describe(), "exit 0") << pub.Stderr();
-    auto retained = cap.WaitFor("Retained/x", 5s);
+    auto retained = cap.WaitFor("Retained/x");
     ASSERT_TRUE(retained.has_value());
     EXPECT_EQ(retained->payload, "from child");
     EXPECT_EQ(retained->qos, 1);
@@ -79,9 +83,9 @@ TEST(SupportRig, BrokerAndCaptureInPrivateNamespace) {
     // After a restart the client reconnects and subscribes again by itself.
     cap.Clear();
     ASSERT_TRUE(broker.Restart());
-    ASSERT_TRUE(cap.WaitConnected(15s));
+    ASSERT_TRUE(cap.WaitConnected());
     ASSERT_TRUE(cap.Publish("IOCard1/K736/D/Test", "after restart", 1));
-    auto again = cap.WaitFor("IOCard1/K736/D/Test", 5s);
+    auto again = cap.WaitFor("IOCard1/K736/D/Test");
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->payload, "after restart");
 
@@ -100,7 +104,7 @@ TEST(SupportRig, ProcessRunner) {
     Process::Options options;
     options.env["EXTRA"] = "1";
     ASSERT_TRUE(env.Start("env", {}, options));
-    auto st = env.WaitForExit(5s);
+    auto st = env.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_TRUE(st->exited);
     EXPECT_EQ(st->code, 0);
@@ -111,8 +115,8 @@ TEST(SupportRig, ProcessRunner) {
 
     Process failing;
     ASSERT_TRUE(failing.Start("sh", {"-c", "echo oops >&2; exit 3"}));
-    EXPECT_TRUE(failing.WaitForOutputLine("oops", 5s));
-    st = failing.WaitForExit(5s);
+    EXPECT_TRUE(failing.WaitForOutputLine("oops"));
+    st = failing.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(st->Describe(), "exit 3");
     // The child is gone: waiting for text it never printed ends at once.
@@ -124,7 +128,7 @@ TEST(SupportRig, ProcessRunner) {
     Process stubborn;
     ASSERT_TRUE(
         stubborn.Start("sh", {"-c", "trap '' TERM; sleep 60 & echo child $!; wait; echo done"}));
-    ASSERT_TRUE(stubborn.WaitForOutputLine("child ", 5s));
+    ASSERT_TRUE(stubborn.WaitForOutputLine("child "));
     const std::string out = stubborn.Stdout();
     const pid_t grandchild = std::atoi(out.substr(out.find("child ") + 6).c_str());
     ASSERT_GT(grandchild, 0);
@@ -133,13 +137,13 @@ TEST(SupportRig, ProcessRunner) {
     st = stubborn.Stop(300ms);
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(st->Describe(), "signal 9 (Killed)");
-    EXPECT_TRUE(WaitUntil([&] { return !Alive(grandchild); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(grandchild); }));
     EXPECT_FALSE(stubborn.Signal(SIGTERM));
 
     Process sleeper;
     ASSERT_TRUE(sleeper.Start("sleep", {"60"}));
     ASSERT_TRUE(sleeper.Signal(SIGBUS));
-    st = sleeper.WaitForExit(5s);
+    st = sleeper.WaitForExit();
     ASSERT_TRUE(st.has_value());
     EXPECT_FALSE(st->exited);
     EXPECT_EQ(st->signal, SIGBUS);
@@ -161,15 +165,13 @@ TEST(SupportRig, PtyPairPassesBytes) {
             ASSERT_EQ(::write(from, frame.data(), frame.size()),
                       static_cast<ssize_t>(frame.size()));
             std::string got;
-            WaitUntil(
-                [&] {
-                    char buf[64];
-                    const ssize_t n = ::read(to, buf, sizeof buf);
-                    if (n > 0)
-                        got.append(buf, static_cast<size_t>(n));
-                    return got.size() >= frame.size();
-                },
-                5s);
+            WaitUntil([&] {
+                char buf[64];
+                const ssize_t n = ::read(to, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, static_cast<size_t>(n));
+                return got.size() >= frame.size();
+            });
             EXPECT_EQ(got, frame);
         }
         ::close(a);

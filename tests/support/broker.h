@@ -36,14 +36,14 @@ class Broker {
     // persistence false, log to stderr), starts mosquitto and waits until it
     // accepts TCP connections. Returns false (with a gtest failure) when it
     // does not come up within `timeout`.
-    bool Start(milliseconds timeout = milliseconds(10000));
+    bool Start(milliseconds timeout = kMustCome);
 
     // Stops the broker (SIGTERM, then SIGKILL) and waits until it is gone.
     void Stop();
 
     // Stop() then Start() on the same port: clients see the connection drop
     // and must reconnect and subscribe again.
-    bool Restart(milliseconds timeout = milliseconds(10000));
+    bool Restart(milliseconds timeout = kMustCome);
 
     bool Running();
     int Port() const { return options_.port; }

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 
+#include "tests/support/process.h"
+
 namespace gwtest {
 
 std::string CommandOutput(const std::vector<std::string>& argv) {
-    if (argv.empty())
+    if (argv.empty() || !RequireProgram(argv[0]))
         return "";
     int fds[2];
     if (pipe(fds) != 0)
@@ -49,7 +51,9 @@ std::string CommandOutput(const std::vector<std::string>& argv) {
 }
 
 std::string SqliteRows(const std::string& db_file, const std::string& sql) {
-    return CommandOutput({"sqlite3", "-separator", "|", db_file, sql});
+    // A daemon may be writing the file at this moment: wait for its lock as
+    // the daemons do, instead of taking "database is locked" for no rows.
+    return CommandOutput({"sqlite3", "-cmd", ".timeout 10000", "-separator", "|", db_file, sql});
 }
 
 }  // namespace gwtest

@@ -69,7 +69,7 @@ class HttpServer {
     size_t Count() const;
     void Clear();
     // Waits until at least `count` requests have arrived.
-    bool WaitForCount(size_t count, milliseconds timeout) const;
+    bool WaitForCount(size_t count, milliseconds timeout = kMustCome) const;
 
   private:
     void Serve();

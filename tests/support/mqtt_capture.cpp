@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace gwtest {
@@ -163,6 +164,34 @@ size_t MqttCapture::Count(const std::string& filter) const {
     return Messages(filter).size();
 }
 
+bool MqttCapture::Sync(milliseconds timeout) {
+    if (mosq_ == nullptr)
+        return false;
+    std::string topic;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        topic = sync_topic_;
+    }
+    if (topic.empty()) {
+        // QoS 2 both ways: the probe queues behind every QoS 1 and 2 message
+        // the broker already holds for this client.
+        const std::string own = "gwtest/sync/" + client_id_;
+        if (!Subscribe(own, 2, timeout))
+            return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        sync_topic_ = topic = own;
+    }
+    uint64_t wanted = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted = ++syncs_sent_;
+    }
+    if (!Publish(topic, std::to_string(wanted), 2, false, timeout))
+        return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cond_.wait_for(lock, timeout, [&] { return syncs_back_ >= wanted; });
+}
+
 void MqttCapture::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.clear();
@@ -214,7 +243,12 @@ void MqttCapture::OnMessage(struct mosquitto*, void* obj, const struct mosquitto
     e.msg.retain = m->retain;
     {
         std::lock_guard<std::mutex> lock(self->mutex_);
-        self->messages_.push_back(std::move(e));
+        if (!self->sync_topic_.empty() && e.msg.topic == self->sync_topic_) {
+            self->syncs_back_ = std::max<uint64_t>(
+                self->syncs_back_, std::strtoull(e.msg.payload.c_str(), nullptr, 10));
+        } else {
+            self->messages_.push_back(std::move(e));
+        }
     }
     self->cond_.notify_all();
 }

@@ -81,6 +81,14 @@ std::string FindProgram(const std::string& program) {
     return "";
 }
 
+bool RequireProgram(const std::string& program) {
+    if (!FindProgram(program).empty())
+        return true;
+    ADD_FAILURE() << "this test needs " << program << ", which is neither built in " << GW_BIN_DIR
+                  << " nor installed on this machine";
+    return false;
+}
+
 Process::~Process() {
     Stop();
     if (::testing::Test::HasFailure() && !name_.empty())
@@ -102,7 +110,7 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
 
     const std::string path = FindProgram(program);
     if (path.empty()) {
-        ADD_FAILURE() << "program not found: " << program;
+        RequireProgram(program);
         return false;
     }
     name_ = BaseName(path);

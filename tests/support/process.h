@@ -84,11 +84,12 @@ class Process {
     // Waits until `text` occurs in the child's stdout or stderr (at least
     // `occurrences` times in total). Returns false at the bound, or as soon as
     // the child has ended without producing it.
-    bool WaitForOutputLine(const std::string& text, milliseconds timeout, int occurrences = 1);
+    bool WaitForOutputLine(const std::string& text, milliseconds timeout = kMustCome,
+                           int occurrences = 1);
 
     // Waits for the child to end and reaps it. std::nullopt when it is still
     // running at the bound (or was never started).
-    std::optional<ExitStatus> WaitForExit(milliseconds timeout);
+    std::optional<ExitStatus> WaitForExit(milliseconds timeout = kMustCome);
 
     // Sends `sig` to the child. False when it is not running.
     bool Signal(int sig);
@@ -115,5 +116,11 @@ class Process {
 
 // Resolves a program name as Process::Start does; empty when not found.
 std::string FindProgram(const std::string& program);
+
+// True when `program` can be found as Process::Start looks for it; otherwise
+// adds a gtest failure saying that the test needs it (a daemon of this tree
+// that was not built, or a tool of this machine that is not installed).
+// A missing program is a failed test, never a skipped one.
+bool RequireProgram(const std::string& program);
 
 }  // namespace gwtest

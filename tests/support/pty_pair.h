@@ -22,7 +22,7 @@ class PtyPair {
     // links exist and socat runs its transfer loop. Returns false (with a gtest
     // failure) otherwise.
     bool Start(const std::string& link_a, const std::string& link_b,
-               milliseconds timeout = milliseconds(5000));
+               milliseconds timeout = kMustCome);
     void Stop();
     bool Running();
 

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
-#include "tests/support/wait.h"
+#include "tests/core/files.h"
 
 namespace gwtest {
 namespace fs = std::filesystem;
@@ -103,17 +104,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }  // namespace
 
 TempRoot::TempRoot(bool copy_config) {
-    char tmpl[] = "/tmp/gwXXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
-        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    const std::string& dir = tree_.Dir();
+    if (dir.empty()) {
+        ADD_FAILURE() << "cannot make a scratch root under /tmp: " << std::strerror(errno);
         return;
     }
-    dir_ = tmpl;
-    // mkdtemp makes it 0700; the daemons may drop nothing, but keep the tree
-    // readable like a board's root.
     std::error_code ec;
-    fs::permissions(dir_, fs::perms(0755), ec);
-
     if (copy_config) {
         const fs::path config = fs::path(GW_SOURCE_DIR) / "config";
         if (fs::is_directory(config, ec)) {
@@ -122,7 +118,7 @@ TempRoot::TempRoot(bool copy_config) {
             for (const auto& entry : fs::directory_iterator(config, ec)) {
                 if (!entry.is_directory())
                     continue;
-                fs::copy(entry.path(), fs::path(dir_) / entry.path().filename(),
+                fs::copy(entry.path(), fs::path(dir) / entry.path().filename(),
                          fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
                 if (ec)
                     ADD_FAILURE() << "copying " << entry.path() << ": " << ec.message();
@@ -130,50 +126,16 @@ TempRoot::TempRoot(bool copy_config) {
         }
     }
     for (const char* d : kBoardDirs) {
-        if (!gwtest::MakeDirs(dir_ + "/" + d))
-            ADD_FAILURE() << "mkdir " << dir_ << "/" << d;
+        if (!tree_.MakeDirs(d))
+            ADD_FAILURE() << "mkdir " << dir << "/" << d;
     }
-    fs::permissions(dir_ + "/tmp", fs::perms(01777), ec);
-
-    if (const char* old = std::getenv("GATEWAY_ROOT"))
-        saved_gateway_root_ = old;
-    ::setenv("GATEWAY_ROOT", dir_.c_str(), 1);
+    fs::permissions(dir + "/tmp", fs::perms(01777), ec);
 }
 
-TempRoot::~TempRoot() {
-    if (saved_gateway_root_) {
-        ::setenv("GATEWAY_ROOT", saved_gateway_root_->c_str(), 1);
-    } else {
-        ::unsetenv("GATEWAY_ROOT");
-    }
-    // Only ever a tree this class made.
-    if (dir_.rfind("/tmp/gw", 0) == 0 && dir_.size() > 7) {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-}
-
-std::string TempRoot::Path(const std::string& board_path) const {
-    if (board_path.empty())
-        return dir_;
-    return board_path[0] == '/' ? dir_ + board_path : dir_ + "/" + board_path;
-}
-
-bool TempRoot::Exists(const std::string& board_path) const {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(Path(board_path), ec));
-}
+TempRoot::~TempRoot() = default;
 
 std::optional<std::string> TempRoot::Read(const std::string& board_path) const {
     return ReadFileText(Path(board_path));
-}
-
-bool TempRoot::Write(const std::string& board_path, const std::string& text, unsigned mode) const {
-    return WriteFileText(Path(board_path), text, mode);
-}
-
-bool TempRoot::MakeDirs(const std::string& board_path) const {
-    return gwtest::MakeDirs(Path(board_path));
 }
 
 int TempRoot::SetConfigValue(const std::string& board_path, const std::string& key,

@@ -2,17 +2,18 @@
 //
 // Every fixed path a daemon uses (/root/..., /velm/..., /tmp/..., /etc/...,
 // /sys/class/gpio/..., /dev/...) is prefixed with the directory named by
-// GATEWAY_ROOT. A TempRoot makes such a directory under /tmp (kept short: UNIX
-// socket paths are limited to 107 bytes), fills it with a copy of the
-// repository's config/ tree (which mirrors the board's /), adds the board
-// directories that are created at run time on the board (tmp/, tmp/Log/,
-// var/lib/logrotate/, sys/class/gpio/, dev/), and sets GATEWAY_ROOT in this
-// process's environment, so every process started afterwards inherits it.
-// The destructor removes the whole tree and restores GATEWAY_ROOT.
+// GATEWAY_ROOT. A TempRoot is the test core's ScratchRoot (a short directory
+// under /tmp named by GATEWAY_ROOT, so every process started afterwards
+// inherits it) filled with a copy of the repository's config/ tree (which
+// mirrors the board's /) and the board directories that are created at run
+// time on the board (tmp/, tmp/Log/, var/lib/logrotate/, sys/class/gpio/,
+// dev/). The destructor removes the whole tree and restores GATEWAY_ROOT.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "tests/core/scratch_root.h"
 
 namespace gwtest {
 
@@ -27,24 +28,26 @@ class TempRoot {
     TempRoot& operator=(const TempRoot&) = delete;
 
     // The root directory, e.g. "/tmp/gwA1b2C3" (no trailing slash).
-    const std::string& Dir() const { return dir_; }
+    const std::string& Dir() const { return tree_.Dir(); }
 
     // Where a board path lives in this tree: Path("/tmp/networkstatus") ->
     // "<root>/tmp/networkstatus". A path without a leading '/' is taken as
     // relative to the root all the same.
-    std::string Path(const std::string& board_path) const;
+    std::string Path(const std::string& board_path) const { return tree_.Path(board_path); }
 
     // True when the board path exists in the tree.
-    bool Exists(const std::string& board_path) const;
+    bool Exists(const std::string& board_path) const { return tree_.Exists(board_path); }
 
     // Contents of a board file; std::nullopt when it cannot be read.
     std::optional<std::string> Read(const std::string& board_path) const;
 
     // Writes a board file (parents created). Returns false on failure.
-    bool Write(const std::string& board_path, const std::string& text, unsigned mode = 0644) const;
+    bool Write(const std::string& board_path, const std::string& text, unsigned mode = 0644) const {
+        return tree_.Write(board_path, text, mode);
+    }
 
     // Creates a board directory and its parents.
-    bool MakeDirs(const std::string& board_path) const;
+    bool MakeDirs(const std::string& board_path) const { return tree_.MakeDirs(board_path); }
 
     // Sets a setting in a configuration file of the tree: the first line whose
     // key is `key` (libconfig "Key = value;" or "Key: value;" or a plain
@@ -66,8 +69,7 @@ class TempRoot {
                                               const std::string& key) const;
 
   private:
-    std::string dir_;
-    std::optional<std::string> saved_gateway_root_;
+    ScratchRoot tree_;
 };
 
 }  // namespace gwtest

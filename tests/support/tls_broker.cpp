@@ -26,7 +26,7 @@ bool RunTool(const std::string& dir, const std::string& program,
     MakeDirs(o.output_dir);
     if (!p.Start(program, args, o))
         return false;
-    const auto st = p.WaitForExit(milliseconds(30000));
+    const auto st = p.WaitForExit(kMustCome);
     if (!st || !st->exited || st->code != 0) {
         ADD_FAILURE() << program << " failed (" << (st ? st->Describe() : "timeout")
                       << "): " << p.Stderr();
@@ -203,7 +203,7 @@ void TlsBroker::Stop() {
         return;
     process_->Stop();
     WaitUntil([&] { return !CanConnectTcp(options_.bind_address, options_.plain_port); },
-              milliseconds(5000));
+              kMustCome);
 }
 
 bool TlsBroker::Restart(milliseconds timeout) {

@@ -69,9 +69,9 @@ class TlsBroker {
     // Enters the private network namespace, writes the configuration, password
     // and ACL files, starts mosquitto and waits until both listeners accept TCP
     // connections. False (with a gtest failure) when it does not come up.
-    bool Start(milliseconds timeout = milliseconds(10000));
+    bool Start(milliseconds timeout = kMustCome);
     void Stop();
-    bool Restart(milliseconds timeout = milliseconds(10000));
+    bool Restart(milliseconds timeout = kMustCome);
     bool Running();
     // Sends `sig` to the broker (SIGSTOP freezes it with its connections
     // open: nothing is answered until SIGCONT).

@@ -1,0 +1,35 @@
+// The analog input service's time stamp, weekday test and log file.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+namespace gw::ai {
+
+constexpr const char* kLogDir = "/tmp/Log/Tamsel/";
+constexpr const char* kLogFile = "/tmp/Log/Tamsel/TamselLog.txt";
+constexpr const char* kLogrotateConfig = "/etc/logrotate.d/TamselLogrotateConfig";
+
+// "YYYY-MM-DD hh:mm:ss" local time, cut to `size` - 1 characters; prints
+// "ENTERING GetTimeStamp", "Success: Current System TimeStamp = %s\n" and
+// "EXITING GetTimeStamp".
+void GetTimeStamp(char* buffer, size_t size);
+// The same as a text of at most 24 characters (records and events).
+std::string TimeStamp();
+
+// 0 Monday .. 6 Sunday of a Gregorian date (month 1-12), by the Julian day
+// number.
+int GetWeekDayNumber(int year, int month, int day);
+// 1 when `local` falls on `weekday` (0 Monday .. 6 Sunday), else 0; prints
+// the date and the weekday's name.
+int MatchDayDependencyAt(int weekday, const struct tm& local);
+int MatchDayDependency(int weekday);
+
+// Makes the service's log file "/tmp/Log/Tamsel/TamselLog.txt" with
+// logrotate on TamselLogrotateConfig (the directory made first).
+void SetUpTamselLog();
+// One line "[<stamp>]:<message>" in the service's log.
+void FileLogger(const std::string& message);
+
+}  // namespace gw::ai

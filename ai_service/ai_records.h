@@ -1,0 +1,44 @@
+// The analog service's messages on the local broker: AIORecord (periodic,
+// burst and request records), AIOAlarmRecord, AIOEvent, AIPerRequestReply and
+// HealthEvent. Comma-separated fields, texts in double quotes, no spaces, no
+// line end; sent without a terminating zero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ai_service/ai_types.h"
+
+namespace gw::ai {
+
+// "%.2f" of the values of inputs 1..inputs joined by '_' (no quotes).
+std::string JoinAIValues(const IOPubData& data, int inputs);
+// The same in double quotes.
+std::string PackAIValues(const IOPubData& data, int inputs);
+
+// "<start>","K718",<type>,<id>,<status %02x>,"<values>","<stamp>",0,"<tx stamp>","<end>"
+std::string BuildAIORecord(const IOPubConfig& config, const IOPubData& data, int32_t request_id,
+                           const std::string& values);
+// The same with the type in quotes ("2") and the alarm count as id.
+std::string BuildAIOAlarmRecord(const IOPubConfig& config, const IOPubData& data, int32_t count,
+                                const std::string& values);
+// "<","K718","AI","AI<n>","<value>","<stamp>",">"
+std::string BuildAIOEvent(const AIOEventPubData& event);
+// "<","K718","REQ<id>","<value name>","<value>","<stamp>",">"
+std::string BuildAIPerRequestReply(const AIPerRequestPubData& reply);
+// "<",1,101,<state>,"<stamp>",">"
+std::string BuildHealthEvent(const HealthEventPubData& event);
+
+// The reply to one request: kind 0 RAW_AI<n>, 1 RAW_AO<n>, 2 CONVERTED_AI<n>,
+// 3 CONVERTED_AO<n>; inputs 1 and 2 of the analog inputs have a value, every
+// other value reads 88.88. An unknown kind answers an empty name and 88.88.
+AIPerRequestPubData PerRequestReply(const IOPubData& data, const AIRequest& request);
+
+// The burst value text: for each of `count` samples, "%.2f-" of input 1's
+// sample (when used) and of input 2's (when used), the last '-' removed. A
+// sample that would take the text past `max_chars` ends it there (whole
+// values only); *cut tells.
+std::string BurstValueText(const float* input1, const float* input2, uint32_t count, bool use1,
+                           bool use2, size_t max_chars, bool* cut);
+
+}  // namespace gw::ai

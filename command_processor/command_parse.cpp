@@ -1,0 +1,233 @@
+#include "command_processor/command_parse.h"
+
+#include <cstdlib>
+
+#include "common/number_parse.h"
+
+namespace gw::command {
+
+namespace {
+
+constexpr size_t kMaxTokenChars = 50;
+constexpr size_t kMaxTokens = 2000;
+
+struct WordEntry {
+    CommandWord word;
+    const char* text;
+    const char* result;
+};
+
+// The search order: a command containing "RELAY" is always a relay command,
+// and one containing "DO" and none of the words before it a DO command.
+constexpr WordEntry kWords[] = {
+    {CommandWord::kRelay, "RELAY", "RELAY"},
+    {CommandWord::kReadRs485, "READRS485Data", "READRS485Data"},
+    {CommandWord::kWriteRs485, "WriteRS485Data", "WRITERS485Data"},
+    {CommandWord::kReadIo, "READIO", "READIO"},
+    {CommandWord::kSysReboot, "SYS_REBOOT", "SYS_REBOOT"},
+    {CommandWord::kSimSwitch, "SIM_SWITCH", "SIM_SWITCH"},
+    {CommandWord::kSetAo, "SETAO", "SETAO"},
+    {CommandWord::kReadAll, "READALL", "READALL"},
+    {CommandWord::kDo, "DO", "DO"},
+    {CommandWord::kUpgrade, "UPGRADE", "UPGRADE"},
+};
+
+bool Present(const std::vector<std::string>& fields, size_t index) {
+    return index < fields.size();
+}
+
+int32_t Number(const std::vector<std::string>& fields, size_t index) {
+    return Present(fields, index) ? ReadNumber(fields[index]) : 0;
+}
+
+bool InRange(int32_t value, int32_t low, int32_t high) {
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+CommandMessage SplitCommandMessage(const std::string& payload) {
+    const std::string text = payload.substr(0, payload.find('\0'));
+    std::vector<std::string> tokens;
+    size_t begin = 0;
+    while (tokens.size() < kMaxTokens) {
+        const size_t comma = text.find(',', begin);
+        tokens.push_back(
+            text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin)
+                .substr(0, kMaxTokenChars));
+        if (comma == std::string::npos) {
+            break;
+        }
+        begin = comma + 1;
+    }
+    tokens.resize(4 > tokens.size() ? 4 : tokens.size());
+    CommandMessage msg;
+    msg.start_mark = tokens[0].substr(0, 11);
+    msg.request_id = ReadNumber(tokens[1]);
+    msg.command = tokens[2];
+    msg.end_mark = tokens[3].substr(0, 7);
+    return msg;
+}
+
+CommandWord FindCommandWord(const std::string& command) {
+    for (const WordEntry& entry : kWords) {
+        if (command.find(entry.text) != std::string::npos) {
+            return entry.word;
+        }
+    }
+    return CommandWord::kNone;
+}
+
+const char* ResultWord(CommandWord word) {
+    for (const WordEntry& entry : kWords) {
+        if (entry.word == word) {
+            return entry.result;
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> CommandFields(const std::string& command, char separator) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos < command.size()) {
+        if (command[pos] == separator) {
+            ++pos;
+            continue;
+        }
+        const size_t end = command.find(separator, pos);
+        parts.push_back(
+            command.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end == std::string::npos ? command.size() : end;
+    }
+    if (!parts.empty()) {
+        parts.erase(parts.begin());  // the command word itself
+    }
+    return parts;
+}
+
+int32_t ReadNumber(const std::string& text) {
+    return StrToLong32(text.c_str(), nullptr, 10);
+}
+
+std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields) {
+    const int32_t relay = Number(fields, 0);
+    const int32_t action = Number(fields, 1);
+    if (!InRange(relay, 1, 4) || !InRange(action, 0, 4)) {
+        return std::nullopt;
+    }
+    RelayCommand cmd;
+    cmd.relay = static_cast<uint8_t>(relay);
+    cmd.action = static_cast<uint8_t>(action);
+    int32_t on = 0;
+    int32_t off = 0;
+    if (action == 2) {
+        on = Number(fields, 2);
+    } else if (action == 3) {
+        off = Number(fields, 2);
+    } else if (action == 4) {
+        on = Number(fields, 2);
+        off = Number(fields, 3);
+    }
+    // The periods travel in 8 bits: a longer one is refused, never wrapped.
+    if (!InRange(on, 0, 255) || !InRange(off, 0, 255)) {
+        return std::nullopt;
+    }
+    cmd.on_period = static_cast<uint8_t>(on);
+    cmd.off_period = static_cast<uint8_t>(off);
+    return cmd;
+}
+
+std::optional<ReadRs485Command> ParseReadRs485(const std::vector<std::string>& fields) {
+    const int32_t interface_id = Number(fields, 0);
+    const int32_t meter = Number(fields, 1);
+    if (!InRange(interface_id, 0, 255) || !InRange(meter, 0, 255)) {
+        return std::nullopt;
+    }
+    ReadRs485Command cmd;
+    cmd.interface_id = static_cast<uint8_t>(interface_id);
+    cmd.meter = static_cast<uint8_t>(meter);
+    cmd.complete = Present(fields, 1);
+    return cmd;
+}
+
+std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>& fields) {
+    if (!Present(fields, 5)) {
+        return std::nullopt;
+    }
+    const int32_t port = Number(fields, 0);
+    const int32_t slave = Number(fields, 1);
+    const int32_t function_code = Number(fields, 2);
+    const int32_t count = Number(fields, 4);
+    const std::string& data = fields[5];
+    if (!InRange(port, 0, 255) || !InRange(slave, 0, 255) || !InRange(function_code, 0, 255) ||
+        !InRange(count, 1, 255) || data.size() > kMaxWriteData || data.empty() || data[0] != '#') {
+        return std::nullopt;
+    }
+    // One value after each "#", as many as the count: the request puts the
+    // data right behind the count, so any other form would change the count.
+    int32_t values = 0;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const size_t next = data.find('#', pos + 1);
+        const size_t length = (next == std::string::npos ? data.size() : next) - pos - 1;
+        if (length == 0) {
+            return std::nullopt;
+        }
+        ++values;
+        pos = next == std::string::npos ? data.size() : next;
+    }
+    if (values != count) {
+        return std::nullopt;
+    }
+    WriteRs485Command cmd;
+    cmd.port = static_cast<uint8_t>(port);
+    cmd.slave = static_cast<uint8_t>(slave);
+    cmd.function_code = static_cast<uint8_t>(function_code);
+    cmd.start_register = ReadNumber(fields[3]);
+    cmd.count = static_cast<uint8_t>(count);
+    cmd.data = data;
+    return cmd;
+}
+
+std::optional<ReadIoCommand> ParseReadIo(const std::vector<std::string>& fields) {
+    const int32_t type = Number(fields, 0);
+    const int32_t number = Number(fields, 1);
+    if (!InRange(type, 1, 6) || !InRange(number, 0, 255)) {
+        return std::nullopt;
+    }
+    return ReadIoCommand{static_cast<uint8_t>(type), static_cast<uint8_t>(number)};
+}
+
+std::optional<uint8_t> ParseSystemValue(const std::vector<std::string>& fields) {
+    const int32_t value = Number(fields, 0);
+    if (value != 1 && value != 2) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+std::optional<SetAoCommand> ParseSetAo(const std::vector<std::string>& fields) {
+    const int32_t number = Number(fields, 0);
+    if (!InRange(number, 0, 255)) {
+        return std::nullopt;
+    }
+    SetAoCommand cmd;
+    cmd.number = static_cast<uint8_t>(number);
+    cmd.value = Present(fields, 1) ? std::strtof(fields[1].c_str(), nullptr) : 0.0f;
+    return cmd;
+}
+
+std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields) {
+    if (!Present(fields, 1)) {
+        return std::nullopt;
+    }
+    const int32_t number = Number(fields, 0);
+    const int32_t value = Number(fields, 1);
+    if (!InRange(number, 1, 4) || !InRange(value, 0, 1)) {
+        return std::nullopt;
+    }
+    return DoCommand{static_cast<uint8_t>(number), static_cast<uint8_t>(value)};
+}
+
+}  // namespace gw::command

@@ -1,0 +1,127 @@
+// The command message (a start mark, a request id, the command text and an
+// end mark, separated by ",") and the command texts it carries: the word
+// that names the command, and each command's fields read whole and checked
+// against their ranges before they are narrowed to the widths the messages
+// carry, so that an out-of-range number never wraps into a valid one
+// (SYS_REBOOT=257 is not SYS_REBOOT=1).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gw::command {
+
+// The command words, in the order the command text is searched for them.
+enum class CommandWord {
+    kNone,
+    kRelay,
+    kReadRs485,
+    kWriteRs485,
+    kReadIo,
+    kSysReboot,
+    kSimSwitch,
+    kSetAo,
+    kReadAll,
+    kDo,
+    kUpgrade,
+};
+
+// The four tokens of a command message: the payload up to its first NUL,
+// split at every "," (empty tokens count, tokens past the fourth are
+// ignored, each token cut to 50 characters; a missing token is empty).
+struct CommandMessage {
+    std::string start_mark;  // up to 11 characters
+    int32_t request_id = 0;  // the second token as a decimal number
+    std::string command;     // up to 50 characters
+    std::string end_mark;    // up to 7 characters
+};
+CommandMessage SplitCommandMessage(const std::string& payload);
+
+// The first command word that occurs anywhere in `command` (case-sensitive),
+// in the order of CommandWord; kNone when there is none.
+CommandWord FindCommandWord(const std::string& command);
+
+// The word as it names the command's result in a CommandResponse
+// ("WRITERS485Data" for the write command); empty for kNone.
+const char* ResultWord(CommandWord word);
+
+// The fields after the command word: `command` split at `separator`, with
+// consecutive separators counting as one and the first part (the word) left
+// out.
+std::vector<std::string> CommandFields(const std::string& command, char separator);
+
+// A number as the command fields are read: leading blanks, an optional sign,
+// then digits, up to the first other character; no digits reads 0. Values
+// beyond 32 bits saturate (and then fail every range check).
+int32_t ReadNumber(const std::string& text);
+
+// RELAY-relay[-action[-on period | -off period | -on period-off period]].
+struct RelayCommand {
+    uint8_t relay = 0;      // 1..4
+    uint8_t action = 0;     // 0..4 (RelayAction)
+    uint8_t on_period = 0;  // seconds
+    uint8_t off_period = 0;
+};
+// nullopt: relay number missing, 0 or above 4, action above 4 (or negative),
+// or a period outside 0..255 seconds.
+std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields);
+
+// READRS485Data-interface-meter.
+struct ReadRs485Command {
+    uint8_t interface_id = 0;
+    uint8_t meter = 0;
+    bool complete = false;  // both fields present
+};
+// nullopt: a field outside 0..255. A missing field reads 0 (complete false).
+std::optional<ReadRs485Command> ParseReadRs485(const std::vector<std::string>& fields);
+
+// WriteRS485Data-port-slave-function code-start register-count-data, the
+// data written "#v1#v2...".
+struct WriteRs485Command {
+    uint8_t port = 0;
+    uint8_t slave = 0;
+    uint8_t function_code = 0;
+    int32_t start_register = 0;
+    uint8_t count = 0;
+    std::string data;  // as given, "#" before each value
+};
+// The longest data the request carries whole.
+constexpr size_t kMaxWriteData = 99;
+// nullopt unless the request is well formed: all six fields present, the
+// numbers in range (port, slave, function code and count 0..255, the count
+// at least 1), the data at most kMaxWriteData characters, beginning with "#",
+// with one non-empty value after each "#" and as many values as the count.
+std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>& fields);
+
+// READIO-type-number: types 1 and 2 read a digital input, 3 to 6 one of the
+// analog service's four value kinds.
+struct ReadIoCommand {
+    uint8_t type = 0;
+    uint8_t number = 0;
+};
+// nullopt: a type outside 1..6 or a number outside 0..255.
+std::optional<ReadIoCommand> ParseReadIo(const std::vector<std::string>& fields);
+
+// SYS_REBOOT=value and SIM_SWITCH=value: 1 or 2, else nullopt.
+std::optional<uint8_t> ParseSystemValue(const std::vector<std::string>& fields);
+
+// SETAO-number-value.
+struct SetAoCommand {
+    uint8_t number = 0;
+    float value = 0.0f;
+};
+// nullopt: a number outside 0..255. A missing field reads 0.
+std::optional<SetAoCommand> ParseSetAo(const std::vector<std::string>& fields);
+
+// DO-number-value.
+struct DoCommand {
+    uint8_t number = 0;
+    uint8_t value = 0;
+};
+// nullopt unless both fields are present, the number is 1..4 and the value
+// 0 or 1.
+std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields);
+
+}  // namespace gw::command

@@ -1,0 +1,58 @@
+// The messages the command processor sends: ControlData (switch a relay, set
+// an analog output) to the digital and analog services, IORequest (read one
+// input) to both, ReadRs485Request and WriteRs485Request to the meter
+// poller, the READALL request, and the CommandResponse that answers every
+// command. Each builder returns the exact bytes published; a NUL that
+// travels is the last byte of the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "command_processor/command_parse.h"
+
+namespace gw::command {
+
+// What a ControlData message carries.
+struct ControlRecord {
+    uint8_t ui8_ControlType = 0;  // 2 relay or digital output, 4 analog output
+    uint8_t ui8_IONumber = 0;
+    uint8_t ui8_IOValue = 0;   // type 2: 0 off, 1 on
+    float f32_IOValue = 0.0f;  // types 4 and 6
+};
+
+// "<,type,number,value,request id,>" and its NUL: the value as a whole
+// number for type 2, with two decimals for types 4 and 6, absent for any
+// other type. The request id is that of relay entry 1, whatever the message
+// switches (the digital service reads it but acts on number and value).
+std::string PackControlDataPublishMsg(const ControlRecord& control, int32_t entry1_request_id);
+
+// "<,kind,number,request id,>" without a NUL; the request id whole.
+std::string PackIORequestPublishMsg(uint8_t kind, uint8_t number, int32_t request_id);
+
+// The application id of the RS485 requests (the meter poller's 12), kept
+// between requests: set by a request for interface 1 or 2, and carried as it
+// is by a request for any other interface (0 before the first).
+struct ApplicationIdRecord {
+    uint8_t ui8_AppId = 0;
+};
+
+// "<,app id,request id,interface,meter,>" without a NUL.
+std::string PackReadRs485RequestPublishMsg(ApplicationIdRecord& app_id, const ReadRs485Command& cmd,
+                                           int32_t request_id);
+
+// "<,request id mod 256,port,slave,function code,start,count" followed by the
+// data with every "#" turned into "," and ">", without a NUL.
+std::string PackWriteRs485RequestPublishMsg(const WriteRs485Command& cmd, int32_t request_id);
+
+// The READALL request: "\"<\",<TAB>,request id,\">\"" without a NUL.
+std::string PackReadAllRequest(int32_t request_id);
+
+// "<,request id mod 256,result,YYYY-MM-DD hh:mm:ss,>" and its NUL.
+std::string BuildCommandResponse(int32_t request_id, const std::string& result,
+                                 const std::string& stamp);
+
+// The request id as the replies carry it: its low 8 bits.
+unsigned ReplyId(int32_t request_id);
+
+}  // namespace gw::command

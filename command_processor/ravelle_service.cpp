@@ -1,0 +1,471 @@
+#include "command_processor/ravelle_service.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <thread>
+
+#include "common/daemon_kit.h"
+#include "common/log.h"
+#include "common/mqtt_helpers.h"
+#include "common/process_handler.h"
+#include "common/root_path.h"
+#include "common/run_command.h"
+#include "common/signal_thread.h"
+#include "common/time_utils.h"
+
+namespace gw::command {
+
+namespace {
+
+constexpr const char* kLockPath = "/tmp/RavelleApp";
+constexpr int kConnectAttempts = 4;
+constexpr int kConnectPauseSeconds = 5;
+constexpr int kSettleSeconds = 5;
+
+RavelleService* g_service = nullptr;
+
+void OnSignal(int signal_number) {
+    if (g_service != nullptr) {
+        g_service->HandleSignal(signal_number);
+    }
+}
+
+void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
+                         const struct mosquitto_message* message) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || message == nullptr || cfg->app_data == nullptr) {
+        return;
+    }
+    try {
+        static_cast<RavelleService*>(cfg->app_data)->OnMessage(message);
+    } catch (const std::exception& e) {
+        std::printf("Failure: message not handled: %s\n", e.what());
+    }
+}
+
+int32_t MonotonicWholeSeconds() {
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
+        std::printf("FILE:%s:LINE:%d:FUNCTION:%s: => Error: clock_gettime %s : Error Number:%d\n",
+                    __FILE__, __LINE__, __func__, std::strerror(errno), errno);
+        return 0;
+    }
+    return static_cast<int32_t>(ts.tv_sec);
+}
+
+std::string NowStamp() {
+    char stamp[26] = {};
+    GetTimeStamp(stamp, sizeof stamp);
+    return stamp;
+}
+
+// What a system action starts and prints when it cannot.
+struct SystemAction {
+    std::vector<std::string> argv;
+    const char* failure_text;
+};
+
+SystemAction SystemActionOf(CommandWord word, uint8_t value) {
+    if (word == CommandWord::kSysReboot) {
+        return value == 1 ? SystemAction{{kPowerRecycleScript}, "Failure: Fail to reboot Board"}
+                          : SystemAction{{kRebootProgram}, "s_Cmd failed"};
+    }
+    return value == 1 ? SystemAction{{kSimSwitchScript, "1"}, "Failure: Fail to switch the SIM1"}
+                      : SystemAction{{kSimSwitchScript, "2"}, "s_Cmd failed"};
+}
+
+}  // namespace
+
+RavelleService::RavelleService()
+    : engine_(RelayEngineIo{
+          [this](const std::string& topic, const std::string& payload) {
+              return Mosquitto_Publish(topic, payload);
+          },
+          [this](const std::string& record, uint16_t status) { log_.WriteDB(record, status); },
+          [this](const std::string& command_topic, const std::string& result) {
+              // The RELAY result always carries request id 0.
+              command_response_back(result, command_topic, 0);
+          },
+          MonotonicWholeSeconds}) {}
+
+bool RavelleService::IsExternal(const std::string& command_topic) {
+    return command_topic.find("EREQ") != std::string::npos;
+}
+
+std::string RavelleService::Result(CommandWord word, const char* outcome) const {
+    return std::string(ResultWord(word)) + "=" + outcome;
+}
+
+int RavelleService::Mosquitto_Publish(const std::string& topic, const std::string& payload) {
+    if (mosquitto_client_publish_text(&client_, topic, payload) != 0) {
+        std::printf("Failure: mosquitto_client_publish\n");
+        std::printf("retrying - %d time\n", 1);
+        return 1;
+    }
+    std::printf("Success: mosquitto_client_publish\n");
+    std::printf("retrying - %d time\n", 0);
+    return 0;
+}
+
+void RavelleService::command_response_back(const std::string& result,
+                                           const std::string& command_topic, int32_t request_id) {
+    const std::string message = BuildCommandResponse(request_id, result, NowStamp());
+    std::string topic;
+    if (command_topic.find("EREQ") != std::string::npos) {
+        topic = config_.Topics.i8_ExternalPublishTopic;
+    } else if (command_topic.find("IREQ") != std::string::npos) {
+        topic = config_.Topics.i8_InternalPublishTopic;
+    } else {
+        return;  // no reply topic for a command from elsewhere
+    }
+    std::printf("Command Response topic = <%s>, length = <%zu>, message = <%s>\n", topic.c_str(),
+                message.size(), message.c_str());
+    WriteLogMessage("Command Response cfg->message = <%s> \n", message.c_str());
+    Mosquitto_Publish(topic, message);
+}
+
+void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const std::string& topic,
+                            const std::string& record) {
+    std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n", msg.command.c_str());
+    command_response_back(Result(word, "INVALID_COMMAND"), topic, msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::OnMessage(const struct mosquitto_message* message) {
+    const std::string topic = message->topic != nullptr ? message->topic : "";
+    // A retained command would be carried out again at every start and
+    // every new subscription: never act on one.
+    if (message->retain) {
+        std::printf("Retained command ignored: topic <%s>\n", topic.c_str());
+        return;
+    }
+    if (mosquitto_client_message_prologue(&client_, message) != 1) {
+        return;
+    }
+    std::string payload;
+    if (message->payload != nullptr && message->payloadlen > 0) {
+        payload.assign(static_cast<const char*>(message->payload),
+                       static_cast<size_t>(message->payloadlen));
+    }
+    PerformOnMessageAction(topic, payload);
+}
+
+void RavelleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
+    const std::string text = payload.substr(0, payload.find('\0'));
+    const std::string record = text.substr(0, kMaxRecordChars);
+    std::printf("RavelleDBData.i8_Record = <%s>\n", record.c_str());
+    std::printf("topic = <%s>\npayload = <%s>\npayloadlen = <%zu>\n", topic.c_str(), text.c_str(),
+                payload.size());
+    WriteLogMessage("payload received = <%s>\n", text.c_str());
+
+    const CommandMessage msg = SplitCommandMessage(text);
+    std::printf("RavelleDataMsg.ui8_StartMark : %s\n", msg.start_mark.c_str());
+    std::printf("RavelleDataMsg.ui8_EndMark : %s\n", msg.end_mark.c_str());
+    if (topic != kExternalCommandTopic && topic != kInternalCommandTopic) {
+        std::printf("======\n: i8_topic = <%s> not found \n========\n", topic.c_str());
+        log_.WriteDB(record, 0);
+        return;
+    }
+    const CommandWord word = FindCommandWord(msg.command);
+    switch (word) {
+        case CommandWord::kNone:
+            std::printf("======\n: i8_TempCommandString = <%s> not found \n========\n",
+                        msg.command.c_str());
+            log_.WriteDB(record, 2);
+            return;
+        case CommandWord::kRelay:
+            HandleRelay(msg, topic, record);
+            return;
+        case CommandWord::kReadRs485:
+            HandleReadRs485(msg, topic, record);
+            return;
+        case CommandWord::kWriteRs485:
+            HandleWriteRs485(msg, topic, record);
+            return;
+        case CommandWord::kReadIo:
+            HandleReadIo(msg, topic, record);
+            return;
+        case CommandWord::kSysReboot:
+        case CommandWord::kSimSwitch:
+            HandleSystemAction(word, msg, topic, record);
+            return;
+        case CommandWord::kSetAo:
+            HandleSetAo(msg, topic, record);
+            return;
+        case CommandWord::kReadAll:
+            HandleReadAll(msg, topic, record);
+            return;
+        case CommandWord::kDo:
+            HandleDo(msg, topic, record);
+            return;
+        case CommandWord::kUpgrade:
+            return;
+    }
+}
+
+void RavelleService::HandleRelay(const CommandMessage& msg, const std::string& topic,
+                                 const std::string& record) {
+    const auto cmd = ParseRelay(CommandFields(msg.command, '-'));
+    if (!cmd) {
+        Refuse(CommandWord::kRelay, msg, topic, record);
+        return;
+    }
+    const MqttTopics& t = config_.Topics;
+    const std::string& control = IsExternal(topic) ? t.i8_ExternalDIOControlPublishTopic
+                                                   : t.i8_InternalDIOControlPublishTopic;
+    if (engine_.SetUp(*cmd, control, msg.request_id, record, topic)) {
+        // A cycle never completes: this is its only row.
+        log_.WriteDB(record, 2);
+    }
+}
+
+void RavelleService::HandleReadRs485(const CommandMessage& msg, const std::string& topic,
+                                     const std::string& record) {
+    const auto cmd = ParseReadRs485(CommandFields(msg.command, '-'));
+    if (!cmd) {
+        Refuse(CommandWord::kReadRs485, msg, topic, record);
+        return;
+    }
+    const MqttTopics& t = config_.Topics;
+    const std::string message = PackReadRs485RequestPublishMsg(app_id_, *cmd, msg.request_id);
+    WriteLogMessage("cfg->message = <%s>", message.c_str());
+    const int rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalRS485RequestPublishTopic
+                                                       : t.i8_InternalRS485RequestPublishTopic,
+                                     message);
+    const char* outcome = rc != 0 ? "FAIL" : (cmd->complete ? "SUCCESS" : "INVALID_COMMAND");
+    command_response_back(Result(CommandWord::kReadRs485, outcome), topic, msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::HandleWriteRs485(const CommandMessage& msg, const std::string& topic,
+                                      const std::string& record) {
+    const auto cmd = ParseWriteRs485(CommandFields(msg.command, '-'));
+    if (!cmd) {
+        Refuse(CommandWord::kWriteRs485, msg, topic, record);
+        return;
+    }
+    const MqttTopics& t = config_.Topics;
+    const std::string message = PackWriteRs485RequestPublishMsg(*cmd, msg.request_id);
+    WriteLogMessage("cfg->message = <%s>", message.c_str());
+    const int rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalRS485RequestPublishTopic
+                                                       : t.i8_InternalRS485RequestPublishTopic,
+                                     message);
+    command_response_back(Result(CommandWord::kWriteRs485, rc != 0 ? "FAIL" : "SUCCESS"), topic,
+                          msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::HandleReadIo(const CommandMessage& msg, const std::string& topic,
+                                  const std::string& record) {
+    const auto cmd = ParseReadIo(CommandFields(msg.command, '-'));
+    if (!cmd) {
+        Refuse(CommandWord::kReadIo, msg, topic, record);
+        return;
+    }
+    std::printf("parsed ui8_IOType = <%d>\n", cmd->type);
+    const MqttTopics& t = config_.Topics;
+    const bool external = IsExternal(topic);
+    const bool digital = cmd->type <= 2;
+    const uint8_t kind = static_cast<uint8_t>(digital ? cmd->type - 1 : cmd->type - 3);
+    const std::string& out = digital ? (external ? t.i8_ExternalDIORequestPublishTopic
+                                                 : t.i8_InternalDIORequestPublishTopic)
+                                     : (external ? t.i8_ExternalAIORequestPublishTopic
+                                                 : t.i8_InternalAIORequestPublishTopic);
+    const int rc =
+        Mosquitto_Publish(out, PackIORequestPublishMsg(kind, cmd->number, msg.request_id));
+    command_response_back(Result(CommandWord::kReadIo, rc != 0 ? "FAIL" : "SUCCESS"), topic,
+                          msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::HandleSystemAction(CommandWord word, const CommandMessage& msg,
+                                        const std::string& topic, const std::string& record) {
+    const auto value = ParseSystemValue(CommandFields(msg.command, '='));
+    if (!value) {
+        Refuse(word, msg, topic, record);
+        return;
+    }
+    log_.WriteDB(record, 0);
+    const SystemAction action = SystemActionOf(word, *value);
+    if (access(RootPath(action.argv[0]).c_str(), X_OK) != 0) {
+        // Nothing to start: say so now rather than after the pause.
+        std::printf("%s\n", action.failure_text);
+        command_response_back(Result(word, "FAIL"), topic, msg.request_id);
+        return;
+    }
+    const std::string result_ok = Result(word, "SUCCESS");
+    const std::string result_fail = Result(word, "FAIL");
+    const int32_t request_id = msg.request_id;
+    // The pause runs on a thread of its own: the network thread goes on
+    // serving the broker (and other commands) meanwhile.
+    std::thread([this, action, topic, request_id, result_ok, result_fail] {
+        SleepInSecond(kSystemActionDelaySeconds);
+        if (RunCommandDetached(action.argv) != 0) {
+            std::printf("%s\n", action.failure_text);
+            command_response_back(result_fail, topic, request_id);
+            return;
+        }
+        command_response_back(result_ok, topic, request_id);
+    }).detach();
+}
+
+void RavelleService::HandleSetAo(const CommandMessage& msg, const std::string& topic,
+                                 const std::string& record) {
+    const auto cmd = ParseSetAo(CommandFields(msg.command, '-'));
+    if (!cmd) {
+        Refuse(CommandWord::kSetAo, msg, topic, record);
+        return;
+    }
+    std::printf("parsed f32_IOValue = <%.2f>\n", static_cast<double>(cmd->value));
+    const MqttTopics& t = config_.Topics;
+    const std::string& out = IsExternal(topic) ? t.i8_ExternalAIOControlPublishTopic
+                                               : t.i8_InternalAIOControlPublishTopic;
+    int rc = 1;
+    if (out.empty()) {
+        std::printf("No analog control topic for this command topic: nothing published\n");
+    } else {
+        ControlRecord control;
+        control.ui8_ControlType = 4;
+        control.ui8_IONumber = cmd->number;
+        control.f32_IOValue = cmd->value;
+        rc = Mosquitto_Publish(out, PackControlDataPublishMsg(control, engine_.Entry1RequestId()));
+    }
+    command_response_back(Result(CommandWord::kSetAo, rc != 0 ? "FAIL" : "SUCCESS"), topic,
+                          msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::HandleReadAll(const CommandMessage& msg, const std::string& topic,
+                                   const std::string& record) {
+    const int rc = Mosquitto_Publish(config_.Topics.i8_ExternalALLRequestPublishTopic,
+                                     PackReadAllRequest(msg.request_id));
+    command_response_back(Result(CommandWord::kReadAll, rc != 0 ? "FAIL" : "SUCCESS"), topic,
+                          msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+void RavelleService::HandleDo(const CommandMessage& msg, const std::string& topic,
+                              const std::string& record) {
+    const auto cmd = ParseDo(CommandFields(msg.command, '-'));
+    int rc = 1;
+    if (cmd) {
+        const MqttTopics& t = config_.Topics;
+        ControlRecord control;
+        control.ui8_ControlType = 2;
+        control.ui8_IONumber = cmd->number;
+        control.ui8_IOValue = cmd->value;
+        rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalDIORequestPublishTopic
+                                                 : t.i8_InternalDIORequestPublishTopic,
+                               PackControlDataPublishMsg(control, engine_.Entry1RequestId()));
+    }
+    command_response_back(Result(CommandWord::kDo, rc != 0 ? "FAIL" : "SUCCESS"), topic,
+                          msg.request_id);
+    log_.WriteDB(record, 0);
+}
+
+int RavelleService::Mosquitto_Initialization() {
+    mosquitto_client_config_init(&client_, kClientDefaultsMeterPoller);
+    client_.qos = 1;  // subscriptions and publishes
+    client_.pub_qos = -1;
+    // Ravelle_sub_client_config_load.
+    client_.debug = false;
+    client_.topics.clear();
+    for (const std::string& topic : config_.Topics.i8_SubscribeTopics) {
+        client_.topics.push_back(topic);
+    }
+    client_.topic_count = static_cast<int>(client_.topics.size());
+
+    if (mosquitto_client_topic_check(&client_, CLIENT_PUB) != 0) {
+        std::printf("Failure: mosquitto_client_topic_check:CLIENT_PUB\n");
+        return 1;
+    }
+    std::printf("Success: mosquitto_client_topic_check:CLIENT_PUB\n");
+    if (mosquitto_client_topic_check(&client_, CLIENT_SUB) != 0) {
+        std::printf("Failure: mosquitto_client_topic_check:CLIENT_SUB\n");
+        return 1;
+    }
+    std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
+    client_.on_message = on_message_callback;
+    client_.app_data = this;
+    if (mosquitto_client_init(&client_, "Ravelle") != 0) {
+        std::printf("Failure: mosquitto_client_init\n");
+        return 1;
+    }
+    std::printf("Success: mosquitto_client_init\n");
+    ConnectRetry retry;
+    retry.attempts = kConnectAttempts;
+    retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
+    if (mosquitto_client_connect_retry(&client_, retry) != 0) {
+        return 1;
+    }
+    std::printf("Sleeping for %d Sec...\n", kSettleSeconds);
+    SleepInSecond(kSettleSeconds);
+    return 0;
+}
+
+void RavelleService::Command_Publish_Handler() {
+    const uint32_t pause = config_.ui32_MainLoopSleepInMilliSec;
+    for (;;) {
+        if (pause != 0) {
+            SleepInMilliSecond(pause);
+        }
+        engine_.Pass();
+    }
+}
+
+void RavelleService::HandleSignal(int signal_number) {
+    if (signal_number != SIGINT && signal_number != SIGTERM) {
+        return;
+    }
+    CloseUnixDomainSocket();
+    ExitProcess(0);
+}
+
+int RavelleService::Main(int argc, char** argv) {
+    UseLineBufferedStdout();
+    const std::string program = argc > 0 ? argv[0] : "Ravelle";
+    ReadConfig(config_);
+    log_.Configure(config_.DataBase);
+    if (!config_.Generic.i8_LogFileDir.empty()) {
+        MakeDirectories(config_.Generic.i8_LogFileDir);
+    }
+    InitLogFile(config_.Generic.i8_LogFilePath.c_str());
+
+    InstanceTexts texts;
+    texts.daemon_line = "Start running Daemon <" + program + "> stuff";
+    texts.daemon_log = "Ravelle Started As Daemon";
+    texts.client_line = "Client able to connect to Daemon <" + program + ">";
+    texts.client_log = "Ravelle Started As Client";
+    texts.error_line = "Error in handling Daemon <" + program + "> ";
+    texts.error_log = "Error in handling Daemon <" + program + "> ";
+    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, WriteLogLine);
+    if (lock != InstanceOutcome::kDaemon) {
+        return lock == InstanceOutcome::kClient ? 0 : 1;
+    }
+
+    g_service = this;
+    if (StartSignalThread(OnSignal, "Ravelle") != 0) {
+        std::printf("Failed to handle SIGINT\n");
+        WriteLogLine("Ravelle: Failed to handle SIGINT");
+        std::printf("Failed to handle SIGTERM\n");
+        WriteLogLine("Ravelle: Failed to handle SIGTERM");
+    }
+    if (Mosquitto_Initialization() != 0) {
+        std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        WriteLogLine("Failure: Mosquitto_Initialization, So returning from Main thread");
+        return -1;
+    }
+    std::printf("Sucesss: Mosquitto_Initialization\n");
+    WriteLogLine("Sucesss: Mosquitto_Initialization");
+    log_.ReadLastRecordID();
+    std::printf("Before Handler RavelleDBData.ui16_RecordNumber : %d\n", log_.RecordNumber());
+    Command_Publish_Handler();
+}
+
+}  // namespace gw::command

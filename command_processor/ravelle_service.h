@@ -1,0 +1,87 @@
+// Ravelle, the command processor: start-up, the commands handled on the MQTT
+// network thread, the relay engine on the main thread, the board's system
+// actions on threads of their own, and the signal handler on the common
+// signal thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_processor/command_log.h"
+#include "command_processor/command_parse.h"
+#include "command_processor/ravelle_config.h"
+#include "command_processor/ravelle_messages.h"
+#include "command_processor/relay_engine.h"
+#include "common/mqtt_client.h"
+
+namespace gw::command {
+
+// The two topics commands are taken from.
+constexpr const char* kExternalCommandTopic = "IOCard1/K736/EREQ/Command";
+constexpr const char* kInternalCommandTopic = "IOCard1/K736/IREQ/Command";
+
+// The board's programs the system actions start (board paths).
+constexpr const char* kPowerRecycleScript = "/root/Pimbro/script/Mossbeck.sh";
+constexpr const char* kSimSwitchScript = "/root/Cabrisk/script/Tolvane.sh";
+constexpr const char* kRebootProgram = "/sbin/reboot";
+// The pause between the command's row and the start of its program.
+constexpr int kSystemActionDelaySeconds = 10;
+
+class RavelleService {
+  public:
+    RavelleService();
+
+    // The whole life of the daemon: main()'s status (0, 1 or -1), or it does
+    // not return while it runs.
+    int Main(int argc, char** argv);
+
+    // One received message (network thread).
+    void OnMessage(const struct mosquitto_message* message);
+    // PerformOnMessageAction: one command message.
+    void PerformOnMessageAction(const std::string& topic, const std::string& payload);
+    // SIGINT and SIGTERM (signal thread): close the instance socket, end with 0.
+    void HandleSignal(int signal_number);
+
+  private:
+    int Mosquitto_Initialization();
+    // Mosquitto_Publish: one publish of `payload` on `topic`; 0 or 1.
+    int Mosquitto_Publish(const std::string& topic, const std::string& payload);
+    // command_response_back: the CommandResponse on the reply topic of
+    // `command_topic`.
+    void command_response_back(const std::string& result, const std::string& command_topic,
+                               int32_t request_id);
+    [[noreturn]] void Command_Publish_Handler();
+
+    // The command topic's choice between the External and Internal keys.
+    static bool IsExternal(const std::string& command_topic);
+    std::string Result(CommandWord word, const char* outcome) const;
+
+    void HandleRelay(const CommandMessage& msg, const std::string& topic,
+                     const std::string& record);
+    void HandleReadRs485(const CommandMessage& msg, const std::string& topic,
+                         const std::string& record);
+    void HandleWriteRs485(const CommandMessage& msg, const std::string& topic,
+                          const std::string& record);
+    void HandleReadIo(const CommandMessage& msg, const std::string& topic,
+                      const std::string& record);
+    void HandleSystemAction(CommandWord word, const CommandMessage& msg, const std::string& topic,
+                            const std::string& record);
+    void HandleSetAo(const CommandMessage& msg, const std::string& topic,
+                     const std::string& record);
+    void HandleReadAll(const CommandMessage& msg, const std::string& topic,
+                       const std::string& record);
+    void HandleDo(const CommandMessage& msg, const std::string& topic, const std::string& record);
+    // An invalid command: answered WORD=INVALID_COMMAND at once, one row with
+    // status 0, nothing published or run.
+    void Refuse(CommandWord word, const CommandMessage& msg, const std::string& topic,
+                const std::string& record);
+
+    CommandConfig config_;
+    CommandLog log_;
+    RelayEngine engine_;
+    MqttClientConfig client_;
+    ApplicationIdRecord app_id_;  // network thread only
+};
+
+}  // namespace gw::command

@@ -1,0 +1,93 @@
+#include "common/daemon_kit.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "common/process_handler.h"
+#include "common/signal_thread.h"
+
+namespace {
+
+// Every daemon tries twice: a path left by a daemon that died is removed by
+// the first attempt and bound by the second.
+constexpr int kInstanceLockRetries = 1;
+
+void PrintLine(const std::string& line) {
+    if (!line.empty())
+        std::printf("%s\n", line.c_str());
+}
+
+void LogText(LogLineWriter log, const std::string& text) {
+    if (!text.empty())
+        (log != nullptr ? log : WriteLogLine)(text.c_str());
+}
+
+}  // namespace
+
+InstanceTexts BannerInstanceTexts(const std::string& program, const std::string& name) {
+    InstanceTexts texts;
+    texts.daemon_line = "/$$$$$$$$$$ Start running Daemon <" + program + "> stuff $$$$$$$$$$$$$$$/";
+    texts.daemon_log = name + " Started As Daemon";
+    texts.client_line =
+        "/$$$$$$$$$$$$$$ Client able to connect to Daemon <" + program + "> $$$$$$$$$$$$$$$$$/";
+    texts.client_log = name + " Started As Client";
+    texts.error_line = "/$$$$$$$$$$ Error in handling Daemon <" + program + "> $$$$$$$$$$$/";
+    texts.error_log = "Error in handling Daemon " + name;
+    return texts;
+}
+
+InstanceTexts PlainInstanceTexts(const std::string& name) {
+    InstanceTexts texts;
+    texts.daemon_line = name + " Started as Daemon";
+    texts.daemon_log = name + " Started As Daemon";
+    texts.client_line = "Client able to connect to Daemon";
+    texts.client_log = name + " Started As Client";
+    texts.error_line = "Error in handling Daemon";
+    texts.error_log = "Error in handling Daemon " + name;
+    return texts;
+}
+
+InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
+                                 const InstanceTexts& texts, LogLineWriter log) {
+    const int rc = ProcessHandler(lock_path, kInstanceLockRetries, program);
+    if (rc == 0) {
+        PrintLine(texts.daemon_line);
+        LogText(log, texts.daemon_log);
+        return InstanceOutcome::kDaemon;
+    }
+    const bool client = rc == 1;
+    PrintLine(client ? texts.client_line : texts.error_line);
+    // A client's socket (connected to the running daemon) is of no further use.
+    CloseUnixDomainSocket();
+    LogText(log, client ? texts.client_log : texts.error_log);
+    return client ? InstanceOutcome::kClient : InstanceOutcome::kError;
+}
+
+int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
+                       std::initializer_list<SignalFailureLine> failure_lines) {
+    SetSigHandlerName(name);
+    SetSigHandlerForm(form);
+    SetSigHandlerLogWriter(log);
+    if (StartSignalThread(SigHandler, name) == 0)
+        return 0;
+    for (const SignalFailureLine& line : failure_lines) {
+        if (line.printed != nullptr)
+            std::fputs(line.printed, stdout);
+        if (line.logged != nullptr)
+            LogText(log, line.logged);
+    }
+    return -1;
+}
+
+int RunDaemonEntry(int (*entry)(int, char**), int argc, char** argv,
+                   const EntryFailure& failure) noexcept {
+    FILE* stream = failure.stream != nullptr ? failure.stream : stderr;
+    try {
+        return entry(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stream, "%s: %s\n", failure.name, e.what());
+    } catch (...) {
+        std::fprintf(stream, "%s: unexpected failure\n", failure.name);
+    }
+    return failure.status;
+}

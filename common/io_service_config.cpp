@@ -1,0 +1,70 @@
+#include "common/io_service_config.h"
+
+#include <cstdio>
+
+#include "common/config_reader.h"
+#include "common/trace.h"
+
+namespace gw::iosvc {
+
+namespace {
+
+constexpr const char* kModule = "LibConfigRead";
+
+void Missing(const char* key) {
+    std::printf("No '%s' setting in configuration file\n", key);
+}
+
+}  // namespace
+
+int ReadGenericConfig(IoGenericConfig* config, const std::string& path) {
+    TRACE_START(kModule);
+    gw::ConfigReader reader;
+    if (config == nullptr || !reader.Load(path)) {
+        TRACE_END(kModule);
+        return -1;
+    }
+    int32_t value = 0;
+    if (reader.Int("InputReadProcessInterval", &value)) {
+        config->ui32_InputReadProcessInterval = static_cast<uint32_t>(value < 0 ? 0 : value);
+        std::printf("ui32_InputReadProcessInterval = %u\n", config->ui32_InputReadProcessInterval);
+    } else {
+        Missing("InputReadProcessInterval");
+    }
+    if (reader.Int("HoldPrevState", &value)) {
+        config->i32_HoldPrevState = value;
+        std::printf("i32_HoldPrevState = %d\n", value);
+    } else {
+        Missing("HoldPrevState");
+    }
+    if (reader.Int("ClearPrevStatesBasedOnHTTPRequest", &value)) {
+        config->i32_ClearPrevStatesBasedOnHTTPRequest = value;
+        std::printf("i32_ClearPrevStatesBasedOnHTTPRequest = %d\n", value);
+    } else {
+        Missing("ClearPrevStatesBasedOnHTTPRequest");
+    }
+    if (reader.Int("ClearPrevStatesBasedOnFTPRequest", &value)) {
+        config->i32_ClearPrevStatesBasedOnFTPRequest = value;
+        std::printf("i32_ClearPrevStatesBasedOnFTPRequest = %d\n", value);
+    } else {
+        Missing("ClearPrevStatesBasedOnFTPRequest");
+    }
+    if (reader.String("LogFileDir", &config->i8_LogFileDir, kLogNameChars)) {
+        std::printf("i8_LogFileDir = %s\n", config->i8_LogFileDir.c_str());
+    } else {
+        Missing("LogFileDir");
+    }
+    if (reader.String("LogFileName", &config->i8_LogFileName, kLogNameChars)) {
+        std::printf("i8_LogFileName = %s\n", config->i8_LogFileName.c_str());
+    } else {
+        Missing("LogFileName");
+    }
+    TRACE_END(kModule);
+    return 0;
+}
+
+std::string LogFilePath(const IoGenericConfig& config) {
+    return config.i8_LogFileDir + config.i8_LogFileName;
+}
+
+}  // namespace gw::iosvc

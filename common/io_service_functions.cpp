@@ -1,0 +1,161 @@
+#include "common/io_service_functions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/log.h"
+#include "common/number_parse.h"
+#include "common/trace.h"
+
+namespace gw::iosvc {
+
+namespace {
+
+constexpr const char* kModule = "GenericFunctions";
+
+bool LocalNow(struct tm* local) {
+    const time_t now = time(nullptr);
+    return now != static_cast<time_t>(-1) && localtime_r(&now, local) != nullptr;
+}
+
+// The number at the start of `text`; 0 when it holds none.
+int32_t Number(const std::string& text) {
+    return gw::StrToLong32(text.c_str(), nullptr, 10);
+}
+
+// Splits `text` on `separator` into at most `count` numbers (missing: 0).
+void SplitNumbers(const std::string& text, char separator, int32_t* out, int count) {
+    size_t begin = 0;
+    for (int k = 0; k < count; ++k) {
+        out[k] = 0;
+        if (begin > text.size()) {
+            continue;
+        }
+        size_t end = text.find(separator, begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        out[k] = Number(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
+// year, month, day, hour, minute, second of a day-first stamp.
+void StampParts(const char* stamp, int32_t parts[6]) {
+    const std::string text = stamp != nullptr ? stamp : "";
+    const size_t blank = text.find(' ');
+    const std::string date = text.substr(0, blank);
+    const std::string time = blank == std::string::npos ? "" : text.substr(blank + 1);
+    int32_t dmy[3];
+    SplitNumbers(date, '/', dmy, 3);
+    parts[0] = dmy[2];
+    parts[1] = dmy[1];
+    parts[2] = dmy[0];
+    SplitNumbers(time, ':', parts + 3, 3);
+}
+
+int SecondOfDay(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace
+
+std::string FormatDayFirst(const struct tm& local) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday,
+                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    return text;
+}
+
+void GetTimeStampQuiet(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    struct tm local;
+    const std::string text = LocalNow(&local) ? FormatDayFirst(local) : std::string();
+    std::snprintf(buffer, size, "%s", text.c_str());
+}
+
+void GetTimeStamp(char* buffer, size_t size) {
+    TRACE_START(kModule);
+    GetTimeStampQuiet(buffer, size);
+    if (buffer != nullptr && size != 0) {
+        std::printf("Success: Current System TimeStamp = %s\n", buffer);
+    }
+    TRACE_END(kModule);
+}
+
+int CompareTimeSlots(const char* first, const char* second) {
+    TRACE_START(kModule);
+    int32_t a[6];
+    int32_t b[6];
+    StampParts(first, a);
+    StampParts(second, b);
+    if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+        std::printf("Start and End Days both Equal\n");
+        std::printf("Compare For Start and End Times \n");
+    }
+    int result = 0;
+    for (int k = 0; k < 6 && result == 0; ++k) {
+        if (a[k] != b[k]) {
+            result = a[k] > b[k] ? 1 : -1;
+        }
+    }
+    if (result != 1 && a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+        std::printf("Start and End Times both Equal or Start is lesser than End Times\n");
+    }
+    TRACE_END(kModule);
+    return result;
+}
+
+int GetTimeRangeAt(const TimeOfDay& start, const TimeOfDay& stop, const struct tm& now) {
+    TRACE_START(kModule);
+    const int from = SecondOfDay(start.ui8_Hour, start.ui8_Minute, start.ui8_Second);
+    const int to = SecondOfDay(stop.ui8_Hour, stop.ui8_Minute, stop.ui8_Second);
+    std::printf("ui8_StartTimeGreaterFlag = %d\n", from > to ? 1 : 0);
+    std::printf("ui8_EndTimeGreaterFlag = %d\n", from < to ? 1 : 0);
+    if (from == to) {
+        std::printf(
+            "Error: Both start and end times are same\n start and end times must be different\n");
+        TRACE_END(kModule);
+        return 0;
+    }
+    std::printf("Current time:%d:%d:%d\n", now.tm_hour, now.tm_min, now.tm_sec);
+    const int at = SecondOfDay(now.tm_hour, now.tm_min, now.tm_sec);
+    int inside = 0;
+    if (from > to) {
+        std::printf("Start Time > End Time\n");
+        inside = (at >= from || at <= to) ? 1 : 0;
+    } else {
+        std::printf("Start Time < End Time\n");
+        inside = (at >= from && at <= to) ? 1 : 0;
+    }
+    std::printf("i32_RetVal = %d\n", inside);
+    TRACE_END(kModule);
+    return inside;
+}
+
+int GetTimeRange(const TimeOfDay& start, const TimeOfDay& stop) {
+    struct tm local;
+    if (!LocalNow(&local)) {
+        const int err = errno;
+        std::fprintf(stderr, "FILE:%s:LINE:%d:FUNCTION:%s: => Error: localtime : %s : %d\n",
+                     kModule, __LINE__, __func__, std::strerror(err), err);
+        return 0;
+    }
+    return GetTimeRangeAt(start, stop, local);
+}
+
+void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) {
+    SetLogFile(log_path.c_str());
+    SetLogStampFunction(GetTimeStampQuiet);
+    SetLogRotateConfig(logrotate_config);
+}
+
+void FileLogger(const std::string& message) {
+    vFileLogger(message.c_str());
+}
+
+}  // namespace gw::iosvc

@@ -1,0 +1,52 @@
+// Small functions the I/O services (digital I/O, temperature, rule engine,
+// SNMP poller) share: the day-first time stamp, the comparison of two such
+// stamps, the time-of-day window test and the service log writer. Their
+// pauses are SleepInMilliSecond and SleepInSecond of common/time_utils.h, and
+// their GPIO echo is Toggle_GPIO of common/file_utils.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// A time of day, as the services' configuration gives it ("H:M:S").
+struct TimeOfDay {
+    uint8_t ui8_Hour = 0;
+    uint8_t ui8_Minute = 0;
+    uint8_t ui8_Second = 0;
+};
+
+namespace gw::iosvc {
+
+// Writes the local time as "%02d/%02d/%04d %02d:%02d:%02d" (day first,
+// 19 characters) into `buffer` (cut to `size`, always terminated) and prints
+// "Success: Current System TimeStamp = %s\n". An empty text when the local
+// time cannot be had. Trace lines START/END.
+void GetTimeStamp(char* buffer, size_t size);
+// The same stamp without any printed line (log lines).
+void GetTimeStampQuiet(char* buffer, size_t size);
+// The stamp of a given local time.
+std::string FormatDayFirst(const struct tm& local);
+
+// Compares two day-first stamps: 1 when `first` is later, -1 when it is
+// earlier, 0 when both name the same second. Date and time are compared as
+// one (year, month, day, hour, minute, second); a part that is missing or no
+// number counts as 0.
+int CompareTimeSlots(const char* first, const char* second);
+
+// 1 when the local time lies in the window from `start` to `stop` (both ends
+// included, to the second; a start later than the stop crosses midnight),
+// 0 outside, and 0 with the error lines when start and stop are equal.
+int GetTimeRange(const TimeOfDay& start, const TimeOfDay& stop);
+// The same for the time of day of `now`.
+int GetTimeRangeAt(const TimeOfDay& start, const TimeOfDay& stop, const struct tm& now);
+
+// Makes `log_path` (board path) the service's log file with day-first stamps
+// and `logrotate_config` (e.g. "/etc/logrotate.d/KestwinLogrotateConfig") run
+// after every line.
+void SetUpFileLogger(const std::string& log_path, const char* logrotate_config);
+// Appends "[<stamp>]:<message>\n" to the service's log file and runs logrotate.
+void FileLogger(const std::string& message);
+
+}  // namespace gw::iosvc

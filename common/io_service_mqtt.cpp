@@ -1,0 +1,78 @@
+#include "common/io_service_mqtt.h"
+
+#include <cstdio>
+
+#include "common/io_service_functions.h"
+#include "common/log.h"
+#include "common/mqtt_helpers.h"
+#include "common/time_utils.h"
+
+namespace gw::iosvc {
+
+int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
+                             const std::vector<std::string>& subscribe_topics,
+                             MqttMessageCallback on_message, void* app_data) {
+    if (cfg == nullptr) {
+        return -1;
+    }
+    mosquitto_client_config_init(
+        cfg, params.defaults != nullptr ? *params.defaults : kClientDefaultsIoServices);
+    // The service's loader.
+    cfg->host = params.host;
+    cfg->topic = params.check_topic;
+    cfg->debug = params.debug;
+    cfg->topics.clear();
+    for (const std::string& topic : subscribe_topics) {
+        cfg->topics.push_back(topic.substr(0, 99));
+    }
+    cfg->topic_count = static_cast<int>(cfg->topics.size());
+
+    if (mosquitto_client_topic_check(cfg, CLIENT_PUB) != 0) {
+        std::printf("Failure: mosquitto_client_topic_check:CLIENT_PUB\n");
+        return -1;
+    }
+    std::printf("Success: mosquitto_client_topic_check:CLIENT_PUB\n");
+    if (mosquitto_client_topic_check(cfg, CLIENT_SUB) != 0) {
+        std::printf("Failure: mosquitto_client_topic_check:CLIENT_SUB\n");
+        return -1;
+    }
+    std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
+
+    cfg->on_message = on_message;
+    cfg->app_data = app_data;
+    if (mosquitto_client_init(cfg, params.id_base) != 0) {
+        std::printf("Failure: mosquitto_client_init\n");
+        return -1;
+    }
+    std::printf("Success: mosquitto_client_init\n");
+
+    ConnectRetry retry;
+    retry.attempts = params.connect_attempts;
+    const int pause = params.connect_pause_seconds;
+    retry.pause = [pause] { SleepInSecond(pause); };
+    retry.log = vFileLogger;
+    if (mosquitto_client_connect_retry(cfg, retry) != 0) {
+        return -1;
+    }
+    std::printf("Sleeping for %d Sec...\n", params.settle_seconds);
+    SleepInSecond(params.settle_seconds);
+    return 0;
+}
+
+int Mosquitto_Publish(MqttClientConfig* cfg, const IoClientParams& params, const std::string& topic,
+                      const std::string& payload) {
+    for (int attempt = 1; attempt <= params.publish_attempts; ++attempt) {
+        if (mosquitto_client_publish_text(cfg, topic, payload) == 0) {
+            std::printf("Success: mosquitto_client_publish\n");
+            std::printf("retrying - %d time\n", attempt - 1);
+            return 0;
+        }
+        std::printf("Failure: mosquitto_client_publish\n");
+        std::printf("retrying - %d time\n", attempt);
+        FileLogger("mosquitto_client_publish failure");
+    }
+    FileLogger("mosquitto_client_publish failure and retry count over");
+    return -1;
+}
+
+}  // namespace gw::iosvc

@@ -1,0 +1,60 @@
+#include "common/mqtt_helpers.h"
+
+#include <cstdio>
+#include <cstring>
+
+int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry) {
+    for (int attempt = 1; attempt <= retry.attempts; ++attempt) {
+        if (mosquitto_client_connect(cfg) == 0) {
+            std::printf("Success: mosquitto_client_connect\n");
+            return 0;
+        }
+        std::printf("Failure: mosquitto_client_connect\n");
+        if (attempt < retry.attempts && retry.pause)
+            retry.pause();
+    }
+    if (retry.log != nullptr)
+        retry.log("mosquitto_client_connect failure & number of retries over");
+    return -1;
+}
+
+int mosquitto_client_publish_text(MqttClientConfig* cfg, const std::string& topic,
+                                  const std::string& payload, std::optional<int> pub_qos) {
+    if (cfg == nullptr)
+        return 1;
+    std::lock_guard<std::mutex> lock(cfg->publish_mutex);
+    if (pub_qos.has_value())
+        cfg->pub_qos = *pub_qos;
+    cfg->topic = topic;
+    cfg->message = payload;
+    cfg->msglen = static_cast<int>(payload.size());
+    const int rc = mosquitto_client_publish(cfg);
+    // The library has its own copy by now.
+    cfg->message.clear();
+    cfg->msglen = 0;
+    return rc;
+}
+
+std::string PayloadText(const void* payload, size_t length) {
+    if (payload == nullptr || length == 0)
+        return std::string();
+    const char* bytes = static_cast<const char*>(payload);
+    return std::string(bytes, strnlen(bytes, length));
+}
+
+std::string PayloadText(const struct mosquitto_message* message) {
+    if (message == nullptr || message->payloadlen <= 0)
+        return std::string();
+    return PayloadText(message->payload, static_cast<size_t>(message->payloadlen));
+}
+
+ReceivedMessage ReceivedMessageOf(const struct mosquitto_message* message) {
+    ReceivedMessage received;
+    if (message == nullptr)
+        return received;
+    received.topic = message->topic != nullptr ? message->topic : "";
+    received.payload = PayloadText(message);
+    received.retain = message->retain;
+    received.qos = message->qos;
+    return received;
+}

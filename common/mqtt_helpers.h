@@ -1,0 +1,47 @@
+// Helpers every daemon's MQTT module builds on, over the client wrapper
+// (mqtt_client.h): the connect attempts of a start-up, a publish of one text
+// under the client's publish lock, and a received payload as text.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/log.h"
+#include "common/message_worker.h"
+#include "common/mqtt_client.h"
+
+// How a daemon's start-up tries to connect.
+struct ConnectRetry {
+    int attempts = 1;
+    // Runs between two attempts: the daemon's own pause (with whatever it
+    // prints); empty: no pause.
+    std::function<void()> pause;
+    // Takes "mosquitto_client_connect failure & number of retries over" after
+    // the last failed attempt; nullptr: not logged.
+    LogLineWriter log = nullptr;
+};
+
+// Up to `retry.attempts` calls of mosquitto_client_connect. Prints
+// "Success: mosquitto_client_connect" once connected, "Failure:
+// mosquitto_client_connect" after each failed attempt. 0 when connected,
+// -1 when every attempt failed.
+int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry);
+
+// Publishes `payload` (its bytes; a terminating NUL that must travel is part
+// of it) on `topic` through the record, holding cfg->publish_mutex around
+// filling topic/message/msglen and the publish, so that threads never mix
+// their messages. `pub_qos`, when given, becomes the record's publish QoS.
+// The result of mosquitto_client_publish: 0 accepted, 1 not.
+int mosquitto_client_publish_text(MqttClientConfig* cfg, const std::string& topic,
+                                  const std::string& payload,
+                                  std::optional<int> pub_qos = std::nullopt);
+
+// The payload as text: its bytes up to the first NUL (a sender may count a
+// terminating NUL in the length); empty for an empty or missing payload.
+std::string PayloadText(const struct mosquitto_message* message);
+// The same for `length` bytes at `payload`.
+std::string PayloadText(const void* payload, size_t length);
+
+// Topic, payload text, retain flag and QoS of `message`, for a MessageWorker.
+ReceivedMessage ReceivedMessageOf(const struct mosquitto_message* message);

@@ -1,0 +1,42 @@
+// The MQTT client of the meter poller's form, shared by the pollers that
+// take it (the meter poller, the RS232 poller, the alarm trigger): the
+// bring-up with its topic checks and connect attempts, and the publish that
+// logs what it sent. Each daemon passes the values that differ.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "common/message_worker.h"
+#include "common/mqtt_client.h"
+
+// What differs between the daemons using the module.
+struct PollerClientParams {
+    const char* id_base = "Pellmar1";  // client id base
+    int connect_attempts = 6;          // 5 s apart
+    LogLineWriter log = nullptr;       // the daemon's log writer (nullptr: WriteLogLine)
+};
+
+// Mosquitto_Initialization of the meter poller's form: the meter poller's
+// client defaults with host 127.0.0.1 and no debug callbacks, the subscribe
+// topics (each printed as "\n\n ****************** Topic = %s***************\n\n";
+// an empty one is skipped when subscribing), the publish and subscribe topic
+// checks, the client with the pollers' message callback (every message that
+// passes the prologue is queued on `worker`, whose thread serves it, so the
+// network thread stays free to answer the broker), then up to
+// params.connect_attempts connects 5 s apart and, once connected, a 5 s pause.
+// 0, or -1 (after "mosquitto_client_connect failure & number of retries over"
+// in the log when every connect failed).
+int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::string>& topics,
+                                  MessageWorker& worker, const PollerClientParams& params);
+
+// MqttPublishAndLog: one publish of `payload` on `topic` with `qos`. Failure:
+// "Failure: mosquitto_client_publish" twice and "mosquitto_client_publish
+// failure" logged, -1. Success: "Success: mosquitto_client_publish" twice,
+// "mosquitto_client_publish msg : <payload> to topic <topic>\n" and
+// "mosquitto_client_publish retry count : 0\n" logged, 0. Safe from any
+// thread.
+int MqttPublishAndLog(MqttClientConfig& cfg, int32_t qos, const std::string& topic,
+                      const std::string& payload, LogLineWriter log);

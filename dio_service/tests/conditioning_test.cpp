@@ -1,0 +1,113 @@
+// Input conditioning, records and message parsing of the digital service.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dio_service/dio_messages.h"
+#include "dio_service/dio_records.h"
+#include "dio_service/input_conditioning.h"
+
+namespace {
+
+using namespace gw::dio;
+
+struct timespec g_now;
+struct timespec FakeClock() {
+    return g_now;
+}
+
+// Active-high input 1 with a 500 ms filter: a level that returns before the
+// time never shows; one that holds shows once the time is up.
+TEST(DioConditioning, DebounceArmsDisarmsAndCompletes) {
+    InputPubConfig c;
+    c.ui16_NoOfInput = 1;
+    c.Input[0].ui8_InputEnable = 1;
+    c.Input[0].ui8_InputAlarmActiveState = 1;
+    c.Input[0].ui32_InputAlarmActiveFilterTime = 500;
+    FilterState f[kMaxInputs];
+    uint8_t old[1] = {'0'};
+    struct Step {
+        long ms;
+        uint8_t current;
+        uint8_t filtered;
+    } steps[] = {{0, '1', '0'}, {300, '0', '0'}, {400, '1', '0'}, {899, '1', '0'}, {900, '1', '1'}};
+    for (const Step& s : steps) {
+        g_now.tv_sec = s.ms / 1000;
+        g_now.tv_nsec = (s.ms % 1000) * 1000000;
+        uint8_t current[1] = {s.current};
+        uint8_t filtered[1] = {s.current};
+        InputFilterProcess(c, current, old, filtered, f, FakeClock);
+        EXPECT_EQ(filtered[0], s.filtered) << s.ms;
+        old[0] = filtered[0];
+    }
+}
+
+TEST(DioConditioning, DayRuleAndMask) {
+    InputPubConfig c;
+    c.ui16_NoOfInput = 2;
+    c.ui16_NoOfHolidays = 1;
+    for (InputConfig& in : c.Input) {
+        in.ui8_InputEnable = 1;
+        in.ui8_DayDependency = 1;
+        in.ui8_MaskValue = 1;
+    }
+    c.Input[0].ui8_InputAlarmActiveState = 1;
+    c.Input[0].InputAlarmHolidayIgnore = {124, 12, 25};
+    struct tm day {};
+    day.tm_year = 124;
+    day.tm_mon = 11;
+    day.tm_mday = 24;  // a working day: both ignored and masked to inactive
+    SetDayDependentInputIgnoreFlag(c, day);
+    SetActualInputIgnoreFlag(c);
+    uint8_t current[2] = {'1', '0'};
+    MaskInputValue(c, current);
+    EXPECT_EQ(std::string(current, current + 2), "01");
+    day.tm_mday = 25;  // the holiday: neither is ignored
+    SetDayDependentInputIgnoreFlag(c, day);
+    SetActualInputIgnoreFlag(c);
+    current[0] = '1';
+    current[1] = '0';
+    MaskInputValue(c, current);
+    EXPECT_EQ(std::string(current, current + 2), "10");
+}
+
+TEST(DioRecords, ValuesAndReplies) {
+    InputPubData data;
+    const uint8_t states[4] = {'1', '0', kUnusedInput, '1'};
+    EXPECT_EQ(JoinValues(states, 4, false), "1-0-8-1");
+    EXPECT_EQ(JoinValues(states, 4, true), "9-9-9-9");
+    // Plain mode: an input without a last state yet keeps its place.
+    data.InputState[0] = {'0', 1, ""};
+    EXPECT_EQ(DigitalRecordValues(data, states, 4, false, false), "0-0-8-1");
+    EXPECT_EQ(RequestStatus(data, 1, 4, false), 48);
+    EXPECT_EQ(RequestStatus(data, 0, 4, false), 8);
+    EXPECT_EQ(RequestStatus(data, 5, 4, false), 8);
+    // Duplicate only with the same time and the same values.
+    data.ui8_ReadTimeStamp_old = "01/05/2024 10:00:00";
+    data.ui8_ValuesField_old = "1-0";
+    EXPECT_TRUE(IsDuplicateEventRecord(data, "01/05/2024 10:00:00", "1-0"));
+    EXPECT_FALSE(IsDuplicateEventRecord(data, "01/05/2024 10:00:00", "0-0"));
+}
+
+TEST(DioMessages, StrictParsing) {
+    ControlDataMsg msg;
+    EXPECT_TRUE(ParseControlData(std::string("<,2,3,1,5,>") + '\0', &msg));
+    EXPECT_EQ(msg.i32_RelayNumber, 3);
+    EXPECT_EQ(msg.i32_RelayWriteValue, 1);
+    for (const char* bad : {"<,2,3,1,>", "<,2,3,x,5,>", "<,2,3,1,5,", "<,2,99999999999,1,5,>",
+                            "[,2,3,1,5,>", "<,2,3,1,5,>,"}) {
+        EXPECT_FALSE(ParseControlData(bad, &msg)) << bad;
+    }
+    int32_t v[3] = {7, 7, 7};
+    bool closed = false;
+    EXPECT_EQ(ParseBracketNumbers("<,0,2,17,>", v, 3, &closed), 3);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(v[2], 17);
+    EXPECT_EQ(ParseBracketNumbers("<,0,x,17,>", v, 3, &closed), 1);
+    EXPECT_TRUE(IsDoControlMessage("<,2,1,1,0,>"));
+    EXPECT_FALSE(IsDoControlMessage("<,0,1,0,>"));
+    EXPECT_EQ(ClassifyTopic("IOCard1/K736/IREQ/DIOControlData"), TopicKind::kControl);
+    EXPECT_EQ(ClassifyTopic("IOCard1/K736/C/AppDataReqAlarm"), TopicKind::kAppDataRequest);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "http_forwarder/quenby_app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/daemon_kit.h"
+#include "common/run_command.h"
+#include "common/trace.h"
+#include "forwarding/file_logger.h"
+#include "forwarding/shared_utilities.h"
+#include "http_forwarder/http_transfer.h"
+#include "http_forwarder/quenby_config.h"
+#include "http_forwarder/quenby_mqtt.h"
+
+namespace gw::http {
+
+namespace {
+
+const char* const kModule = "QuenbyApp";
+
+// The daemon's global records; they live as long as the process.
+MqttClientConfig g_client;
+QuenbyContext g_context;
+
+void LogLine(const char* text) {
+    FileLogger(text);
+}
+
+// Clears the configuration, the WAN flags and the send state.
+void InitGlobals() {
+    g_context.config = QuenbyConfig();
+    g_context.indexes = RecordTokenIndexes();
+    g_context.flags = QuenbyFlags();
+    g_context.publish = PublishData();
+    g_context.server_response.clear();
+}
+
+}  // namespace
+
+int QuenbyMain(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "Quenby";
+    UseLineBufferedStdout();
+    TRACE_START(kModule);
+    InitGlobals();
+    ReadConfig(g_context.config, g_context.indexes);
+
+    const GenericSettings& generic = g_context.config.Genericcfg;
+    if (!generic.LogFileDir.empty()) {
+        MakeDirectories(generic.LogFileDir);
+    }
+    const std::string log_path = LogFilePathOf(g_context.config);
+    printf("Log File:%s\n", log_path.c_str());
+    SetUpFileLogger(log_path, "/etc/logrotate.d/QuenbyLogrotateConfig");
+
+    StartDaemonSignals("Quenby", SigHandlerForm::kLogReceived, LogLine,
+                       {{"Failed to handle SIGINT\n", "QuenbyApp: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM\n", "QuenbyApp: Failed to handle SIGTERM"}});
+
+    if (TakeInstanceLock("/tmp/Quenby", program, PlainInstanceTexts("QuenbyApp"), LogLine) !=
+        InstanceOutcome::kDaemon) {
+        TRACE_END(kModule);
+        return 1;
+    }
+
+    const ServerClientSettings& server = g_context.config.ServerClientCfg;
+    if ((server.httpauthenable == 1 || server.httpauthenable == 2) &&
+        server.pc8_HTTPServerURL.compare(0, 7, "http://") == 0) {
+        FileLogger("QuenbyApp: authentication configured for a plain http:// URL");
+    }
+    HttpGlobalInit();
+    if (qv_mosquitto_initialization(g_client, g_context) != 0) {
+        printf("Failure: qv_mosquitto_initialization, So returning from Main thread\n");
+        FileLogger("Failure: qv_mosquitto_initialization, So returning from Main thread");
+        TRACE_END(kModule);
+        return -1;
+    }
+    printf("Sucesss: qv_mosquitto_initialization\n");
+    while (true) {
+        millisecond_sleep(6000);
+    }
+}
+
+}  // namespace gw::http

@@ -1,0 +1,123 @@
+// The sysfs GPIO layer on a scratch tree of plain files, with the sysfs
+// backend and with the simulated one that behaves like the kernel.
+#include "io/gpio.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using gw::io::GpioBackend;
+
+class GpioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/gwgpioXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root_ = name;
+        ASSERT_EQ(setenv("GATEWAY_ROOT", root_.c_str(), 1), 0);
+        std::filesystem::create_directories(root_ + "/sys/class/gpio");
+        gw::io::SelectGpioBackend(&gw::io::SysfsGpioBackend());
+    }
+    void TearDown() override {
+        gw::io::SelectGpioBackend(nullptr);
+        unsetenv("GATEWAY_ROOT");
+        std::filesystem::remove_all(root_);
+    }
+
+    // Lays out gpio<n>/ with a direction and a value file.
+    void Line(unsigned gpio, const std::string& direction, const std::string& value) {
+        const std::string dir = root_ + "/sys/class/gpio/gpio" + std::to_string(gpio);
+        std::filesystem::create_directories(dir);
+        Put(dir + "/direction", direction);
+        Put(dir + "/value", value);
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::trunc) << text;
+    }
+    std::string Value(unsigned gpio) const {
+        std::ifstream in(root_ + "/sys/class/gpio/gpio" + std::to_string(gpio) + "/value");
+        std::stringstream text;
+        text << in.rdbuf();
+        return in ? text.str() : "<missing>";
+    }
+
+    std::string root_;
+};
+
+// GPIO_WRITE switches only a line whose direction reads "out"; an input line,
+// a line that is not exported and the simulated kernel's refusal all leave
+// the value as it was and give -1.
+TEST_F(GpioTest, WriteOnlyToOutputLines) {
+    struct Case {
+        const char* direction;
+        bool simulated;
+        int result;
+        const char* value_after;
+    } cases[] = {
+        {"out\n", false, 0, "1\n"}, {"in\n", false, -1, "0\n"}, {"in\n", true, -1, "0\n"},
+        {"out\n", true, 0, "1\n"},  {"", false, -1, "0\n"},
+    };
+    for (const Case& c : cases) {
+        gw::io::SelectGpioBackend(c.simulated ? &gw::io::SimulatedGpioBackend()
+                                              : &gw::io::SysfsGpioBackend());
+        Line(17, c.direction, "0\n");
+        EXPECT_EQ(gw::io::GPIO_WRITE(17, '1'), c.result) << c.direction << c.simulated;
+        EXPECT_EQ(Value(17), c.value_after) << c.direction << c.simulated;
+    }
+    EXPECT_EQ(gw::io::GPIO_WRITE(99, '1'), -1);  // not exported: no direction file
+}
+
+// A failure in the middle of READ_ALL keeps the bytes read before it and
+// leaves the rest untouched; an empty value file is a failed read.
+TEST_F(GpioTest, ReadAllStopsAtTheFirstUnreadableLine) {
+    Line(1, "in\n", "1\n");
+    Line(2, "in\n", "0\n");
+    Line(4, "in\n", "1\n");
+    const uint32_t pins[4] = {1, 3, 2, 4};
+    uint8_t values[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(values, pins, 4), -1);
+    EXPECT_EQ(std::string(values, values + 4), "1xxx");
+
+    Line(3, "in\n", "");
+    uint8_t byte = 'x';
+    EXPECT_EQ(gw::io::GPIO_READ(3, &byte), -1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(values, pins, 4), -1);
+
+    Line(3, "in\n", "1\n");
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(values, pins, 4), 0);
+    EXPECT_EQ(std::string(values, values + 4), "1101");
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(values, pins, 0), 0);
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(nullptr, pins, 1), -1);
+}
+
+// The simulated kernel: export creates an input line reading 0, a second
+// export fails, unexport removes the line (and fails when it is gone).
+TEST_F(GpioTest, SimulatedExportBehavesLikeTheKernel) {
+    gw::io::SelectGpioBackend(&gw::io::SimulatedGpioBackend());
+    EXPECT_EQ(gw::io::GPIO_EXPORT_VERIFY(23), -1);
+    EXPECT_EQ(gw::io::GPIO_EXPORT(23), 0);
+    EXPECT_EQ(gw::io::GPIO_EXPORT_VERIFY(23), 0);
+    uint8_t level = 0;
+    EXPECT_EQ(gw::io::GPIO_READ(23, &level), 0);
+    EXPECT_EQ(level, '0');
+    EXPECT_EQ(gw::io::GPIO_EXPORT(23), -1);
+    EXPECT_EQ(gw::io::GPIO_DIRECTION(23, "out"), 0);
+    EXPECT_EQ(gw::io::GPIO_WRITE(23, '1'), 0);
+    EXPECT_EQ(Value(23), "1\n");
+    EXPECT_EQ(gw::io::GPIO_UNEXPORT(23), 0);
+    EXPECT_EQ(gw::io::GPIO_EXPORT_VERIFY(23), -1);
+    EXPECT_EQ(gw::io::GPIO_UNEXPORT(23), -1);
+
+    // The plain-file backend has no export file in this tree at all.
+    gw::io::SelectGpioBackend(&gw::io::SysfsGpioBackend());
+    EXPECT_EQ(gw::io::GPIO_EXPORT(23), -1);
+}
+
+}  // namespace

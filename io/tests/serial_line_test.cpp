@@ -1,0 +1,148 @@
+// The RS232 serial layer on a pseudo-terminal: the line settings it applies
+// (raw, never echoing), what it refuses, an answer read in pieces, and the
+// shared line lock of the RS485 line.
+#include "io/serial_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "io/line_lock.h"
+
+namespace {
+
+class PtyLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("GATEWAY_ROOT");
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_path_ = ptsname(master_);
+    }
+    void TearDown() override { close(master_); }
+
+    struct termios Attributes(const gw::io::SerialLine& line) {
+        struct termios tio {};
+        tcgetattr(line.Descriptor(), &tio);
+        return tio;
+    }
+
+    int master_ = -1;
+    std::string slave_path_;
+};
+
+gw::io::SerialSettings Settings(int baud, int parity, int data_bits, int stop_bits) {
+    gw::io::SerialSettings s;
+    s.baud_rate = baud;
+    s.parity = parity;
+    s.data_bits = data_bits;
+    s.stop_bits = stop_bits;
+    s.delay_ms = 200;
+    return s;
+}
+
+TEST(SerialSettings, TheDeviceSettingsOnARawLine) {
+    struct termios tio {};
+    tio.c_lflag = ECHO | ECHOE | ECHONL | ICANON | ISIG;
+    tio.c_iflag = ICRNL | INLCR | ISTRIP;
+    tio.c_cflag = CS8 | PARENB;
+    ASSERT_EQ(gw::io::ApplySerialSettings(tio, Settings(19200, 1, 7, 2)), 0);
+    EXPECT_EQ(tio.c_lflag & (ECHO | ECHOE | ECHONL | ICANON | ISIG), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(tio.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));
+    EXPECT_NE(tio.c_cflag & (CLOCAL | CREAD), 0u);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+    EXPECT_EQ(tio.c_cc[VTIME], 2);
+    EXPECT_EQ(tio.c_cc[VMIN], 0);
+    // Even parity clears the odd bit; RTS/CTS and XON/XOFF flow control.
+    gw::io::SerialSettings even = Settings(9600, 2, 8, 1);
+    even.flow_control = 1;
+    ASSERT_EQ(gw::io::ApplySerialSettings(tio, even), 0);
+    EXPECT_EQ(tio.c_cflag & (PARENB | PARODD | CSTOPB), static_cast<tcflag_t>(PARENB));
+    EXPECT_NE(tio.c_cflag & CRTSCTS, 0u);
+    even.flow_control = 2;
+    ASSERT_EQ(gw::io::ApplySerialSettings(tio, even), 0);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
+    EXPECT_NE(tio.c_iflag & IXON, 0u);
+}
+
+TEST_F(PtyLine, InitMakesThePortRaw) {
+    gw::io::SerialLine line;
+    ASSERT_EQ(line.Open(slave_path_), 0);
+    ASSERT_EQ(line.Init(Settings(9600, 0, 8, 2)), 0);
+    const struct termios tio = Attributes(line);
+    EXPECT_EQ(tio.c_lflag & (ECHO | ECHOE | ECHONL | ICANON | ISIG), 0u);
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
+}
+
+TEST_F(PtyLine, UnsupportedValuesAreRefusedAndChangeNothing) {
+    gw::io::SerialLine line;
+    EXPECT_EQ(line.Init(Settings(9600, 0, 8, 1)), -1);  // no port open
+    ASSERT_EQ(line.Open(slave_path_), 0);
+    ASSERT_EQ(line.Init(Settings(9600, 0, 8, 1)), 0);
+    const struct termios before = Attributes(line);
+    for (const gw::io::SerialSettings& s : {Settings(57600, 0, 8, 1), Settings(9600, 3, 8, 1),
+                                            Settings(9600, 0, 9, 1), Settings(9600, 0, 8, 3)}) {
+        EXPECT_EQ(line.Init(s), -1);
+    }
+    const struct termios after = Attributes(line);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
+    EXPECT_EQ(line.Close(), 0);
+    EXPECT_EQ(line.Close(), -1);
+}
+
+TEST_F(PtyLine, AnAnswerInPiecesIsReadWholeAndSilenceEndsTheRead) {
+    gw::io::SerialLine line;
+    ASSERT_EQ(line.Open(slave_path_), 0);
+    ASSERT_EQ(line.Init(Settings(9600, 0, 8, 1)), 0);
+    std::thread device([this] {
+        const uint8_t first[] = {1, 3, 4};
+        const uint8_t rest[] = {0, 10, 1, 255, 0x1A, 0x53};
+        EXPECT_EQ(write(master_, first, sizeof first), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(master_, rest, sizeof rest), 6);
+    });
+    uint8_t answer[9] = {};
+    EXPECT_EQ(line.Read(answer, sizeof answer), 9);
+    device.join();
+    EXPECT_EQ(answer[4], 10);
+    // Nothing comes: 0 after the delay.
+    EXPECT_EQ(line.Read(answer, sizeof answer), 0);
+}
+
+TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
+    char dir[] = "/tmp/gwlockXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(setenv("GATEWAY_ROOT", dir, 1), 0);
+    ASSERT_EQ(mkdir((std::string(dir) + "/tmp").c_str(), 0755), 0);
+    EXPECT_EQ(gw::io::LineLockPath("/dev/ttyHSL0"), "/tmp/LCK..ttyHSL0");
+    gw::io::LineLock first = gw::io::LineLock::Acquire("/dev/ttyHSL0");
+    ASSERT_TRUE(first.Held());
+    std::atomic<bool> second_held{false};
+    std::thread other([&] {
+        gw::io::LineLock second = gw::io::LineLock::Acquire("/dev/ttyHSL0");
+        second_held = second.Held();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second_held);
+    first.Release();
+    other.join();
+    EXPECT_TRUE(second_held);
+    unsetenv("GATEWAY_ROOT");
+    std::string cleanup = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "rs232_poller/lorrick_app.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/daemon_kit.h"
+#include "common/log.h"
+#include "common/poller_mqtt.h"
+#include "common/run_command.h"
+#include "common/time_utils.h"
+#include "records/request_text.h"
+#include "rs232_poller/rs232_reads.h"
+
+namespace gw::rs232 {
+
+namespace {
+
+constexpr const char* kLogDir = "/tmp/Log/Lorrick";
+constexpr const char* kLogFile = "/tmp/Log/Lorrick/LorrickLogrotateLog.txt";
+constexpr const char* kLogRotateConfig = "/etc/logrotate.d/LorrickLogrotateConfig";
+constexpr int32_t kApplicationId = 13;
+
+// The client lives as long as the process and is never torn down.
+MqttClientConfig g_mqtt;
+
+void WriteLogRotateLog(const char* text) {
+    vFileLogger(text);
+}
+
+void PrintReceived(const ReceivedMessage& message) {
+    std::printf("\n================= message arrived ==============\n");
+    std::printf("**Handling topics actions on message**\n");
+    std::printf("topic = <%s>\n", message.topic.c_str());
+    std::printf("payload = <%s>\n", message.payload.c_str());
+    std::printf("payloadlen = <%zu>\n", message.payload.size());
+    std::printf("qos = <%d>\n", message.qos);
+    std::printf("retain = <%d>\n", message.retain ? 1 : 0);
+    std::printf("parsed i8_topic = <%s>\n", message.topic.c_str());
+    std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
+                message.payload.c_str());
+}
+
+}  // namespace
+
+RequestPlan PlanRequest(const LorrickParams& params, const std::string& topic,
+                        const std::string& payload) {
+    RequestPlan plan;
+    const std::vector<int32_t> numbers = records::RequestNumbers(payload, 4);
+    if (numbers.empty() || numbers[0] != kApplicationId)
+        return plan;
+    const MqttTopics& topics = params.Topics;
+    const bool multi =
+        !topics.i8_PellmarSubTopics[0].empty() && topic == topics.i8_PellmarSubTopics[0];
+    const bool data =
+        !multi && !topics.i8_PellmarSubTopics[1].empty() && topic == topics.i8_PellmarSubTopics[1];
+    const bool alarm = !multi && !data && !topics.i8_PellmarSubTopics[2].empty() &&
+                       topic == topics.i8_PellmarSubTopics[2];
+    if (!multi && !data && !alarm)
+        return plan;
+    if (numbers.size() < 3) {
+        plan.refusal = "the request id and the interface must be whole numbers";
+        return plan;
+    }
+    plan.req_id = numbers[1];
+    plan.interface_id = numbers[2];
+    if (plan.interface_id != 1) {
+        plan.refusal = "interface " + std::to_string(plan.interface_id) + " is not 1";
+        return plan;
+    }
+    const RS232PortConfig& port = params.Port;
+    if (multi) {
+        plan.record_type = kRecordMulti;
+        for (int32_t n = 1; n <= port.i32_NumberOfMeters; ++n)
+            plan.devices.push_back(n);
+        return plan;
+    }
+    if (numbers.size() < 4) {
+        plan.refusal = "no meter named";
+        return plan;
+    }
+    const int32_t meter = numbers[3];
+    if (data) {
+        for (int32_t n = 1; n <= port.i32_NumberOfMeters; ++n) {
+            if (port.Devices[n - 1].MeterID == meter)
+                plan.devices.push_back(n);
+        }
+        if (plan.devices.empty()) {
+            plan.refusal = "no device has MeterID " + std::to_string(meter);
+            return plan;
+        }
+        plan.record_type = kRecordData;
+        return plan;
+    }
+    if (meter < 1 || meter > port.i32_NumberOfMeters) {
+        plan.refusal = "device " + std::to_string(meter) + " is outside 1.." +
+                       std::to_string(port.i32_NumberOfMeters);
+        return plan;
+    }
+    plan.devices.push_back(meter);
+    plan.record_type = kRecordAlarm;
+    return plan;
+}
+
+int RunLorrick(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "Lorrick";
+    UseLineBufferedStdout();
+    MakeDirectories(kLogDir);
+    SetLogFile(kLogFile);
+    SetLogRotateConfig(kLogRotateConfig);
+
+    const InstanceOutcome lock = TakeInstanceLock(
+        "/tmp/Lorrick", program, BannerInstanceTexts(program, "Lorrick"), WriteLogRotateLog);
+    if (lock != InstanceOutcome::kDaemon)
+        return lock == InstanceOutcome::kClient ? 0 : -1;
+
+    StartDaemonSignals("Pellmar1", SigHandlerForm::kPrintAndLog, WriteLogRotateLog,
+                       {{"Failed to handle SIGINT", "Pellmar1: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM", "Pellmar1: Failed to handle SIGTERM"},
+                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
+
+    // The settings live as long as the process.
+    static std::unique_ptr<LorrickParams> params(new LorrickParams());
+    if (ReadRS232Configs(*params) != 0) {
+        std::puts(
+            "\n\n ******************* Error in reading Config: Returning from Main "
+            "*********************** \n");
+        WriteLogRotateLog(
+            "\n******************* Error in reading Config: Returning from Main "
+            "*********************** \n");
+        return -1;
+    }
+
+    static io::SerialLine line;
+    const auto publish_for = [](int record_type) {
+        return [record_type](const std::string& record) {
+            const MqttTopics& t = params->Topics;
+            const std::string& topic = record_type == kRecordMulti  ? t.i8_PellmarPubTopics[0]
+                                       : record_type == kRecordData ? t.i8_PellmarPubTopics[1]
+                                                                    : t.i8_PellmarPubTopics[3];
+            std::printf("######## cfg->topic = <%s> ########\n", topic.c_str());
+            std::printf("######## cfg->msglen = <%zu> ########\n", record.size());
+            std::printf("######## cfg->message = <%s> ########\n", record.c_str());
+            MqttPublishAndLog(g_mqtt, t.i32_PublishQOS, topic, record, WriteLogRotateLog);
+        };
+    };
+    // Every request that arrives is served, in arrival order, on the worker's
+    // thread: the serial reads never hold up the broker connection.
+    static MessageWorker worker(0, [publish_for](const ReceivedMessage& message) {
+        PrintReceived(message);
+        const RequestPlan plan = PlanRequest(*params, message.topic, message.payload);
+        if (!plan.refusal.empty()) {
+            const std::string line_text =
+                "Request on " + message.topic + " refused: " + plan.refusal;
+            std::puts(line_text.c_str());
+            WriteLogRotateLog(line_text.c_str());
+            return;
+        }
+        if (plan.record_type < 0)
+            return;
+        std::printf("\n ******************** App ID = %d ******************** \n", kApplicationId);
+        std::printf("\n ******************** Req ID = %d ******************** \n", plan.req_id);
+        std::printf("\n ******************** Interface ID = %d ******************** \n",
+                    plan.interface_id);
+        static const char* const kReceived[] = {
+            "IOCard1/K736/E/AppDataMultiReqRS232 received",
+            "IOCard1/K736/IREQ/RS232DataRequest received",
+            "IOCard1/K736/E/AppDataMultiReqAlarmRS232 received"};
+        std::puts(kReceived[plan.record_type]);
+        for (int32_t n : plan.devices) {
+            RecordHeader header;
+            header.device_number = n;
+            header.record_type = plan.record_type;
+            header.req_id = plan.req_id;
+            header.interface_id = plan.interface_id;
+            ReadRS232Meter(line, *params, header, publish_for(plan.record_type));
+            if (plan.record_type == kRecordData)
+                SleepInMilliSecond(500);
+        }
+    });
+    worker.Start();
+
+    std::vector<std::string> topics;
+    // Always the first three topics; an empty one is not subscribed.
+    for (int i = 0; i < 3; ++i)
+        topics.push_back(params->Topics.i8_PellmarSubTopics[i]);
+    PollerClientParams client;
+    client.id_base = "Pellmar1";
+    client.connect_attempts = 6;
+    client.log = WriteLogRotateLog;
+    if (PollerMosquittoInitialization(g_mqtt, topics, worker, client) != 0) {
+        std::puts("Error in Mqtt Initialization Main");
+        return -1;
+    }
+    std::printf("sSendParams.MqttTopics.i32_NumOfSubscribedTopics : %d\n",
+                params->Topics.i32_NumOfSubscribedTopics);
+    for (;;) {
+        const int32_t wait = params->Topics.i32_MainLoopWaitIntervalInMilliSec;
+        SleepInMilliSecond(wait > 0 ? static_cast<uint32_t>(wait) : 500u);
+    }
+}
+
+}  // namespace gw::rs232

@@ -1,0 +1,242 @@
+#include "snmp_poller/dunmere_app.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/callback_fence.h"
+#include "common/daemon_kit.h"
+#include "common/log.h"
+#include "common/message_worker.h"
+#include "common/mqtt_helpers.h"
+#include "common/poller_mqtt.h"
+#include "common/run_command.h"
+#include "common/time_utils.h"
+#include "records/request_text.h"
+
+namespace gw::snmp {
+
+namespace {
+
+constexpr const char* kLogDir = "/tmp/Log/Dunmere";
+constexpr const char* kLogFile = "/tmp/Log/Dunmere/SNMPLog.txt";
+constexpr const char* kLogRotateConfig = "/etc/logrotate.d/SNMPLogrotateConfig";
+constexpr int32_t kApplicationId = 14;
+
+// The client lives as long as the process and is never torn down.
+MqttClientConfig g_mqtt;
+
+void Log(const char* text) {
+    vFileLogger(text);
+}
+
+void ReportMessageFailure(const char* what) {
+    std::printf("Message not handled: %s\n", what);
+}
+
+void on_message_callback(struct mosquitto*, void* obj, const struct mosquitto_message* message) {
+    CallbackFence(ReportMessageFailure, [&] {
+        auto* cfg = static_cast<MqttClientConfig*>(obj);
+        std::puts("on_message_callback:");
+        if (mosquitto_client_message_prologue(cfg, message) != 1)
+            return;
+        static_cast<MessageWorker*>(cfg->app_data)->Push(ReceivedMessageOf(&cfg->message_broker));
+        std::puts("Out of on msg call back ");
+    });
+}
+
+int Mosquitto_Initialization(const SNMPMainStructure& s, MessageWorker& worker) {
+    mosquitto_client_config_init(&g_mqtt, kClientDefaultsCommon);
+    g_mqtt.max_inflight = 20;
+    g_mqtt.keepalive = s.Topics.i32_KeepAlive;
+    g_mqtt.qos = s.Topics.i32_SubscribeQos;
+    g_mqtt.pub_qos = s.Topics.i32_PublishQOS;
+    g_mqtt.host = "127.0.0.1";
+    g_mqtt.debug = true;
+    g_mqtt.topics.clear();
+    for (int n = 0; n < s.Topics.NoOfSubscribeTopics; ++n)
+        g_mqtt.topics.push_back(s.Topics.SubscribeTopics[n]);
+    g_mqtt.topic_count = s.Topics.NoOfSubscribeTopics;
+    g_mqtt.on_message = on_message_callback;
+    g_mqtt.app_data = &worker;
+    if (mosquitto_client_topic_check(&g_mqtt, CLIENT_SUB) != 0) {
+        std::puts("Failure: mosquitto_client_topic_check");
+        return -1;
+    }
+    std::puts("Success: mosquitto_client_topic_check");
+    if (mosquitto_client_init(&g_mqtt, "mosqSNMP") != 0) {
+        std::puts("Failure: mosquitto_client_init");
+        return -1;
+    }
+    std::puts("Success: mosquitto_client_init");
+    ConnectRetry retry;
+    retry.attempts = 4;
+    retry.pause = [] { SleepInMilliSecond(5000, true); };
+    retry.log = Log;
+    if (mosquitto_client_connect_retry(&g_mqtt, retry) != 0)
+        return -1;
+    Log("Success: mosquitto_client_connect\n");
+    return 0;
+}
+
+void PrintRequest(const ReceivedMessage& m) {
+    std::printf("\n================= message arrived ==============\n");
+    std::printf("**Handling topics actions on message**\n");
+    std::printf("topic = <%s>\n", m.topic.c_str());
+    std::printf("payload = <%s>\n", m.payload.c_str());
+    std::printf("payloadlen = <%zu>\n", m.payload.size());
+    std::printf("qos = <%d>\n", m.qos);
+    std::printf("retain = <%d>\n", m.retain ? 1 : 0);
+    std::printf("parsed i8_topic = <%s>\n", m.topic.c_str());
+    std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
+                m.payload.c_str());
+}
+
+// SNMP_Producer_Handler: the poll with its attempts, then the record.
+void SNMP_Producer_Handler(const SNMPMainStructure& s, const SnmpRequest& request) {
+    const SNMPDevice& device = s.Devices[static_cast<size_t>(request.device_number - 1)];
+    char stamp[100];
+    GetTimeStamp(stamp, sizeof stamp);
+    std::printf("Current System TimeStamp = %s\n", stamp);
+    std::string data_text;
+    bool ok = false;
+    for (int32_t j = 0; j < s.i32_MaxNoOfRetries; ++j) {
+        std::printf("++++++++++++++Retry : %d  SNMP ID : %d +++++++++++++++++\n", j,
+                    request.device_number);
+        if (ReadSNMP(
+                s, device, RunCommandCapture, [](const std::string& line) { Log(line.c_str()); },
+                &data_text) == 0) {
+            ok = true;
+            break;
+        }
+        SleepInMilliSecond(500, true);
+    }
+    if (!ok) {
+        data_text = FailureDataText(s, device);
+        std::printf("gi8_SendRegVal=%s\n", data_text.c_str());
+    }
+    std::printf("Values of Each SNMP Device*********************** %s**********************\n",
+                data_text.c_str());
+    std::printf("In PackDataToSend alarm flag: %d\n", request.record_type == kRecordAlarm ? 1 : 0);
+    const std::string record = BuildSNMPRecord(s, request, device, data_text, stamp);
+    std::printf(
+        "\n\n\n *************************** Prepared Data To Send = %s ********************* "
+        "\n\n\n",
+        record.c_str());
+    const int topic_index = request.record_type == kRecordPeriodic ? 0
+                            : request.record_type == kRecordData   ? 1
+                                                                   : 3;
+    const std::string& topic = s.Topics.PublishTopics[topic_index];
+    std::printf("######## cfg->topic = <%s> ########\n", topic.c_str());
+    std::printf("######## cfg->msglen = <%zu> ########\n", record.size());
+    std::printf("######## cfg->message = <%s> ########\n", record.c_str());
+    MqttPublishAndLog(g_mqtt, s.Topics.i32_PublishQOS, topic, record, Log);
+}
+
+}  // namespace
+
+SnmpPlan PlanRequest(const SNMPMainStructure& s, const std::string& topic,
+                     const std::string& payload) {
+    SnmpPlan plan;
+    const std::vector<int32_t> numbers = records::RequestNumbers(payload, 4);
+    if (numbers.empty() || numbers[0] != kApplicationId)
+        return plan;
+    const SNMPMqttTopics& t = s.Topics;
+    auto is = [&](int n) {
+        return n < t.NoOfSubscribeTopics && !t.SubscribeTopics[n].empty() &&
+               topic == t.SubscribeTopics[n];
+    };
+    if (is(0)) {
+        plan.request.record_type = kRecordPeriodic;
+    } else if (is(1)) {
+        plan.data_request = true;
+        return plan;
+    } else if (is(2)) {
+        plan.request.record_type = kRecordAlarm;
+    } else {
+        return plan;
+    }
+    if (numbers.size() < 4) {
+        plan.refusal = "request id, device and interface must be whole numbers";
+        return plan;
+    }
+    plan.request.req_id = numbers[1];
+    plan.request.device_number = numbers[2];
+    plan.request.interface_id = numbers[3];
+    if (plan.request.interface_id != 1) {
+        plan.refusal = "interface " + std::to_string(plan.request.interface_id) + " is not 1";
+        return plan;
+    }
+    if (plan.request.device_number < 1 || plan.request.device_number > s.NoofSNMPDevices) {
+        plan.refusal = "device " + std::to_string(plan.request.device_number) + " is outside 1.." +
+                       std::to_string(s.NoofSNMPDevices);
+        return plan;
+    }
+    plan.poll = true;
+    return plan;
+}
+
+int RunDunmere(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "Dunmere";
+    UseLineBufferedStdout();
+    std::puts("MAIN");
+    MakeDirectories(kLogDir);
+    SetLogFile(kLogFile);
+    SetLogRotateConfig(kLogRotateConfig);
+
+    const InstanceOutcome lock =
+        TakeInstanceLock("/tmp/SNMP", program, BannerInstanceTexts(program, "SNMP"), Log);
+    if (lock != InstanceOutcome::kDaemon)
+        return lock == InstanceOutcome::kClient ? 0 : 1;
+
+    StartDaemonSignals("SNMP", SigHandlerForm::kPrintAndLog, Log,
+                       {{"Failed to handle SIGINT\n", "SNMP: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM\n", "SNMP: Failed to handle SIGTERM"},
+                        {"Failed to handle SIGBUS\n", "SNMP: Failed to handle SIGBUS"}});
+
+    static std::unique_ptr<SNMPMainStructure> state(new SNMPMainStructure());
+    // A missing or broken file never stops the poller: it runs with what it has.
+    ReadConfig(*state);
+
+    static MessageWorker worker(0, [](const ReceivedMessage& message) {
+        PrintRequest(message);
+        const SnmpPlan plan = PlanRequest(*state, message.topic, message.payload);
+        if (!plan.refusal.empty()) {
+            const std::string line = "Request on " + message.topic + " refused: " + plan.refusal;
+            std::puts(line.c_str());
+            Log(line.c_str());
+            return;
+        }
+        if (plan.data_request) {
+            std::puts("IOCard1/K736/IREQ/EnergyMeterDataRequest received");
+            return;
+        }
+        if (!plan.poll)
+            return;
+        std::printf("\n ******************** App ID = %d ******************** \n", kApplicationId);
+        std::printf("\n ******************** Req ID = %d ******************** \n",
+                    plan.request.req_id);
+        std::printf("\n ******************** TempSNMP ID = %d ******************** \n",
+                    plan.request.device_number);
+        std::printf("\n ******************** Interface ID = %d ******************** \n",
+                    plan.request.interface_id);
+        std::puts(plan.request.record_type == kRecordAlarm
+                      ? "IOCard1/K736/E/AppDataMultiReqAlarm received"
+                      : "IOCard1/K736/E/AppDataMultiReq received");
+        std::printf("\n ******************** SNMP ID = %d ******************** \n",
+                    plan.request.device_number);
+        SNMP_Producer_Handler(*state, plan.request);
+    });
+    worker.Start();
+    if (Mosquitto_Initialization(*state, worker) != 0) {
+        std::puts("Failure: Mosquitto_Initialization, So returning from Main thread");
+        return 1;
+    }
+    std::puts("Sucesss: Mosquitto_Initialization");
+    std::puts("Sucesss: Mosquitto_Initialization");
+    std::printf("cfg.status : %d\n", g_mqtt.status.load());
+    std::printf("cfg.quiet : %d\n", g_mqtt.quiet ? 1 : 0);
+    for (;;)
+        SleepInMilliSecond(500, true);
+}
+
+}  // namespace gw::snmp

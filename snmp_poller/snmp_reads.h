@@ -1,0 +1,65 @@
+// Reading one SNMP device with snmpget (one run per object, started from an
+// argument vector, never through a shell) and the SNMPDataRecord built from
+// the answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "snmp_poller/snmp_config.h"
+
+namespace gw::snmp {
+
+// Record types of the request kinds.
+constexpr int kRecordPeriodic = 0;
+constexpr int kRecordData = 1;
+constexpr int kRecordAlarm = 2;
+
+// Runs a program from its argument vector and collects its standard output;
+// returns its exit status (RunCommandCapture unless a test gives another).
+using CommandRunner = std::function<int(const std::vector<std::string>& argv, std::string* output)>;
+
+// The value of snmpget's answer `output` (its last line): the text after the
+// first of "INTEGER: ", "Gauge32: " and "STRING: " found, in that order.
+// INTEGER and STRING values are kept as written (a STRING keeps its quotes;
+// a "," inside it becomes a blank, `comma_replaced` says so, because the
+// record's readers cut it at commas), a Gauge32 value is its unsigned
+// number. False for any other answer (an error text, another type, no
+// output).
+bool AnswerValue(const std::string& output, std::string* value, bool* comma_replaced);
+
+// The argument vector of one query: snmpget -m <MIB> -v2c -c <community>
+// <address> <name>.0
+std::vector<std::string> SnmpgetArguments(const SNMPDevice& device, const std::string& community,
+                                          const std::string& name);
+
+// ReadSNMP: every object of `device` in order; on success the data text
+// "255","<start>","name:value-...","<end>", (each field quoted and followed
+// by ","). 0 when every object was answered, 1 at the first that was not.
+// `log` takes the line of a replaced comma.
+int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device, const CommandRunner& run,
+             const std::function<void(const std::string&)>& log, std::string* data_text);
+
+// The data text after the last failed attempt: status "0" and
+// FailureDataCharacter once per object, joined by "-".
+std::string FailureDataText(const SNMPMainStructure& s, const SNMPDevice& device);
+
+// What a request asks.
+struct SnmpRequest {
+    int record_type = kRecordPeriodic;
+    int32_t req_id = 0;
+    int32_t interface_id = 0;
+    int32_t device_number = 0;  // 1-based
+};
+
+// SNMPDataRecord: device number, "DeviceID" (when DeviceIDEnable is 1),
+// record type, request id, interface id, device number, "name", "type",
+// "address", port, the data text, "stamp", "00", "00:00:00". Fields are
+// written whole.
+std::string BuildSNMPRecord(const SNMPMainStructure& s, const SnmpRequest& request,
+                            const SNMPDevice& device, const std::string& data_text,
+                            const std::string& stamp);
+
+}  // namespace gw::snmp

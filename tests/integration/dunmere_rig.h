@@ -1,0 +1,89 @@
+// What the SNMP poller's integration tests share: a root tree with the
+// shipped configuration, a broker, a capture client, a real snmpd on
+// 127.0.0.1:16161 with fixed values, and Dunmere started and waited for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/gwtest.h"
+#include "tests/support/snmpd.h"
+
+namespace dunmere {
+
+using namespace gwtest;
+
+inline constexpr const char* kParameters =
+    "/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg";
+inline constexpr const char* kGeneric = "/root/DunmereComponent/etc/Config/SNMPGeneric.cfg";
+inline constexpr const char* kLog = "/tmp/Log/Dunmere/SNMPLog.txt";
+inline constexpr const char* kRequest = "IOCard1/K736/E/AppDataMultiReqSNMP";
+inline constexpr const char* kDataRequest = "IOCard1/K736/IREQ/SNMPDataRequest";
+inline constexpr const char* kAlarmRequest = "IOCard1/K736/E/AppDataMultiReqAlarmSNMP";
+inline constexpr const char* kRecords = "IOCard1/K736/E/SNMPData";
+inline constexpr const char* kAlarmRecords = "IOCard1/K736/E/SNMPAlarmData";
+inline constexpr const char* kCommunity = "n0tPublic7";
+inline constexpr int kAgentPort = 16161;
+
+// The record with its time stamp (field 15) replaced by "<time>".
+inline std::string MaskTime(const std::string& record) {
+    static const std::regex stamp(
+        "\"\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\",(\"00\",\"00:00:00\")$");
+    return std::regex_replace(record, stamp, "\"<time>\",$1");
+}
+
+class DunmereRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        ASSERT_TRUE(RequireProgram("Dunmere"));
+        ASSERT_TRUE(RequireProgram("snmpd"));
+        ASSERT_TRUE(RequireProgram("snmpget"));
+        ASSERT_TRUE(broker.Start());
+        ASSERT_TRUE(agent.Start(kAgentPort, kCommunity,
+                                {{".1.3.6.1.4.1.99999.1.0", "integer", "42"},
+                                 {".1.3.6.1.4.1.99999.2.0", "unsigned", "230"},
+                                 {".1.3.6.1.4.1.99999.3.0", "octet_str", "\"hello, world\""},
+                                 {".1.3.6.1.4.1.99999.4.0", "integer", "-5"},
+                                 {".1.3.6.1.4.1.99999.5.0", "timeticks", "100"}}));
+        ASSERT_TRUE(cap.Connect());
+        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 2));
+        Set(kGeneric, "ReadCommunity", std::string("\"") + kCommunity + "\"");
+        Set(kParameters, "SNMP1NoofParameters", "4");
+        Set(kParameters, "SNMP1Parameter_4", "\".1.3.6.1.4.1.99999.4\"");
+    }
+
+    void TearDown() override {
+        const std::string err = dunmere.Stderr();
+        EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+        EXPECT_EQ(err.find("ERROR: AddressSanitizer"), std::string::npos) << err;
+    }
+
+    void Set(const char* file, const std::string& key, const std::string& value) {
+        ASSERT_EQ(root.SetConfigValue(file, key, value, true), 1) << key;
+    }
+
+    // Starts Dunmere and waits until its three subscriptions are acknowledged
+    // (its debug callbacks print each).
+    void Start(Process& p) {
+        Process::Options options;
+        options.env = agent.ClientEnvironment();
+        ASSERT_TRUE(p.Start("Dunmere", {}, options));
+        ASSERT_TRUE(p.WaitForOutputLine("Subscribed (mid:", kMustCome, 3));
+    }
+
+    std::string Next(const std::string& topic) {
+        auto m = cap.WaitFor(topic);
+        return m ? m->payload : std::string("<none>");
+    }
+
+    TempRoot root;
+    Broker broker;
+    SnmpAgent agent;
+    MqttCapture cap;
+    Process dunmere;
+};
+
+}  // namespace dunmere

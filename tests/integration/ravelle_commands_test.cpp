@@ -1,0 +1,189 @@
+// Ravelle's commands against a real broker: the exact message each command
+// publishes and the exact CommandResponse, the invalid forms answered at
+// once with nothing published or run, a retained command ignored, the
+// board's system actions run once through their stand-ins, and the process
+// frame (second instance, SIGTERM, a bad subscribe topic).
+#include <csignal>
+
+#include "tests/integration/ravelle_rig.h"
+
+namespace ravelle {
+namespace {
+
+class RavelleCommands : public RavelleRig {
+  protected:
+    void SetUp() override {
+        RavelleRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartRavelle(ravelle, broker);
+    }
+};
+
+TEST_F(RavelleCommands, EachCommandPublishesItsMessageAndAnswers) {
+    struct Case {
+        const char* command_topic;
+        const char* payload;
+        const char* out_topic;  // nullptr: nothing published
+        std::string out;
+        int reply_id;
+        const char* result;
+    } cases[] = {
+        {kEreqCommand, "<,18,READIO-3-1,>", "IOCard1/K736/EREQ/AIORequest", "<,0,1,18,>", 18,
+         "READIO=SUCCESS"},
+        {kEreqCommand, "<,300,READIO-1-2,>", "IOCard1/K736/EREQ/DIORequest", "<,0,2,300,>", 44,
+         "READIO=SUCCESS"},
+        {kIreqCommand, "<,19,READIO-2-3,>", "IOCard1/K736/IREQ/DIORequest", "<,1,3,19,>", 19,
+         "READIO=SUCCESS"},
+        {kIreqCommand, "<,17,READIO-6-1,>", "IOCard1/K736/IREQ/AIORequest", "<,3,1,17,>", 17,
+         "READIO=SUCCESS"},
+        {kEreqCommand, "<,20,READRS485Data-1-5,>", "IOCard1/K736/EREQ/EnergyMeterDataRequest",
+         "<,12,20,1,5,>", 20, "READRS485Data=SUCCESS"},
+        {kIreqCommand, "<,21,READRS485Data-2,>", "IOCard1/K736/IREQ/EnergyMeterDataRequest",
+         "<,12,21,2,0,>", 21, "READRS485Data=INVALID_COMMAND"},
+        {kEreqCommand, "<,9,WriteRS485Data-1-5-16-100-2-#10#20,>",
+         "IOCard1/K736/EREQ/EnergyMeterDataRequest", "<,9,1,5,16,100,2,10,20>", 9,
+         "WRITERS485Data=SUCCESS"},
+        {kEreqCommand, "<,22,SETAO-1-12.5,>", "IOCard1/K736/EREQ/AIOControlData",
+         Nul("<,4,1,12.50,0,>"), 22, "SETAO=SUCCESS"},
+        {kIreqCommand, "<,23,SETAO-1-2,>", nullptr, "", 23, "SETAO=FAIL"},
+        {kIreqCommand, "<,24,READALL,>", "IOCard1/K736/EREQ/ALLRequest", "\"<\",\t,24,\">\"", 24,
+         "READALL=SUCCESS"},
+        {kEreqCommand, "<,25,DO-2-1,>", "IOCard1/K736/EREQ/DIORequest", Nul("<,2,2,1,0,>"), 25,
+         "DO=SUCCESS"},
+        {kIreqCommand, "<,26,DO-4-0,>", "IOCard1/K736/IREQ/DIORequest", Nul("<,2,4,0,0,>"), 26,
+         "DO=SUCCESS"},
+        {kEreqCommand, "<,27,MYDOCMD,>", nullptr, "", 27, "DO=FAIL"},
+        {kEreqCommand, "<,28,DO-257-1,>", nullptr, "", 28, "DO=FAIL"},
+    };
+    for (const Case& c : cases) {
+        const size_t before = Published().size();
+        ASSERT_TRUE(Command(c.payload, c.command_topic));
+        const bool external = std::string(c.command_topic) == kEreqCommand;
+        const std::string reply = Response(external ? kEreqResponse : kIreqResponse);
+        EXPECT_TRUE(IsResponse(reply, c.reply_id, c.result)) << c.payload << " -> " << reply;
+        // The request goes out before the response.
+        const auto published = Published();
+        std::vector<MqttMessage> fresh(published.begin() + static_cast<long>(before),
+                                       published.end());
+        // Only the response on its topic, and the expected request, if any.
+        size_t expected = 1 + (c.out_topic != nullptr ? 1 : 0);
+        ASSERT_EQ(fresh.size(), expected) << c.payload;
+        if (c.out_topic != nullptr) {
+            EXPECT_EQ(fresh[0].topic, c.out_topic) << c.payload;
+            EXPECT_EQ(fresh[0].payload, c.out) << c.payload;
+        }
+    }
+    // UPGRADE and unknown words: no reply (a later command's reply is next).
+    ASSERT_TRUE(Command("<,29,UPGRADE,>"));
+    ASSERT_TRUE(Command("<,30,WRITERS485Data-1-2,>"));
+    ASSERT_TRUE(Command("<,31,READIO-1-1,>"));
+    EXPECT_TRUE(IsResponse(Response(), 31, "READIO=SUCCESS"));
+}
+
+TEST_F(RavelleCommands, InvalidFormsAreAnsweredAndNothingIsPublishedOrRun) {
+    struct Case {
+        const char* payload;
+        const char* result;
+    } cases[] = {
+        {"<,1,SYS_REBOOT=3,>", "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,2,SYS_REBOOT=257,>", "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,3,SYS_REBOOT=258,>", "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,4,SIM_SWITCH=258,>", "SIM_SWITCH=INVALID_COMMAND"},
+        {"<,5,SIM_SWITCH=0,>", "SIM_SWITCH=INVALID_COMMAND"},
+        {"<,6,RELAY-0,>", "RELAY=INVALID_COMMAND"},
+        {"<,7,RELAY-5-0,>", "RELAY=INVALID_COMMAND"},
+        {"<,8,RELAY-257-0,>", "RELAY=INVALID_COMMAND"},
+        {"<,9,RELAY-1-5,>", "RELAY=INVALID_COMMAND"},
+        {"<,10,RELAY-1-2-300,>", "RELAY=INVALID_COMMAND"},
+        {"<,11,READIO-7-1,>", "READIO=INVALID_COMMAND"},
+        {"<,12,READIO-259-1,>", "READIO=INVALID_COMMAND"},
+        {"<,13,WriteRS485Data-1-5-16-100-2-10#20,>", "WRITERS485Data=INVALID_COMMAND"},
+        {"<,14,WriteRS485Data-1-5-16-100,>", "WRITERS485Data=INVALID_COMMAND"},
+        {"<,15,WriteRS485Data-1-5-16-100-3-#1#2,>", "WRITERS485Data=INVALID_COMMAND"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Command(c.payload));
+        EXPECT_TRUE(IsResponse(Response(), std::stoi(c.payload + 2), c.result)) << c.payload;
+    }
+    // A valid relay command as the barrier: its switching is the only
+    // ControlData, its result the only RELAY result.
+    ASSERT_TRUE(Command("<,16,RELAY-4-1,>"));
+    EXPECT_TRUE(IsResponse(Response(), 0, "RELAY=SUCCESS"));
+    const auto published = Published();
+    ASSERT_EQ(published.size(), std::size(cases) + 2);
+    for (const MqttMessage& m : published) {
+        if (m.topic != kEreqResponse) {
+            EXPECT_EQ(m.topic, kEreqControl);
+            EXPECT_EQ(m.payload, Nul("<,2,4,0,0,>"));
+        }
+    }
+    EXPECT_FALSE(root.Exists(kBoardActions));
+    EXPECT_TRUE(ravelle.Running());
+}
+
+TEST_F(RavelleCommands, SystemActionsRunTheirProgramOnceAfterThePause) {
+    // The power-recycle script missing: nothing to start, FAIL at once.
+    ASSERT_EQ(std::remove(root.Path(kPowerRecycle).c_str()), 0);
+    ASSERT_TRUE(Command("<,49,SYS_REBOOT=1,>"));
+    EXPECT_TRUE(IsResponse(Response(), 49, "SYS_REBOOT=FAIL"));
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Command("<,50,SYS_REBOOT=2,>"));
+    ASSERT_TRUE(Command("<,51,SIM_SWITCH=1,>", kIreqCommand));
+    // The network thread is not held by the pause: a command between is answered.
+    ASSERT_TRUE(Command("<,52,READIO-1-1,>"));
+    EXPECT_TRUE(IsResponse(Response(), 52, "READIO=SUCCESS"));
+    EXPECT_FALSE(root.Exists(kBoardActions));
+    EXPECT_TRUE(IsResponse(Response(), 50, "SYS_REBOOT=SUCCESS"));
+    EXPECT_TRUE(IsResponse(Response(kIreqResponse), 51, "SIM_SWITCH=SUCCESS"));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(9900));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountOccurrences(root.Read(kBoardActions).value_or(""), "\n") == 2; }));
+    const std::string actions = root.Read(kBoardActions).value_or("");
+    EXPECT_EQ(CountOccurrences(actions, root.Path(kReboot) + " \n"), 1) << actions;
+    EXPECT_EQ(CountOccurrences(actions, root.Path(kSimSwitch) + " 1\n"), 1) << actions;
+    // Each command left its row before the pause.
+    EXPECT_EQ(Sql("select Record, Status from Ravelle_table where Record like '%=%' order by 1"),
+              "<,49,SYS_REBOOT=1,>|0\n<,50,SYS_REBOOT=2,>|0\n<,51,SIM_SWITCH=1,>|0");
+}
+
+TEST_F(RavelleCommands, RetainedCommandIsIgnored) {
+    ravelle.Stop();
+    ASSERT_TRUE(cap.Publish(kEreqCommand, "<,40,READIO-1-1,>", 1, true));
+    Process restarted;
+    StartRavelle(restarted, broker);
+    EXPECT_TRUE(restarted.WaitForOutputLine("Retained command ignored"));
+    ASSERT_TRUE(Command("<,41,READIO-1-2,>"));
+    EXPECT_TRUE(IsResponse(Response(), 41, "READIO=SUCCESS"));
+    EXPECT_EQ(cap.Count(kEreqResponse), 1u);
+    EXPECT_EQ(Sql("select count(*) from Ravelle_table where Record like '%40%'"), "0");
+    ASSERT_TRUE(cap.Publish(kEreqCommand, "", 1, true));  // clear the retained message
+    restarted.Stop();
+}
+
+TEST_F(RavelleCommands, SecondInstanceEndsAndSigtermEndsWithZero) {
+    Process second;
+    ASSERT_TRUE(second.Start("Ravelle"));
+    const auto status = second.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 0, 0}));
+    EXPECT_NE(root.Read(kLog).value_or("").find("Ravelle Started As Client"), std::string::npos);
+    ASSERT_TRUE(ravelle.Signal(SIGTERM));
+    const auto ended = ravelle.WaitForExit();
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, (ExitStatus{true, 0, 0}));
+
+    // A misplaced wildcard in a subscribe topic ends the start before any connect.
+    Set(kTopicsCfg, "SubscribeTopic2", "\"IOCard1/#/Command\"");
+    Process bad;
+    ASSERT_TRUE(bad.Start("Ravelle"));
+    const auto failed = bad.WaitForExit();
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(*failed, (ExitStatus{true, 255, 0}));
+    EXPECT_NE(bad.Stdout().find("Failure: mosquitto_client_topic_check:CLIENT_SUB"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace ravelle

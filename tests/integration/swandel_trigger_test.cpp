@@ -1,0 +1,100 @@
+// Swandel against simulated RTU devices on RS485 line 1: the change record
+// of the low four bits of the last register, FAIL after a failed poll, the
+// line shared with the meter poller under the line lock, and the process
+// rules.
+#include "tests/integration/swandel_rig.h"
+
+namespace swandel {
+namespace {
+
+TEST_F(SwandelRig, ChangeOfTheLowFourBitsGivesTheExactChangeRecord) {
+    rtu.Slave(1).SetHolding(0, {0x7777, 0x0013});
+    Start(swandel);
+    // The first poll: state 3 differs from the state 0 of the start.
+    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"13-\",>");
+    // Upper bits alone (and the other register) change nothing.
+    rtu.Slave(1).SetHolding(0, {0x0001, 0x0F03});
+    ASSERT_TRUE(WaitPolls(2));
+    rtu.Slave(1).SetHolding(1, 0x0F05);
+    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"F05-\",>");
+    ASSERT_TRUE(cap.Sync());
+    EXPECT_EQ(cap.Count(kChangeTopic), 2u);
+    EXPECT_EQ(cap.Count("IOCard1/K736/E/#"), 2u);
+    const auto log = root.Read(kLog);
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("]:<,1,1,\"F05-\",>"), std::string::npos) << *log;
+}
+
+TEST_F(SwandelRig, EveryFailedPollGivesFailAndAComebackWithTheOldStateNothing) {
+    rtu.Slave(1).SetHolding(0, {0x0000, 0x0002});
+    Start(swandel);
+    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"2-\",>");
+    rtu.Slave(1).SetSilent(true);
+    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"FAIL\",>");
+    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"FAIL\",>");
+    rtu.Slave(1).SetSilent(false);
+    // Back with the state it had: nothing; then a new state: its record.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return swandel.CountOutput("Return value from meter = 2 registers") >= 2; }));
+    const size_t fails = cap.Count(kChangeTopic);
+    rtu.Slave(1).SetHolding(1, 0x0004);
+    EXPECT_EQ(cap.WaitForMatch(kChangeTopic,
+                               [](const MqttMessage& m) { return m.payload != "<,1,1,\"FAIL\",>"; })
+                  .value_or(MqttMessage{})
+                  .payload,
+              "<,1,1,\"4-\",>");
+    ASSERT_TRUE(cap.Sync());
+    EXPECT_EQ(cap.Count(kChangeTopic), fails + 1);
+}
+
+TEST_F(SwandelRig, SecondInstanceExitsAndSigtermEndsWithZero) {
+    Start(swandel);
+    Process second;
+    ASSERT_TRUE(second.Start("Swandel"));
+    const auto second_status = second.WaitForExit();
+    ASSERT_TRUE(second_status.has_value());
+    EXPECT_EQ(second_status->Describe(), "exit 0");
+    EXPECT_NE(second.Stdout().find("Client able to connect to Daemon"), std::string::npos);
+    ASSERT_TRUE(swandel.Signal(SIGTERM));
+    const auto status = swandel.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->Describe(), "exit 0");
+    EXPECT_NE(swandel.Stdout().find("SwandelApp SIGTERM"), std::string::npos);
+}
+
+// The meter poller and the trigger on one half-duplex line: the line lock
+// keeps their transactions apart, so no frame of either fails while both
+// talk to slow devices at once.
+TEST_F(SwandelRig, MeterPollerAndTriggerShareTheLineWithoutALostFrame) {
+    ASSERT_TRUE(RequireProgram("Pellmar"));
+    const std::string sources = board::kDataSourcesCfg;
+    root.SetConfigValue(sources, "EMeterRS485Line1DataSourcePerPublishInterval", "3600", true);
+    root.SetConfigValue(sources, "SleepIntervalbetweensuccessiveEnergyMetersInMilliSec", "0", true);
+    ASSERT_EQ(
+        root.SetConfigValue(board::kPellmarMqttCfg, "MainLoopWaitIntervalInMilliSeconds", "10"), 1);
+    rtu.SetResponseDelay(60);
+    rtu.Slave(1).SetHolding(0, {0x0001, 0x0001});
+    rtu.Slave(2).SetHolding(0, {0x0002, 0x0002});
+    Process pellmar;
+    ASSERT_TRUE(pellmar.Start("Pellmar"));
+    ASSERT_TRUE(WaitReady(pellmar, {&cap}));
+    Start(swandel);
+    constexpr int kRequests = 12;
+    for (int req = 1; req <= kRequests; ++req) {
+        ASSERT_TRUE(
+            cap.Publish(topic::kAppDataMultiReq, "<,12," + std::to_string(req) + ",1,>", 1));
+        ASSERT_TRUE(cap.WaitForCount(topic::kEnergyMeterData, 2u * req));
+    }
+    for (const MqttMessage& record : cap.Messages(topic::kEnergyMeterData)) {
+        EXPECT_EQ(record.payload.find("ERR"), std::string::npos) << record.payload;
+    }
+    EXPECT_GE(swandel.CountOutput("Periodically calling time = "), 3);
+    EXPECT_EQ(swandel.CountOutput("Fail to read energy meter registers"), 0);
+    EXPECT_EQ(pellmar.CountOutput("Fail to read energy meter registers"), 0);
+    EXPECT_EQ(rtu.BadFrames(), 0);
+    ASSERT_TRUE(cap.Sync());
+    EXPECT_EQ(cap.Count(kChangeTopic), 1u);  // the first poll's state 1, never FAIL
+}
+
+}  // namespace
+}  // namespace swandel

@@ -1,0 +1,44 @@
+// Harrowby, the RS232 Modbus test tool: sends one Modbus RTU read request on
+// the RS232 port and repeats it until an answer of the expected length comes,
+// then prints the answer's bytes. A diagnostic tool: the answer is judged by
+// its length alone, so whatever the device sends can be seen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gw::harrowby {
+
+constexpr const char* kConfigFile = "/root/RS232UtilityComponent/etc/Config/RS232utilityConfig.cfg";
+
+struct RS232Config {
+    uint8_t slave_id = 0;
+    uint8_t function_id = 0;
+    uint16_t start_register = 0;
+    uint16_t number_of_registers = 0;
+    uint8_t data_bits = 0;
+    uint8_t flow_control = 0;
+    uint8_t parity = 0;
+    uint8_t stop_bits = 0;
+    uint16_t delay = 0;
+    int32_t baud = 0;
+    int32_t query_interval = 0;
+    std::string serial_port;
+};
+
+// ReadRS232UtilityConfig: 0, or -1 when the file cannot be read.
+int ReadRS232UtilityConfig(RS232Config& config, const std::string& path);
+
+// QueryRS232Device: the length of the full answer, left in `answer`, or 0
+// when the port cannot be opened or set up, or the request asks for more
+// registers than an answer can carry.
+int QueryRS232Device(RS232Config config, std::vector<uint8_t>& answer);
+
+// "hex values:" and each byte as "%02X ", then a line end.
+void PrintHexValues(const uint8_t* bytes, size_t n);
+
+// The tool's main(): always 0.
+int RunHarrowby(int argc, char** argv);
+
+}  // namespace gw::harrowby

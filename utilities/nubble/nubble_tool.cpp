@@ -1,0 +1,282 @@
+#include "utilities/nubble/nubble_tool.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/config_reader.h"
+#include "common/file_utils.h"
+#include "common/root_path.h"
+#include "common/time_utils.h"
+#include "io/ads1x15.h"
+#include "io/i2c_bus.h"
+
+namespace gw::nubble {
+
+namespace {
+
+constexpr const char* kModule = "I2C_ADC_API";
+constexpr int kGpio = 39;
+constexpr size_t kMaxFileName = 49;
+
+constexpr const char* kRangeHelp =
+    "InputRange -> [1 to 6]\nwhere    1 to set \u00b16.144V\n         2 to set "
+    "\u00b14.096V(default)\n         3 to set \u00b12.048V\n         4 to set "
+    "\u00b11.024V\n         5 to set \u00b10.512V\n         6 to set \u00b10.256V";
+
+struct Settings {
+    std::string filename;
+    int32_t SamplingRate = 0;
+    int32_t ConversionMode = 0;
+    int32_t NoOfSamples = 0;
+    int32_t address = 0;
+    float CurDevResistance = 0;
+    float VolMultiplier = 0;
+};
+
+bool ReadSettings(Settings* s) {
+    gw::ConfigReader reader;
+    if (!reader.Load(kConfigFile)) {
+        return false;
+    }
+    if (reader.String("filename", &s->filename, kMaxFileName)) {
+        std::printf("filename_C = %s\n", s->filename.c_str());
+    }
+    if (reader.Int("SamplingRate", &s->SamplingRate)) {
+        std::printf("SamplingRate_C = %d\n", s->SamplingRate);
+    }
+    std::printf("Before reading ConversionMode_C\n");
+    if (reader.Int("ConversionMode", &s->ConversionMode)) {
+        std::printf("ConversionMode_C = %d\n", s->ConversionMode);
+    }
+    if (reader.Int("NoOfSamples", &s->NoOfSamples)) {
+        std::printf("NoOfSamples_C = %d\n", s->NoOfSamples);
+    }
+    if (reader.Int("address", &s->address)) {
+        std::printf("address_C = 0x%x\n", s->address);
+    }
+    double real = 0;
+    if (reader.Real("CurDevResistance", &real, true)) {
+        s->CurDevResistance = static_cast<float>(real);
+        std::printf("CurDevResistance_C = %f\n", real);
+    }
+    if (reader.Real("VolMultiplier", &real, true)) {
+        s->VolMultiplier = static_cast<float>(real);
+        std::printf("VolMultiplier_C = %f\n", real);
+    }
+    return true;
+}
+
+// GPIO 39 exported, an output and high; left alone when already exported.
+void PrepareGpio() {
+    const std::string direction = "/sys/class/gpio/gpio39/direction";
+    if (FILE* f = std::fopen(RootPath(direction).c_str(), "r")) {
+        std::fclose(f);
+        std::printf("GPIO %d is already exported.\n", kGpio);
+        return;
+    }
+    FILE* exp = std::fopen(RootPath("/sys/class/gpio/export").c_str(), "w");
+    if (exp == nullptr) {
+        std::perror("Error opening export file");
+        std::printf("Failed to export GPIO %d.\n", kGpio);
+        return;
+    }
+    const bool written = std::fprintf(exp, "%d", kGpio) > 0;
+    const bool closed = std::fclose(exp) == 0;
+    if (!written || !closed) {
+        std::perror("Error exporting GPIO");
+        std::printf("Failed to export GPIO %d.\n", kGpio);
+        return;
+    }
+    std::printf("GPIO %d has been successfully exported.\n", kGpio);
+    // The kernel needs a moment to create the line's files; as with the
+    // shell's echo, the writes' results are not examined.
+    SleepInMilliSecond(1000);
+    EchoToFile(direction, "out");
+    SleepInMilliSecond(1000);
+    EchoToFile("/sys/class/gpio/gpio39/value", "1");
+    SleepInMilliSecond(1000);
+}
+
+class Adc {
+  public:
+    explicit Adc(const Settings& s) : s_(s), bus_(gw::io::NewI2cBus()) {}
+
+    int SET_ADC_PARAMS(int rate, int range, int mode, int input) {
+        std::printf("Enter SET_ADC_PARAMS function\n");
+        std::printf("SET_ADC_PARAMS for Input %d - Channel %d \n", input, input);
+        if (input != 1 && input != 2) {
+            std::printf("Invalid Input number \n");
+            return Fail();
+        }
+        std::printf("SET_ADC_PARAMS for Input %d - Address %X \n", input, s_.address);
+        std::printf(input == 1 ? "SET_ADC_PARAMS for Input %d  file : %s\n"
+                               : "SET_ADC_PARAMS for Input %d - file : %s\n",
+                    input, s_.filename.c_str());
+        fd_ = bus_->Open(s_.filename);
+        if (fd_ < 0) {
+            std::printf("Error: Could not open file '%s', So returning from API\n",
+                        s_.filename.c_str());
+            return Fail();
+        }
+        std::printf("Setting TI chip(ADS1015/ADS1115) address\n");
+        if (bus_->SetSlave(s_.address) != 0) {
+            std::printf("Error: Fail to Set Slave Address 0x%02x, So returning from API\n",
+                        s_.address);
+            return Fail();
+        }
+        if (gw::io::CheckAdcParams(rate, range, mode, input) != 0) {
+            return Fail();
+        }
+        const uint16_t word = gw::io::AdcConfigWord(rate, range, mode, input);
+        std::printf("file in SET_ADC_PARAMS function : %d\n", fd_);
+        if (gw::io::WriteAdcConfig(*bus_, word, gw::io::AdcForm::kTool, kModule) != 0) {
+            return Fail();
+        }
+        std::printf("Returning SUCCESS from API: 'SET_ADC_PARAMS'\n");
+        std::printf("Exit SET_ADC_PARAMS function\n");
+        return 0;  // the device stays open for the reading
+    }
+
+    int READ_ADC_RAW_VALUE(int input, float* result) {
+        if (s_.NoOfSamples < 1 || s_.NoOfSamples > gw::io::kMaxAdcSamples) {
+            std::fprintf(stderr, "The NoOfSamples is invalid = %d\n", s_.NoOfSamples);
+            std::printf("Returning FAILURE from API: 'READ_ADC_RAW_VALUE'\n");
+            std::fprintf(stderr,
+                         "Usage: Spindrel NoOfSamples\nNoOfSamples -> number of samples to read "
+                         "[1 to 20]\n");
+            bus_->Close();
+            return -1;
+        }
+        std::printf("NoOfSamples is valid = %d\n", s_.NoOfSamples);
+        gw::io::AdcTiming timing;
+        float samples[gw::io::kMaxAdcSamples];
+        float average = 0;
+        if (gw::io::ReadAdcTiming(*bus_, gw::io::AdcForm::kTool, &timing) != 0 ||
+            gw::io::ReadAdcSamples(*bus_, s_.NoOfSamples, timing, gw::io::AdcForm::kTool, kModule,
+                                   samples, &average) != 0) {
+            bus_->Close();
+            std::printf("Returning FAILURE from API: 'READ_ADC_RAW_VALUE'\n");
+            return -1;
+        }
+        *result = 0;
+        if (input == 1) {
+            *result = average / s_.CurDevResistance * 1000;
+            std::printf("Average Current : %f \n", static_cast<double>(*result));
+        } else if (input == 2) {
+            *result = average / s_.VolMultiplier;
+            // Half the result, as the tool has always printed it.
+            std::printf("Average Voltage : %f \n", static_cast<double>(*result / 2));
+        } else {
+            std::printf("Invalid InputNumber\n");
+        }
+        bus_->Close();
+        std::printf("Returning SUCCESS from API: 'READ_ADC_RAW_VALUE'\n");
+        return 0;
+    }
+
+  private:
+    int Fail() {
+        bus_->Close();
+        std::printf("Returning FAILURE from API: 'SET_ADC_PARAMS'\n");
+        return -1;
+    }
+
+    const Settings& s_;
+    std::unique_ptr<gw::io::I2cBus> bus_;
+    int fd_ = -1;
+};
+
+int AnalogInputSetRange(Adc& adc, int input, int range, int rate, int mode) {
+    std::printf(" Enter AnalogInputSetRange function\n");
+    const int rc = adc.SET_ADC_PARAMS(rate, range, mode, input);
+    std::printf("AnalogInputSetRange result : %d\n", rc);
+    std::printf(rc != 0 ? "AnalogInputSetRange failed\n" : "AnalogInputSetRange Success\n");
+    std::printf(" Exit AnalogInputSetRange function\n");
+    return rc;
+}
+
+int AnalogInput_Intialize(Adc& adc, const Settings& s, int input, int range) {
+    std::printf("InputNumber in AnalogInput_Intialize function : %d \n", input);
+    std::printf("range in AnalogInput_Intialize function : %d \n", range & 0xFF);
+    if (input != 1 && input != 2) {
+        std::printf("Invalid Input \n");
+        return -1;
+    }
+    std::printf("SET_ADC_PARAMS for Input number %d - Address %X \n", input, s.address);
+    std::printf(input == 1 ? "SET_ADC_PARAMS for Inputnumber %d  - file : %s\n"
+                           : "SET_ADC_PARAMS for Input number %d  file : %s\n",
+                input, s.filename.c_str());
+    const int rc = AnalogInputSetRange(adc, input, range & 0xFF, s.SamplingRate & 0xFF,
+                                       s.ConversionMode & 0xFF);
+    std::printf("AnalogInputSetRange result : %d\n", rc);
+    std::printf(rc != 0 ? "AnalogInputSetRange failed.\n" : "AnalogInputSetRange Success\n");
+    return rc;
+}
+
+int Decimal(const char* text) {
+    return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
+}  // namespace
+
+int RunNubble(int argc, char** argv) {
+    Settings s;
+    if (!ReadSettings(&s)) {
+        std::printf("Failure in reading ReadCommonFlowMeterConfigs\n");
+        return 0;
+    }
+    PrepareGpio();
+    int opt = 0;
+    while ((opt = getopt(argc, argv, "h")) != -1) {
+        if (opt == 'h') {
+            std::printf("Usage Nubble <Port Number> <Range(10 or 30 for (1 to 6 ports))>\n");
+        }
+        return 0;
+    }
+    if (optind >= argc) {
+        std::printf("Insufficient Parameters\n");
+        std::printf("Enter Valid Analog Input Number(1 to 8)\n");
+        std::printf("Enter Valid Range(1 or 6)\n");
+        std::printf("%s\n", kRangeHelp);
+        return 0;
+    }
+    const int input = Decimal(argv[optind]);
+    std::printf("InpuntNumber Selected = %d\n", input);
+    if (input != 1 && input != 2) {
+        std::printf("Enter Valid Analog Input Number(1 or 2)\n");
+        return 0;
+    }
+    if (optind + 1 >= argc) {
+        std::printf("Insufficient Parameters\n");
+        return 0;
+    }
+    const int range = Decimal(argv[optind + 1]);
+    std::printf("Range Selected = %d\n", range);
+    if (range < 1 || range > 6) {
+        std::printf("Enter Valid Range(1 or 6)\n");
+        std::printf("%s\n", kRangeHelp);
+        return 0;
+    }
+    Adc adc(s);
+    if (AnalogInput_Intialize(adc, s, input, range) != 0) {
+        std::printf("Init failed\n");
+        return 0;
+    }
+    std::printf("Analog Initialize Success...............\n");
+    std::printf("*****************%d********************\n", 0);
+    SleepInMilliSecond(100);
+    float result = 0;
+    if (adc.READ_ADC_RAW_VALUE(input, &result) != 0) {
+        std::printf("Analog Input Read Failed\n");
+        return 0;
+    }
+    std::printf("AnalogInputRead Success...........\n");
+    std::printf(input == 1 ? "Current = %f mA\n" : "Voltage = %f V\n", static_cast<double>(result));
+    return 0;
+}
+
+}  // namespace gw::nubble
