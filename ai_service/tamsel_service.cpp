@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 #include "ai_service/adc_driver.h"
@@ -29,36 +28,6 @@ constexpr const char* kSourceId = "K718";
 // takes: in-flight 20, keepalive 60, clean session, MQTT 3.1, QoS 1 for
 // subscriptions and publishes.
 const MqttClientDefaults kTamselClientDefaults = {1883, 20, 60, true, true, 3, 1, 1, "localhost"};
-
-TamselService* g_service = nullptr;
-
-void OnSignal(int signal_number) {
-    if (g_service != nullptr) {
-        g_service->HandleSignal(signal_number);
-    }
-}
-
-void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
-                         const struct mosquitto_message* message) {
-    auto* cfg = static_cast<MqttClientConfig*>(obj);
-    if (cfg == nullptr || message == nullptr) {
-        return;
-    }
-    try {
-        if (mosquitto_client_message_prologue(cfg, message) != 1) {
-            return;
-        }
-        auto* service = static_cast<TamselService*>(cfg->app_data);
-        std::string payload;
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            payload.assign(static_cast<const char*>(message->payload),
-                           static_cast<size_t>(message->payloadlen));
-        }
-        service->PerformOnMessageAction(message->topic != nullptr ? message->topic : "", payload);
-    } catch (const std::exception& e) {
-        std::printf("Failure: message not handled: %s\n", e.what());
-    }
-}
 
 bool LocalNow(struct tm* local) {
     const time_t now = time(nullptr);
@@ -362,8 +331,8 @@ void TamselService::Sensor_Publish_Handler() {
     for (int k = 0; k < config_.MqttTopics.ui16_NumofSubscribeTopics; ++k) {
         topics.push_back(config_.MqttTopics.i8_SubscribeTopics[static_cast<size_t>(k)]);
     }
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, on_message_callback,
-                                            this) != 0) {
+    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
+        0) {
         std::printf("EXITING\n");
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
         return;
@@ -482,13 +451,10 @@ int TamselService::Main(int argc, char** argv) {
         std::printf("Exiting Context\n");
         return lock == InstanceOutcome::kClient ? 0 : 255;
     }
-    g_service = this;
-    if (StartSignalThread(OnSignal, "Tamsel") != 0) {
-        std::printf("Failed to handle SIGINT\n");
-        FileLogger("Tamsel: Failed to handle SIGINT");
-        std::printf("Failed to handle SIGTERM\n");
-        FileLogger("Tamsel: Failed to handle SIGTERM");
-    } else {
+    if (StartObjectSignals(
+            [this](int signal_number) { HandleSignal(signal_number); }, "Tamsel", vFileLogger,
+            {{"Failed to handle SIGINT\n", "Tamsel: Failed to handle SIGINT"},
+             {"Failed to handle SIGTERM\n", "Tamsel: Failed to handle SIGTERM"}}) == 0) {
         std::printf("signal function set SIGINT success\n");
         std::printf("signal function set SIGTERM set success\n");
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "alarm_trigger/swandel_config.h"
 #include "alarm_trigger/swandel_poll.h"
@@ -16,16 +17,23 @@ namespace gw::alarm {
 
 namespace {
 
-constexpr const char* kLogDir = "/tmp/Log/SwandelApp";
-constexpr const char* kLogFile = "/tmp/Log/SwandelApp/SwandelLogrotateLog.txt";
-constexpr const char* kLogRotateConfig = "/etc/logrotate.d/SwandelLogrotateConfig";
-
 // The client lives as long as the process and is never torn down.
 MqttClientConfig g_mqtt;
 
 void WriteLogRotateLog(const char* text) {
     vFileLogger(text);
 }
+
+const BannerDaemonStart kStart = {
+    /*log_dir=*/"/tmp/Log/SwandelApp",
+    /*log_file=*/"/tmp/Log/SwandelApp/SwandelLogrotateLog.txt",
+    /*logrotate_config=*/"/etc/logrotate.d/SwandelLogrotateConfig",
+    /*lock_path=*/"/tmp/SwandelApp",
+    /*instance_name=*/"SwandelApp",
+    /*signal_name=*/"SwandelApp",
+    /*sigbus_failure_log=*/nullptr,
+    /*log=*/WriteLogRotateLog,
+};
 
 // Sleeps until `deadline` on the monotonic clock (at once when it has passed):
 // a step of the wall clock never stretches or shortens the period.
@@ -44,29 +52,12 @@ void SleepUntil(double deadline) {
 
 int RunSwandel(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "Swandel";
-    UseLineBufferedStdout();
-    MakeDirectories(kLogDir);
-    SetLogFile(kLogFile);
-    SetLogRotateConfig(kLogRotateConfig);
-
-    const InstanceOutcome lock = TakeInstanceLock(
-        "/tmp/SwandelApp", program, BannerInstanceTexts(program, "SwandelApp"), WriteLogRotateLog);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : -1;
-
-    StartDaemonSignals("SwandelApp", SigHandlerForm::kPrintAndLog, WriteLogRotateLog,
-                       {{"Failed to handle SIGINT", "SwandelApp: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM", "SwandelApp: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS", nullptr}});
+    if (const std::optional<int> end = StartBannerDaemon(kStart, program))
+        return *end;
 
     static std::unique_ptr<SwandelParams> params(new SwandelParams());
     if (ReadSwandelAllConfigs(*params) != 0) {
-        std::puts(
-            "\n\n ******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
-        WriteLogRotateLog(
-            "\n******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
+        ReportMainConfigFailure(WriteLogRotateLog);
         return -1;
     }
 

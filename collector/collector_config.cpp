@@ -1,11 +1,14 @@
 #include "collector/collector_config.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "collector/db_config.h"
 #include "collector/source_info.h"
 #include "common/config_reader.h"
+#include "common/root_path.h"
 #include "common/setting_lookup.h"
 #include "common/trace.h"
 
@@ -29,6 +32,18 @@ int32_t ClampCount(const char* key, int32_t value, int32_t limit) {
 
 uint16_t Low16(int32_t v) {
     return static_cast<uint16_t>(v & 0xFFFF);
+}
+
+// A reader returned -1: when its file is not there to be read, the parser's
+// own line ("file I/O error") does not tell an operator which file the
+// collector wanted, where it looked, or what it does without it.
+void ReportUnreadFile(int rc, const char* board_path, const char* consequence) {
+    if (rc == 0 || access(RootPath(board_path).c_str(), R_OK) == 0)
+        return;
+    const std::string line =
+        std::string("Corvane: cannot read ") + WhereLooked(board_path) + "; " + consequence;
+    printf("%s\n", line.c_str());
+    fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -199,12 +214,18 @@ int ReadSoftwareVersionCfg(CorvaneMainStructure* s, const char* path) {
 
 int ReadConfig(CorvaneMainStructure* s) {
     TRACE_START(kModule);
-    if (ReadSourcesConfig(s, kDataSourcesConfigPath) != 0) {
+    const int sources = ReadSourcesConfig(s, kDataSourcesConfigPath);
+    ReportUnreadFile(sources, kDataSourcesConfigPath,
+                     "no source is enabled and no other configuration file is read");
+    if (sources != 0) {
         TRACE_END(kModule);
         return 0;
     }
-    ReadGenericConfig(s, kCorvaneGenericConfigPath);
-    ReadTopicsConfig(s, kCorvaneMqttConfigPath);
+    ReportUnreadFile(ReadGenericConfig(s, kCorvaneGenericConfigPath), kCorvaneGenericConfigPath,
+                     "MainWhileLoopSleepInterval and the other settings keep their defaults");
+    ReportUnreadFile(ReadTopicsConfig(s, kCorvaneMqttConfigPath), kCorvaneMqttConfigPath,
+                     "no SubscribeTopic<n> and no HTTPSendPublishTopic<n>: no record is received "
+                     "or sent");
     ReadSiteIDCfg(s, kFixedPacketConfigPath);
     const char* columns[6];
     const char* ctrls[6];
@@ -220,6 +241,16 @@ int ReadConfig(CorvaneMainStructure* s) {
 
 int CheckCorvaneConfig(CorvaneMainStructure* s) {
     int problems = 0;
+    // Without a pause the main loop would run without rest and hold a core.
+    uint16_t& pause = s->CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
+    if (pause == 0) {
+        printf(
+            "Warning: MainWhileLoopSleepInterval is 0 or not set in %s: the main loop pauses %d "
+            "ms\n",
+            WhereLooked(kCorvaneGenericConfigPath).c_str(), kMainLoopPauseFloorMs);
+        pause = kMainLoopPauseFloorMs;
+        ++problems;
+    }
     static const char* kWriteTimeKey[kSourceCount] = {
         "AIRecordWriteTimestampColumn",          "DIRecordWriteTimeColumn",
         "TemperatureRecordWriteTimeColumn",      "EMeterRS485RecordWriteTimestampColumn",

@@ -30,7 +30,11 @@ int ReadSoftwareVersionCfg(CorvaneMainStructure* s, const char* path);
 // cannot be read nothing else is read.
 int ReadConfig(CorvaneMainStructure* s);
 
-// Start-up checks of the configuration read: a ring size of 0 for an enabled
+// The main loop's pause when MainWhileLoopSleepInterval is 0 or not set.
+constexpr int kMainLoopPauseFloorMs = 100;
+
+// Start-up checks of the configuration read: a MainWhileLoopSleepInterval of 0
+// takes kMainLoopPauseFloorMs (warned), a ring size of 0 for an enabled
 // source disables that source's ring (reported), and settings that make rows
 // unmatchable or unselectable are warned about. Returns the number of
 // problems reported.

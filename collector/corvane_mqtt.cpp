@@ -10,8 +10,24 @@
 #include "common/trace.h"
 
 namespace {
+
 const char* kModule = "corvane_mqtt.cpp";
+
+// Records are told apart by comparing their topic with each slot's text, so a
+// slot holding a wildcard matches no record that arrives under it.
+void WarnWildcardTopics(const MqttClientConfig& cfg) {
+    for (int i = 0; i < cfg.topic_count && i < static_cast<int>(cfg.topics.size()); ++i) {
+        const std::string& topic = cfg.topics[static_cast<size_t>(i)];
+        if (topic.find_first_of("+#") == std::string::npos)
+            continue;
+        printf(
+            "Warning: SubscribeTopic%d '%s' holds a wildcard; records are matched by exact topic "
+            "text and will not be handled\n",
+            i + 1, topic.c_str());
+    }
 }
+
+}  // namespace
 
 MqttClientConfig gCorvaneMqttClient;
 int gCorvaneConnectRetryPauseSeconds = 5;
@@ -36,10 +52,28 @@ int Corvane_sub_client_config_load(MqttClientConfig* cfg) {
     return 0;
 }
 
+std::string CorvaneClientId(const std::string& hostname) {
+    return std::string("mosqCorvane/" + hostname).substr(0, kCorvaneClientIdMaxLength);
+}
+
 int Mosquitto_Initialization(MqttClientConfig* cfg) {
     TRACE_START(kModule);
     mosquitto_client_config_init(cfg, kClientDefaultsCommon);
     Corvane_sub_client_config_load(cfg);
+    // A persistent session under an id that does not change between runs:
+    // the broker keeps the records published while the collector restarts
+    // and hands them over when it is back. The instance lock keeps a second
+    // copy from taking the same id. Subscriptions are at QoS 1, which
+    // libmosquitto acknowledges before the record is stored: a record held
+    // back by the broker is one that was never handed to the collector, so a
+    // restart neither loses nor repeats more than the one being stored.
+    char hostname[256] = {};
+    gethostname(hostname, sizeof hostname - 1);
+    cfg->id = CorvaneClientId(hostname);
+    cfg->clean_session = false;
+    cfg->pub_qos = cfg->qos;
+    cfg->qos = 1;
+    WarnWildcardTopics(*cfg);
     if (mosquitto_client_topic_check(cfg, CLIENT_SUB) != 0) {
         printf("Failure: mosquitto_client_topic_check\n");
         TRACE_END(kModule);

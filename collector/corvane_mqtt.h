@@ -13,7 +13,16 @@ extern MqttClientConfig gCorvaneMqttClient;
 // Host, debug switch and subscribe topics of the collector; always 0.
 int Corvane_sub_client_config_load(MqttClientConfig* cfg);
 
-// Defaults, load, topic check, client creation, up to 4 connect attempts
+// The collector's client id: "mosqCorvane/<host name>" cut to the 23
+// characters every broker accepts. It is the same in every run, so the
+// broker keeps the collector's session (and its queued records) across a
+// restart.
+constexpr size_t kCorvaneClientIdMaxLength = 23;
+std::string CorvaneClientId(const std::string& hostname);
+
+// Defaults, load, a warning for each subscribe topic holding a wildcard, a
+// persistent session (stable id, clean session off, QoS 1 subscriptions),
+// topic check, client creation, up to 4 connect attempts
 // 5 seconds apart. 0 on success, -1 on failure.
 int Mosquitto_Initialization(MqttClientConfig* cfg);
 

@@ -44,9 +44,12 @@ constexpr size_t kMaxAIORecord = 2999;
 constexpr size_t kMaxDIORecord = 199;
 constexpr size_t kMaxTemperatureRecord = 199;
 constexpr size_t kMaxRS485Record = 1999;  // less its first field
-constexpr size_t kMaxRS232Record = 199;   // less its first field
-constexpr size_t kMaxSNMPRecord = 1999;   // less its first field
-constexpr size_t kMaxWorkText = 3999;     // RS485/RS232/SNMP message as received
+// Less its first field; as long as an RS485 record, so that a device of the
+// RS232 poller with many registers is stored whole (the DbPacket check at
+// intake still refuses a row that could not be forwarded).
+constexpr size_t kMaxRS232Record = 1999;
+constexpr size_t kMaxSNMPRecord = 1999;  // less its first field
+constexpr size_t kMaxWorkText = 3999;    // RS485/RS232/SNMP message as received
 constexpr size_t kMaxAcknowledgement = 499;
 constexpr size_t kMaxAckTimeText = 27;
 constexpr size_t kMaxSubscribeTopic = 99;

@@ -173,6 +173,24 @@ void CorvaneDBPathsInReaderOrder(const char* columns[6], const char* ctrls[6]) {
     }
 }
 
+uint16_t RingSize(const std::string& path, const std::string& key, int32_t value) {
+    // Ring numbers and the row count are compared as 16-bit signed numbers
+    // by the peers that read the rings: a larger ring is taken at the most
+    // they can count, never cut to its low 16 bits (65537 would be a ring of
+    // one row that deletes every unsent record).
+    if (value > kMaxRingRows) {
+        printf("Warning: %s = %d in %s is more than %d: a ring of %d rows is kept\n", key.c_str(),
+               value, path.c_str(), kMaxRingRows, kMaxRingRows);
+        return static_cast<uint16_t>(kMaxRingRows);
+    }
+    if (value < 1) {
+        printf("Warning: %s = %d in %s is less than 1: no ring, the source is not stored\n",
+               key.c_str(), value, path.c_str());
+        return 0;
+    }
+    return static_cast<uint16_t>(value);
+}
+
 const std::vector<std::string>& DbPacketColumnKeys(Source src) {
     return kPacketKeys[src];
 }
@@ -268,7 +286,7 @@ int ReadCorvaneDBCtrlConfig(CorvaneMainStructure* s, const char* aio, const char
                            &db.i8_RecordNumberColumn, kMaxConfigText);
         int32_t v = 0;
         if (IntSetting(f, (prefix + "MaxRowsCount").c_str(), &v))
-            db.ui16_MAXRecords = static_cast<uint16_t>(v & 0xFFFF);
+            db.ui16_MAXRecords = RingSize(f.Path(), prefix + "MaxRowsCount", v);
         IntSetting(f, (prefix + "DatabaseAccessWaitInterval").c_str(),
                    &db.i32_DatabaseAccessWaitInterval);
         if (IntSetting(f, (prefix + "MaxDatabaseAccessRetry").c_str(), &v))

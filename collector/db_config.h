@@ -29,3 +29,10 @@ int ReadCorvaneDBCtrlUpdateConfig(CorvaneMainStructure* s, const char* aio, cons
 // The control-file keys naming the columns of a source's DbPacket, in packet
 // order; "SiteID" and "SoftwareVer" stand for the fixed column names.
 const std::vector<std::string>& DbPacketColumnKeys(Source src);
+
+// The largest ring a source can have (<P>MaxRowsCount).
+constexpr int32_t kMaxRingRows = 32767;
+// The ring size taken for a configured <P>MaxRowsCount: above kMaxRingRows
+// it is kMaxRingRows, below 1 it is 0 (no ring), each with a warning naming
+// `key` and the file `path`.
+uint16_t RingSize(const std::string& path, const std::string& key, int32_t value);

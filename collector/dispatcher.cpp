@@ -230,6 +230,18 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
                          const struct mosquitto_message* message) {
     try {
         auto* cfg = static_cast<MqttClientConfig*>(obj);
+        // The sources publish their text with its terminating zero byte;
+        // the payload is echoed to the output by its length, and a log that
+        // holds zero bytes is no longer text, so the trailing zero bytes go.
+        struct mosquitto_message trimmed {};
+        if (message != nullptr) {
+            trimmed = *message;
+            const char* bytes = static_cast<const char*>(message->payload);
+            while (bytes != nullptr && trimmed.payloadlen > 0 &&
+                   bytes[trimmed.payloadlen - 1] == '\0')
+                --trimmed.payloadlen;
+            message = &trimmed;
+        }
         int rc = mosquitto_client_message_prologue(cfg, message);
         if (rc == 0)
             return;

@@ -1,11 +1,15 @@
 #include "collector/ring_writer.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "collector/db_access.h"
+#include "collector/db_config.h"
+#include "collector/db_reader.h"
 #include "collector/source_info.h"
 #include "common/log.h"
 #include "common/time_utils.h"
@@ -141,8 +145,8 @@ class RingWrite {
         if (!EnsureRecordNumberRead() || !OpenRing())
             return Failed(false);
         AdvanceRecordNumber();
-        if (!PackRow() || !CountRows() || !BeginRingTransaction() || !DeleteReplacedRowWhenFull() ||
-            !InsertRowAndCommit())
+        if (!PackRow() || !RowFitsDbPacket() || !CountRows() || !BeginRingTransaction() ||
+            !DeleteReplacedRowWhenFull() || !InsertRowAndCommit())
             return Failed(true);
         return Stored();
     }
@@ -198,6 +202,56 @@ class RingWrite {
             WriteLogMessage("can't insert record into table\n");
         printf("Fail to insert record with ID-%d :Error message: %s\n", number_, error_.c_str());
         return false;
+    }
+
+    // A row whose DbPacket would pass the forwarders' limit could never be
+    // sent: stored, it would only be passed over. It is refused here, where
+    // the record's source can still be told.
+    bool RowFitsDbPacket() {
+        size_t values = 0;
+        size_t length = 0;
+        bool value_too_long = false;
+        const std::vector<std::string>& keys = DbPacketColumnKeys(src_);
+        const CorvaneSrcDBParams& p = s_->CorvaneDBParams.src[src_];
+        for (const std::string& key : keys) {
+            const std::string column =
+                key == "SiteID" || key == "SoftwareVer" ? key : p.Column(key);
+            const std::string text = ColumnText(column);
+            if (values++)
+                ++length;
+            length += text.size();
+            value_too_long = value_too_long || text.size() > kMaxDbPacketValue;
+        }
+        if (length <= kMaxDbPacket && values <= kMaxDbPacketValues && !value_too_long)
+            return true;
+        printf(
+            "%s record refused: its row makes a DbPacket of %zu characters, more than the %zu a "
+            "DbPacket holds (or a value over %zu): not stored\n",
+            info_.name, length, kMaxDbPacket, kMaxDbPacketValue);
+        WriteLogMessage("%s record refused: its DbPacket of %zu characters exceeds %zu", info_.name,
+                        length, kMaxDbPacket);
+        return false;
+    }
+
+    // The text SQLite gives back for the value stored in `column` (empty
+    // when the row does not set it).
+    std::string ColumnText(const std::string& column) const {
+        for (size_t i = 0; i < dbc_.i8_ColumnNames.size() && i < values_.size(); ++i) {
+            if (strcasecmp(dbc_.i8_ColumnNames[i].c_str(), column.c_str()) != 0)
+                continue;
+            const DbValue& v = values_[i];
+            if (v.kind == DbValue::kText)
+                return v.text;
+            if (v.kind == DbValue::kInteger)
+                return std::to_string(v.integer);
+            char buf[64];
+            snprintf(buf, sizeof buf, "%.15g", v.real);
+            std::string text = buf;
+            if (text.find_first_of(".eni") == std::string::npos)
+                text += ".0";
+            return text;
+        }
+        return std::string();
     }
 
     // The rows in the table (32-bit count): a full ring replaces a row.

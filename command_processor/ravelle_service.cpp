@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <thread>
 
 #include "common/daemon_kit.h"
+#include "common/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
@@ -27,27 +27,6 @@ constexpr const char* kLockPath = "/tmp/RavelleApp";
 constexpr int kConnectAttempts = 4;
 constexpr int kConnectPauseSeconds = 5;
 constexpr int kSettleSeconds = 5;
-
-RavelleService* g_service = nullptr;
-
-void OnSignal(int signal_number) {
-    if (g_service != nullptr) {
-        g_service->HandleSignal(signal_number);
-    }
-}
-
-void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
-                         const struct mosquitto_message* message) {
-    auto* cfg = static_cast<MqttClientConfig*>(obj);
-    if (cfg == nullptr || message == nullptr || cfg->app_data == nullptr) {
-        return;
-    }
-    try {
-        static_cast<RavelleService*>(cfg->app_data)->OnMessage(message);
-    } catch (const std::exception& e) {
-        std::printf("Failure: message not handled: %s\n", e.what());
-    }
-}
 
 int32_t MonotonicWholeSeconds() {
     struct timespec ts;
@@ -135,25 +114,6 @@ void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const s
     std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n", msg.command.c_str());
     command_response_back(Result(word, "INVALID_COMMAND"), topic, msg.request_id);
     log_.WriteDB(record, 0);
-}
-
-void RavelleService::OnMessage(const struct mosquitto_message* message) {
-    const std::string topic = message->topic != nullptr ? message->topic : "";
-    // A retained command would be carried out again at every start and
-    // every new subscription: never act on one.
-    if (message->retain) {
-        std::printf("Retained command ignored: topic <%s>\n", topic.c_str());
-        return;
-    }
-    if (mosquitto_client_message_prologue(&client_, message) != 1) {
-        return;
-    }
-    std::string payload;
-    if (message->payload != nullptr && message->payloadlen > 0) {
-        payload.assign(static_cast<const char*>(message->payload),
-                       static_cast<size_t>(message->payloadlen));
-    }
-    PerformOnMessageAction(topic, payload);
 }
 
 void RavelleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
@@ -391,8 +351,11 @@ int RavelleService::Mosquitto_Initialization() {
         return 1;
     }
     std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
-    client_.on_message = on_message_callback;
-    client_.app_data = this;
+    // A retained command would be carried out again at every start and
+    // every new subscription: never act on one.
+    message_handler_.retained_notice = "Retained command ignored: topic";
+    client_.on_message = gw::iosvc::IoServiceMessageCallback;
+    client_.app_data = &message_handler_;
     if (mosquitto_client_init(&client_, "Ravelle") != 0) {
         std::printf("Failure: mosquitto_client_init\n");
         return 1;
@@ -449,13 +412,10 @@ int RavelleService::Main(int argc, char** argv) {
         return lock == InstanceOutcome::kClient ? 0 : 1;
     }
 
-    g_service = this;
-    if (StartSignalThread(OnSignal, "Ravelle") != 0) {
-        std::printf("Failed to handle SIGINT\n");
-        WriteLogLine("Ravelle: Failed to handle SIGINT");
-        std::printf("Failed to handle SIGTERM\n");
-        WriteLogLine("Ravelle: Failed to handle SIGTERM");
-    }
+    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Ravelle",
+                       WriteLogLine,
+                       {{"Failed to handle SIGINT\n", "Ravelle: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM\n", "Ravelle: Failed to handle SIGTERM"}});
     if (Mosquitto_Initialization() != 0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
         WriteLogLine("Failure: Mosquitto_Initialization, So returning from Main thread");

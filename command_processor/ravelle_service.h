@@ -13,6 +13,7 @@
 #include "command_processor/ravelle_config.h"
 #include "command_processor/ravelle_messages.h"
 #include "command_processor/relay_engine.h"
+#include "common/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 
 namespace gw::command {
@@ -36,8 +37,6 @@ class RavelleService {
     // not return while it runs.
     int Main(int argc, char** argv);
 
-    // One received message (network thread).
-    void OnMessage(const struct mosquitto_message* message);
     // PerformOnMessageAction: one command message.
     void PerformOnMessageAction(const std::string& topic, const std::string& payload);
     // SIGINT and SIGTERM (signal thread): close the instance socket, end with 0.
@@ -81,6 +80,11 @@ class RavelleService {
     CommandLog log_;
     RelayEngine engine_;
     MqttClientConfig client_;
+    // The client's app_data.
+    gw::iosvc::IoMessageHandler message_handler_{
+        [this](const std::string& topic, const std::string& payload) {
+            PerformOnMessageAction(topic, payload);
+        }};
     ApplicationIdRecord app_id_;  // network thread only
 };
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "common/process_handler.h"
+#include "common/run_command.h"
 #include "common/signal_thread.h"
 
 namespace {
@@ -20,6 +22,29 @@ void PrintLine(const std::string& line) {
 void LogText(LogLineWriter log, const std::string& text) {
     if (!text.empty())
         (log != nullptr ? log : WriteLogLine)(text.c_str());
+}
+
+void ReportSignalFailure(LogLineWriter log,
+                         std::initializer_list<SignalFailureLine> failure_lines) {
+    for (const SignalFailureLine& line : failure_lines) {
+        if (line.printed != nullptr)
+            std::fputs(line.printed, stdout);
+        if (line.logged != nullptr)
+            LogText(log, line.logged);
+    }
+}
+
+// The handler of StartObjectSignals; set before the signal thread starts and
+// never changed while it runs.
+std::function<void(int)>& ObjectSignalHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+void CallObjectSignalHandler(int signal_number) {
+    const std::function<void(int)>& handler = ObjectSignalHandler();
+    if (handler)
+        handler(signal_number);
 }
 
 }  // namespace
@@ -70,13 +95,47 @@ int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
     SetSigHandlerLogWriter(log);
     if (StartSignalThread(SigHandler, name) == 0)
         return 0;
-    for (const SignalFailureLine& line : failure_lines) {
-        if (line.printed != nullptr)
-            std::fputs(line.printed, stdout);
-        if (line.logged != nullptr)
-            LogText(log, line.logged);
-    }
+    ReportSignalFailure(log, failure_lines);
     return -1;
+}
+
+int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLineWriter log,
+                       std::initializer_list<SignalFailureLine> failure_lines) {
+    ObjectSignalHandler() = std::move(handler);
+    if (StartSignalThread(CallObjectSignalHandler, name) == 0)
+        return 0;
+    ReportSignalFailure(log, failure_lines);
+    return -1;
+}
+
+std::optional<int> StartBannerDaemon(const BannerDaemonStart& start, const char* program) {
+    UseLineBufferedStdout();
+    MakeDirectories(start.log_dir);
+    SetLogFile(start.log_file);
+    SetLogRotateConfig(start.logrotate_config);
+
+    const InstanceOutcome lock = TakeInstanceLock(
+        start.lock_path, program, BannerInstanceTexts(program, start.instance_name), start.log);
+    if (lock != InstanceOutcome::kDaemon)
+        return lock == InstanceOutcome::kClient ? 0 : -1;
+
+    const std::string name = start.signal_name;
+    const std::string sigint_log = name + ": Failed to handle SIGINT";
+    const std::string sigterm_log = name + ": Failed to handle SIGTERM";
+    StartDaemonSignals(start.signal_name, SigHandlerForm::kPrintAndLog, start.log,
+                       {{"Failed to handle SIGINT", sigint_log.c_str()},
+                        {"Failed to handle SIGTERM", sigterm_log.c_str()},
+                        {"Failed to handle SIGBUS", start.sigbus_failure_log}});
+    return std::nullopt;
+}
+
+void ReportMainConfigFailure(LogLineWriter log) {
+    std::puts(
+        "\n\n ******************* Error in reading Config: Returning from Main "
+        "*********************** \n");
+    LogText(log,
+            "\n******************* Error in reading Config: Returning from Main "
+            "*********************** \n");
 }
 
 int RunDaemonEntry(int (*entry)(int, char**), int argc, char** argv,

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "common/log.h"
@@ -68,6 +70,42 @@ struct SignalFailureLine {
 // returns -1; start-up goes on either way. 0 when the thread runs.
 int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
                        std::initializer_list<SignalFailureLine> failure_lines);
+
+// The same for a daemon whose own object takes the signals (the I/O services'
+// HandleSignal): `handler` becomes the signal thread's handler, one per
+// process, set before the thread starts. 0 when the thread runs; otherwise
+// `failure_lines` are printed and logged and -1 is returned.
+int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLineWriter log,
+                       std::initializer_list<SignalFailureLine> failure_lines);
+
+// The start-up of the banner-form pollers (meter poller, RS232 poller, alarm
+// trigger), which differ only in these texts.
+struct BannerDaemonStart {
+    const char* log_dir;
+    const char* log_file;
+    const char* logrotate_config;
+    const char* lock_path;
+    // The name in the instance lines ("<name> Started As Daemon", ...).
+    const char* instance_name;
+    // SigHandler's name, also in the logged "<name>: Failed to handle SIGINT"
+    // and "... SIGTERM".
+    const char* signal_name;
+    // Logged after "Failed to handle SIGBUS"; nullptr: nothing is logged.
+    const char* sigbus_failure_log;
+    LogLineWriter log;
+};
+
+// In this order: line-buffered standard output, the log directory, log file
+// and logrotate configuration, the instance lock with the banner texts, and
+// the signal thread with SigHandler's print-and-log form (its failure lines
+// printed without line ends). std::nullopt when this process is the daemon
+// and goes on; otherwise the status to end with: 0 for a client, -1 when the
+// lock could not be handled.
+std::optional<int> StartBannerDaemon(const BannerDaemonStart& start, const char* program);
+
+// The banner-form pollers' lines for a configuration that could not be read
+// (the banner printed, the line logged through `log`); main() then ends.
+void ReportMainConfigFailure(LogLineWriter log);
 
 // How a daemon's main() reports an exception that reached it: the line
 // "<name>: <what>" ("<name>: unexpected failure" for one that is not a

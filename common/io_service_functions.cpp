@@ -19,28 +19,6 @@ bool LocalNow(struct tm* local) {
     return now != static_cast<time_t>(-1) && localtime_r(&now, local) != nullptr;
 }
 
-// The number at the start of `text`; 0 when it holds none.
-int32_t Number(const std::string& text) {
-    return gw::StrToLong32(text.c_str(), nullptr, 10);
-}
-
-// Splits `text` on `separator` into at most `count` numbers (missing: 0).
-void SplitNumbers(const std::string& text, char separator, int32_t* out, int count) {
-    size_t begin = 0;
-    for (int k = 0; k < count; ++k) {
-        out[k] = 0;
-        if (begin > text.size()) {
-            continue;
-        }
-        size_t end = text.find(separator, begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out[k] = Number(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-}
-
 // year, month, day, hour, minute, second of a day-first stamp.
 void StampParts(const char* stamp, int32_t parts[6]) {
     const std::string text = stamp != nullptr ? stamp : "";
@@ -156,6 +134,22 @@ void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) 
 
 void FileLogger(const std::string& message) {
     vFileLogger(message.c_str());
+}
+
+void SplitNumbers(const std::string& text, char separator, int32_t* out, int count) {
+    size_t begin = 0;
+    for (int k = 0; k < count; ++k) {
+        out[k] = 0;
+        if (begin > text.size()) {
+            continue;
+        }
+        size_t end = text.find(separator, begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        out[k] = gw::StrToLong32(text.substr(begin, end - begin).c_str(), nullptr, 10);
+        begin = end + 1;
+    }
 }
 
 }  // namespace gw::iosvc

@@ -49,4 +49,8 @@ void SetUpFileLogger(const std::string& log_path, const char* logrotate_config);
 // Appends "[<stamp>]:<message>\n" to the service's log file and runs logrotate.
 void FileLogger(const std::string& message);
 
+// Splits `text` on `separator` into `count` numbers, each the number at the
+// start of its part (a missing or non-numeric part is 0).
+void SplitNumbers(const std::string& text, char separator, int32_t* out, int count);
+
 }  // namespace gw::iosvc

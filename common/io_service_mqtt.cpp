@@ -2,12 +2,49 @@
 
 #include <cstdio>
 
+#include "common/callback_fence.h"
 #include "common/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 
 namespace gw::iosvc {
+
+namespace {
+
+void ReportMessageFailure(const char* what) {
+    std::printf("Failure: message not handled: %s\n", what);
+}
+
+}  // namespace
+
+void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
+                              const struct mosquitto_message* message) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || message == nullptr || cfg->app_data == nullptr) {
+        return;
+    }
+    const auto* handler = static_cast<const IoMessageHandler*>(cfg->app_data);
+    if (!handler->perform) {
+        return;
+    }
+    CallbackFence(ReportMessageFailure, [&] {
+        const std::string topic = message->topic != nullptr ? message->topic : "";
+        if (handler->retained_notice != nullptr && message->retain) {
+            std::printf("%s <%s>\n", handler->retained_notice, topic.c_str());
+            return;
+        }
+        if (mosquitto_client_message_prologue(cfg, message) != 1) {
+            return;
+        }
+        std::string payload;
+        if (message->payload != nullptr && message->payloadlen > 0) {
+            payload.assign(static_cast<const char*>(message->payload),
+                           static_cast<size_t>(message->payloadlen));
+        }
+        handler->perform(topic, payload);
+    });
+}
 
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
                              const std::vector<std::string>& subscribe_topics,
@@ -57,6 +94,13 @@ int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params
     std::printf("Sleeping for %d Sec...\n", params.settle_seconds);
     SleepInSecond(params.settle_seconds);
     return 0;
+}
+
+int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
+                             const std::vector<std::string>& subscribe_topics,
+                             IoMessageHandler* handler) {
+    return Mosquitto_Initialization(cfg, params, subscribe_topics, IoServiceMessageCallback,
+                                    handler);
 }
 
 int Mosquitto_Publish(MqttClientConfig* cfg, const IoClientParams& params, const std::string& topic,

@@ -5,6 +5,7 @@
 // values that differ.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,26 @@ struct IoClientParams {
     bool debug = false;
 };
 
+// What an I/O service's client record carries as app_data for
+// IoServiceMessageCallback: the service's own handling of one message.
+struct IoMessageHandler {
+    // The service's PerformOnMessageAction, called with the topic and the
+    // payload's bytes whole (a NUL in them stays: each service cuts where it
+    // reads the text).
+    std::function<void(const std::string& topic, const std::string& payload)> perform;
+    // When set, a retained message is never acted on: "<notice> <<topic>>" is
+    // printed instead, before (and in place of) the common prologue.
+    const char* retained_notice = nullptr;
+};
+
+// The I/O services' message callback (libmosquitto's network thread): the
+// common prologue, then the handler in cfg->app_data (an IoMessageHandler)
+// with the topic and payload. Nothing happens without a handler. A failure
+// inside is printed as "Failure: message not handled: <what>" and the
+// callback returns.
+void IoServiceMessageCallback(struct mosquitto* mosq, void* obj,
+                              const struct mosquitto_message* message);
+
 // The bring-up: the I/O services' client defaults, the loader (host, check
 // topic, no debug callbacks, the subscribe topics, at most 99 characters
 // each), the topic checks, the client with `on_message` and `app_data`, and
@@ -38,6 +59,12 @@ struct IoClientParams {
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
                              const std::vector<std::string>& subscribe_topics,
                              MqttMessageCallback on_message, void* app_data);
+
+// The same with IoServiceMessageCallback: `handler` becomes the client's
+// app_data and outlives the client.
+int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
+                             const std::vector<std::string>& subscribe_topics,
+                             IoMessageHandler* handler);
 
 // Publishes `payload` (its bytes; a NUL that must travel is part of it) on
 // `topic`, with up to params.publish_attempts attempts one right after the

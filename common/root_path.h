@@ -12,9 +12,20 @@
 // Returns `path` below $GATEWAY_ROOT when the variable is set (and not empty or
 // "/") and `path` is absolute; returns `path` unchanged otherwise. A path that
 // already lies below the root (the root itself or root + "/...") is returned
-// unchanged, so applying RootPath twice is harmless.
+// unchanged, so applying RootPath twice is harmless. Under a root, an absolute
+// path with a ".." component is refused: a line naming it and the root goes to
+// standard error and the result is the empty text (which no open, mkdir or
+// exec accepts). Without a root, paths are the board's and never refused.
 std::string RootPath(const std::string& path);
+
+// True when one of `path`'s components is "..".
+bool HasParentComponent(const std::string& path);
 
 // The root directory in use: the value of GATEWAY_ROOT without trailing
 // slashes, or an empty text when paths are the board's own.
 std::string GatewayRoot();
+
+// Where a board path is looked for, for a line that tells an operator about a
+// file that could not be read: "<real path> (below GATEWAY_ROOT <root>)" or
+// "<path> (the board's own path; GATEWAY_ROOT is not set)".
+std::string WhereLooked(const std::string& board_path);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
+#include "common/io_service_functions.h"
 #include "common/number_parse.h"
 #include "common/trace.h"
 
@@ -44,23 +45,6 @@ int Count(const InputPubConfig& config) {
     return config.ui16_NoOfInput < kMaxInputs ? config.ui16_NoOfInput : kMaxInputs;
 }
 
-// Splits `text` on `separator` into `count` numbers (a missing part is 0).
-void SplitNumbers(const std::string& text, char separator, int32_t* out, int count) {
-    size_t begin = 0;
-    for (int k = 0; k < count; ++k) {
-        out[k] = 0;
-        if (begin > text.size()) {
-            continue;
-        }
-        size_t end = text.find(separator, begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out[k] = gw::StrToLong32(text.substr(begin, end - begin).c_str(), nullptr, 10);
-        begin = end + 1;
-    }
-}
-
 class Reader {
   public:
     explicit Reader(const std::string& path) {
@@ -80,7 +64,7 @@ class Reader {
 
 TimeOfDay ParseTimeOfDay(const std::string& text) {
     int32_t parts[3];
-    SplitNumbers(text, ':', parts, 3);
+    gw::iosvc::SplitNumbers(text, ':', parts, 3);
     TimeOfDay time;
     time.ui8_Hour = static_cast<uint8_t>(parts[0]);
     time.ui8_Minute = static_cast<uint8_t>(parts[1]);
@@ -90,7 +74,7 @@ TimeOfDay ParseTimeOfDay(const std::string& text) {
 
 HolidayDate ParseHolidayDate(const std::string& text) {
     int32_t parts[3];
-    SplitNumbers(text, '-', parts, 3);
+    gw::iosvc::SplitNumbers(text, '-', parts, 3);
     HolidayDate date;
     date.ui8_Day = static_cast<uint8_t>(parts[0]);
     date.ui8_Month = static_cast<uint8_t>(parts[1]);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "records/request_reply.h"
+
 namespace gw::dio {
 
 namespace {
@@ -51,9 +53,8 @@ std::string BuildDIEvent(const DIEventPubData& event) {
 }
 
 std::string BuildDIRequestReply(const DIEventPubData& reply) {
-    return Quoted("<") + "," + Quoted(reply.ui8_SrcId) + "," + Quoted(reply.ui8_InputType) + "," +
-           Quoted(reply.ui8_InputName) + "," + Quoted(std::to_string(reply.ui8_Value)) + "," +
-           Quoted(reply.i8_TimeStamp) + "," + Quoted(">");
+    return gw::records::BuildRequestReply(reply.ui8_SrcId, reply.ui8_InputType, reply.ui8_InputName,
+                                          std::to_string(reply.ui8_Value), reply.i8_TimeStamp);
 }
 
 void MaintainAlarmLatches(InputPubData& data, int count, int32_t clear_http, int32_t clear_ftp) {

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "common/daemon_kit.h"
@@ -27,36 +26,6 @@ constexpr const char* kModule = "KestwinApp";
 constexpr const char* kLockPath = "/tmp/Kestwin";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/KestwinLogrotateConfig";
 constexpr size_t kMaxLogMessage = 1023;
-
-KestwinService* g_service = nullptr;
-
-void OnSignal(int signal_number) {
-    if (g_service != nullptr) {
-        g_service->HandleSignal(signal_number);
-    }
-}
-
-void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
-                         const struct mosquitto_message* message) {
-    auto* cfg = static_cast<MqttClientConfig*>(obj);
-    if (cfg == nullptr || message == nullptr) {
-        return;
-    }
-    try {
-        if (mosquitto_client_message_prologue(cfg, message) != 1) {
-            return;
-        }
-        auto* service = static_cast<KestwinService*>(cfg->app_data);
-        std::string payload;
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            payload.assign(static_cast<const char*>(message->payload),
-                           static_cast<size_t>(message->payloadlen));
-        }
-        service->PerformOnMessageAction(message->topic != nullptr ? message->topic : "", payload);
-    } catch (const std::exception& e) {
-        std::printf("Failure: message not handled: %s\n", e.what());
-    }
-}
 
 std::string NowStamp() {
     char stamp[26] = {};
@@ -366,8 +335,8 @@ void KestwinService::DI_Read_Publish_Handler() {
     for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
         topics.push_back(config_.Topics.i8_SubscribeTopics[static_cast<size_t>(k)]);
     }
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, on_message_callback,
-                                            this) != 0) {
+    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
+        0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
         return;
     }
@@ -523,13 +492,10 @@ int KestwinService::Main(int argc, char** argv) {
         return lock == InstanceOutcome::kClient ? 0 : 1;
     }
 
-    g_service = this;
-    if (StartSignalThread(OnSignal, "Kestwin") != 0) {
-        std::printf("Failed to handle SIGINT\n");
-        gw::iosvc::FileLogger("Kestwin: Failed to handle SIGINT");
-        std::printf("Failed to handle SIGTERM\n");
-        gw::iosvc::FileLogger("Kestwin: Failed to handle SIGTERM");
-    }
+    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Kestwin",
+                       vFileLogger,
+                       {{"Failed to handle SIGINT\n", "Kestwin: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM\n", "Kestwin: Failed to handle SIGTERM"}});
     RestoreStatus();
     DI_Read_Publish_Handler();
     TRACE_END(kModule);

@@ -80,6 +80,11 @@ class KestwinService {
     StatusFile status_file_;
     MqttClientConfig client_;
     gw::iosvc::IoClientParams client_params_;
+    // The client's app_data.
+    gw::iosvc::IoMessageHandler message_handler_{
+        [this](const std::string& topic, const std::string& payload) {
+            PerformOnMessageAction(topic, payload);
+        }};
 };
 
 }  // namespace gw::dio

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/number_parse.h"
+#include "forwarding/file_logger.h"
 
 namespace gw::fwd {
 
@@ -208,6 +209,86 @@ void ReplaceUnderscoreWithHyphen(std::string& text) {
             c = '-';
         }
     }
+}
+
+int TimeConversion(const std::string& text, size_t size, std::string* out) {
+    if (out == nullptr) {
+        return -1;
+    }
+    // "dd/mm/yyyy HH:MM:SS[,more]": what follows a comma is not part of it.
+    const std::string stamp = text.substr(0, text.find(','));
+    const size_t blank = stamp.find(' ');
+    if (blank == std::string::npos) {
+        printf("Time conversion: '%s' has no time of day\n", stamp.c_str());
+        return -1;
+    }
+    const std::string date = stamp.substr(0, blank);
+    const std::string time_of_day = stamp.substr(blank + 1);
+    const size_t first = date.find('/');
+    const size_t second = first == std::string::npos ? first : date.find('/', first + 1);
+    if (second == std::string::npos) {
+        printf("Time conversion: '%s' is not day/month/year\n", date.c_str());
+        return -1;
+    }
+    const std::string day = date.substr(0, first);
+    const std::string month = date.substr(first + 1, second - first - 1);
+    const std::string year = date.substr(second + 1);
+    printf("Time=%s,day=%s,month=%s,year=%s\n", time_of_day.c_str(), day.c_str(), month.c_str(),
+           year.c_str());
+    const int32_t full_year = qv_strtol(year.c_str(), 10);
+    if (full_year < 0) {
+        printf("Time conversion: year '%s' is not a whole number\n", year.c_str());
+        return -1;
+    }
+    const int32_t converted_year = full_year % 100;
+    printf("i32_ConvertedYear=%d\n", converted_year);
+    std::string converted =
+        day + "/" + month + "/" + std::to_string(converted_year) + " " + time_of_day;
+    if (size == 0) {
+        converted.clear();
+    } else if (converted.size() > size - 1) {
+        converted.resize(size - 1);
+    }
+    printf("Converted Time = %s\n", converted.c_str());
+    *out = converted;
+    return 0;
+}
+
+float RoundOffFractionalPart(float value) {
+    float rounded = 0.0f;
+    if (value >= 0.0f) {
+        rounded = (value * 100.0f + 0.5f) / 100.0f;
+    } else if (value < 0.0f) {
+        rounded = (value * 100.0f - 0.5f) / 100.0f;
+    }  // not a number: neither comparison holds, 0
+    printf("Rounded Fraction = %f\n", static_cast<double>(rounded));
+    return rounded;
+}
+
+int NetworkEventState(const std::string& message) {
+    // The payload may carry its terminating NUL: the text ends there.
+    const std::string text = message.substr(0, message.find('\0'));
+    size_t start = 0;
+    for (int field = 0; field < 4; ++field) {
+        start = text.find(',', start);
+        if (start == std::string::npos) {
+            return -1;
+        }
+        ++start;
+    }
+    std::string value = text.substr(start, text.find(',', start) - start);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value == "UP" ? 1 : 0;
+}
+
+void ReportNetworkFlags(const char* record, int up, int down) {
+    char line[200];
+    snprintf(line, sizeof(line), "parsed %s.c8_NWKUPFlag = <%d>,    parsed %s.c8_NWKDNFlag = <%d>",
+             record, up, record, down);
+    printf("%s\n", line);
+    FileLogger(line);
 }
 
 }  // namespace gw::fwd

@@ -48,4 +48,39 @@ double qv_strtod(const char* text);
 // Replaces every '_' by '-' in place (analog values in the CSV form).
 void ReplaceUnderscoreWithHyphen(std::string& text);
 
+// The health record's time in its short form: "day/month/year time[,more]"
+// becomes "day/month/<year modulo 100> time" (07/03/2024 09:05:01 gives
+// 07/03/24 09:05:01, 2005 gives 5), cut to `size` - 1 characters. 0, or -1
+// (nothing written) when the text lacks the blank, a part of the date, or a
+// year that is a whole number.
+int TimeConversion(const std::string& text, size_t size, std::string* out);
+
+// (value x 100 + 0.5) / 100 for a value of 0 or more, (value x 100 - 0.5) /
+// 100 below 0, in single precision with no truncation in between (1.234 gives
+// about 1.239); 0 for a value that is not a number.
+float RoundOffFractionalPart(float value);
+
+// A network event text (such as <,EVT,1,time,"UP",>): 1 when its fifth
+// comma-separated field, without the double quotes around it, reads "UP"; 0
+// for any other text; -1 when there is no fifth field.
+int NetworkEventState(const std::string& message);
+
+// Prints and logs the two network flags as CheckNWKEvent leaves them;
+// `record` names the flag record in the line (QuenbyFlags, OstrelFlags).
+void ReportNetworkFlags(const char* record, int up, int down);
+
+// CheckNWKEvent: sets the WAN flags from a network event text, "UP" up and
+// any other text down; a text without a fifth field changes nothing. The two
+// forwarders keep their flags in their own types.
+template <typename Flag>
+void CheckNWKEvent(const std::string& message, Flag& up, Flag& down, const char* record) {
+    const int state = NetworkEventState(message);
+    if (state < 0) {
+        return;
+    }
+    up = state == 1 ? 1 : 0;
+    down = state == 1 ? 0 : 1;
+    ReportNetworkFlags(record, state == 1 ? 1 : 0, state == 1 ? 0 : 1);
+}
+
 }  // namespace gw::fwd

@@ -12,6 +12,7 @@
 #include "common/root_path.h"
 #include "common/trace.h"
 #include "forwarding/file_logger.h"
+#include "forwarding/shared_utilities.h"
 
 namespace gw::http {
 
@@ -119,6 +120,10 @@ void ReadNetworkStatus(QuenbyFlags& flags) {
         return;
     flags.c8_NWKUPFlag = wan == WanState::kUp ? 1 : 0;
     flags.c8_NWKDNFlag = wan == WanState::kUp ? 0 : 1;
+}
+
+void CheckNWKEvent(const std::string& message, QuenbyFlags& flags) {
+    gw::fwd::CheckNWKEvent(message, flags.c8_NWKUPFlag, flags.c8_NWKDNFlag, "QuenbyFlags");
 }
 
 void ReadServerResponseString(std::string& text) {
@@ -233,6 +238,34 @@ int qv_run_curl_client(const ServerClientSettings& server, const std::string& do
     }
     TRACE_END(kModule);
     return 0;
+}
+
+int qv_check_server_response(const std::string& body, uint16_t record_index,
+                             int32_t* record_number) {
+    constexpr size_t kResponseFieldsMax = 130;
+    int32_t number = 0;
+    size_t start = 0;
+    for (size_t field = 0; field < kResponseFieldsMax && start <= body.size(); ++field) {
+        size_t comma = body.find(',', start);
+        if (comma == std::string::npos) {
+            comma = body.size();
+        }
+        if (field == record_index) {
+            const std::string text = body.substr(start, comma - start);
+            number = qv_strtol(text.c_str(), 10);
+            // A text that is no number reads as -1: it names no record.
+            if (number == -1 && text != "-1") {
+                number = 0;
+            }
+            break;
+        }
+        start = comma + 1;
+    }
+    if (record_number != nullptr) {
+        *record_number = number;
+    }
+    printf("Server response record number = %d\n", number);
+    return number == 0 ? -1 : 0;
 }
 
 int PublishToTestServer(const ServerClientSettings& server, const std::string& document) {

@@ -30,6 +30,11 @@ int HttpGlobalInit();
 // down; a missing or empty file leaves the flags as they were.
 void ReadNetworkStatus(QuenbyFlags& flags);
 
+// Sets the WAN flags from a network event text: its fifth comma-separated
+// field "UP" (double quotes around it allowed) sets the WAN up, any other text
+// down; a text without a fifth field changes nothing. Prints and logs both.
+void CheckNWKEvent(const std::string& message, QuenbyFlags& flags);
+
 // Reads the first line of /root/serverresponsestring without its line end
 // into `text`; an unreadable file leaves `text` as it was.
 void ReadServerResponseString(std::string& text);
@@ -41,6 +46,14 @@ void ReadServerResponseString(std::string& text);
 // rejection text between calls.
 int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,
                        int32_t record_number, std::string& server_response);
+
+// Reads the record number a server names in its response body: the body is
+// split on "," into at most 130 fields and the field at `record_index`
+// (ui16_HTTPRecordIndex) is read as a decimal number into `record_number`.
+// 0 for a number other than 0; -1 when it is 0, when the body has no such
+// field, or when the field is not a whole number (`record_number` is then 0).
+int qv_check_server_response(const std::string& body, uint16_t record_index,
+                             int32_t* record_number);
 
 // Posts `document` to SecondaryServerURL as a form post without
 // authentication. 0 when the endpoint answered 200, -1 otherwise.

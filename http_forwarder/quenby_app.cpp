@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/daemon_kit.h"
+#include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/trace.h"
 #include "forwarding/file_logger.h"
@@ -42,7 +43,17 @@ int QuenbyMain(int argc, char** argv) {
     UseLineBufferedStdout();
     TRACE_START(kModule);
     InitGlobals();
-    ReadConfig(g_context.config, g_context.indexes);
+    if (ReadConfig(g_context.config, g_context.indexes) == 0) {
+        // Without any of its own files the forwarder would run with no topic,
+        // no server and no log: refuse, saying where it looked.
+        const std::string line =
+            "QuenbyApp: none of its configuration files could be read (looked in " +
+            WhereLooked("/root/QuenbyAppComponent/etc/Config/") + "); not starting";
+        printf("%s\n", line.c_str());
+        fprintf(stderr, "%s\n", line.c_str());
+        TRACE_END(kModule);
+        return 1;
+    }
 
     const GenericSettings& generic = g_context.config.Genericcfg;
     if (!generic.LogFileDir.empty()) {

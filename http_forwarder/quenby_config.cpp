@@ -1,6 +1,7 @@
 #include "http_forwarder/quenby_config.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/config_reader.h"
 #include "common/root_path.h"
@@ -18,8 +19,36 @@ namespace {
 
 const char* const kModule = "LibConfigRead";
 
+// The keys the reader at work found missing, named together with the file
+// once the reader is done, so that an operator sees which file lacks what.
+std::vector<std::string> g_missing_keys;
+
 void Missing(const char* key) {
     printf("No '%s' setting in configuration file\n", key);
+    g_missing_keys.push_back(key);
+}
+
+// Whether the reader at work could read its file at all.
+bool g_file_loaded = false;
+
+// Starts a reader's list of missing keys.
+void BeginFile() {
+    g_missing_keys.clear();
+    g_file_loaded = false;
+}
+
+// The file's missing keys in one line, with where the file was read.
+void ReportMissingKeys(const std::string& path) {
+    if (g_missing_keys.empty()) {
+        return;
+    }
+    std::string keys;
+    for (const std::string& key : g_missing_keys) {
+        keys += (keys.empty() ? "" : ", ") + key;
+    }
+    printf("QuenbyApp: %s has no %s; %s empty or 0\n", WhereLooked(path).c_str(), keys.c_str(),
+           g_missing_keys.size() == 1 ? "that setting stays" : "those settings stay");
+    g_missing_keys.clear();
 }
 
 // Reads a string setting into a member of at most `max` characters.
@@ -72,10 +101,12 @@ void ReadTopics(const ConfigReader& file, const std::string& prefix, uint16_t co
 
 int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
+    BeginFile();
     ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
+    g_file_loaded = true;
     GenericSettings& generic = config.Genericcfg;
     ReadText(file, "LogFileDir", &generic.LogFileDir, 199,
              "psQuenbyConfig->Genericcfg.LogFileDir = %s\n");
@@ -92,16 +123,19 @@ int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
     } else {
         Missing("DefaultTimeInFailCase");
     }
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
+    BeginFile();
     ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
+    g_file_loaded = true;
     ServerClientSettings& server = config.ServerClientCfg;
     std::string text;
     if (file.String("HTTPServerURL", &text)) {
@@ -134,31 +168,37 @@ int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
                "psQuenbyConfig->ServerClientCfg.EnableSecondaryServer = %d\n");
     ReadText(file, "SecondaryServerURL", &server.SecondaryServerURL, 4096,
              "psQuenbyConfig->ServerClientCfg.SecondaryServerURL = %s\n");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
+    BeginFile();
     ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
+    g_file_loaded = true;
     ReadNumber(file, "ServerDNSLookupTime", &config.ServerClientCfg.i32_DNSLookupTime,
                "psQuenbyConfig->ServerClientCfg.i32_DNSLookupTime = %d\n");
     ReadNumber(file, "ServerMaximumTransferTimeout",
                &config.ServerClientCfg.i32_MaximumTransferTimeout,
                "psQuenbyConfig->ServerClientCfg.i32_MaximumTransferTimeout = %d\n");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
+    BeginFile();
     ConfigReader file;
     if (!file.Load(path)) {
         return -1;
     }
+    g_file_loaded = true;
     MosquittoClientSettings& mqtt = config.MosquittoClientcfg;
     int32_t value = 0;
     if (file.Int("QOS", &value)) {
@@ -175,6 +215,8 @@ int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     }
     if (!file.Int("NoOfSubscribeTopics", &value)) {
         printf("No '%s' setting in %s file\n", "NoOfSubscribeTopics", path.c_str());
+        g_missing_keys.push_back("NoOfSubscribeTopics (so no topic at all)");
+        ReportMissingKeys(path);
         return -1;
     }
     mqtt.NoOfSubscribeTopics = static_cast<uint16_t>(value);
@@ -183,6 +225,8 @@ int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     ReadTopics(file, "SubscribeTopic", mqtt.NoOfSubscribeTopics, mqtt.SubscribeTopic, path);
     if (!file.Int("NoOfHTTPPublishTopics", &value)) {
         printf("No '%s' setting in %s file\n", "NoOfHTTPPublishTopics", path.c_str());
+        g_missing_keys.push_back("NoOfHTTPPublishTopics (so no acknowledgement topic)");
+        ReportMissingKeys(path);
         return -1;
     }
     mqtt.NoOfHTTPPublishTopics = static_cast<uint16_t>(value);
@@ -190,18 +234,57 @@ int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
            mqtt.NoOfHTTPPublishTopics);
     ReadTopics(file, "HTTPSendPublishTopic", mqtt.NoOfHTTPPublishTopics, mqtt.HTTPSendPublishTopic,
                path);
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
-void ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
+std::string Device_Id;
+
+int ReadSiteIDCfg(int /*unused*/, const std::string& path) {
+    TRACE_START(kModule);
+    BeginFile();
+    ConfigReader file;
+    if (!file.Load(path)) {
+        return -1;
+    }
+    g_file_loaded = true;
+    std::string text;
+    if (file.String("DeviceID", &text)) {
+        Device_Id = text;
+        printf("Device_Id = %s\n", Device_Id.c_str());
+    } else {
+        Missing("DeviceID");
+    }
+    ReportMissingKeys(path);
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
     TRACE_START(kModule);
     const std::string json_dir = "/root/JSONParametersAppComponent/etc/Config/";
     auto json = [&](const char* name) { return RootPath(json_dir + name); };
+    // The forwarder's own files: each one that cannot be read is named with
+    // where it was looked for and what the forwarder lacks without it.
+    int own_files_read = 0;
+    auto own = [&](const char* board_path, const char* consequence) {
+        if (g_file_loaded) {
+            ++own_files_read;
+            return;
+        }
+        const std::string line =
+            std::string("QuenbyApp: cannot read ") + WhereLooked(board_path) + "; " + consequence;
+        printf("%s\n", line.c_str());
+        fprintf(stderr, "%s\n", line.c_str());
+    };
     ReadGenericCfg(config, RootPath(kQuenbyGenericCfg));
+    own(kQuenbyGenericCfg, "no log file (LogFileDir, LogFile)");
     ReadCommonServerClientCfg(config, RootPath(kQuenbyServerClientCfg));
+    own(kQuenbyServerClientCfg, "no server URL, authentication or content type");
     ReadServerClientCfg(config, RootPath(kQuenbyServerClientCfg));
     ReadMosquittoClientCfg(config, RootPath(kQuenbyMosquittoClientCfg));
+    own(kQuenbyMosquittoClientCfg, "no subscribe or acknowledgement topic: no record is received");
     ReadDBCtrlConfig(
         indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseCtrlConfig.cfg"));
     ReadDBCtrlConfigRS232(
@@ -255,6 +338,7 @@ void ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
             server.pc8_HTTPServerURL.c_str());
     }
     TRACE_END(kModule);
+    return own_files_read;
 }
 
 std::string LogFilePathOf(const QuenbyConfig& config) {

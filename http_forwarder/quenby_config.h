@@ -77,9 +77,20 @@ int ReadServerClientCfg(QuenbyConfig& config, const std::string& path);
 // -1 also when NoOfSubscribeTopics or NoOfHTTPPublishTopics is missing.
 int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path);
 
-// Reads every file in the fixed order (board paths through RootPath());
-// looks at no result: a missing file or key leaves its members empty.
-void ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes);
+// The gateway's device id as ReadSiteIDCfg read it ("" until then).
+extern std::string Device_Id;
+
+// Reads the text DeviceID of `path` (FixedPacketConfig.cfg) into Device_Id and
+// prints "Device_Id = %s\n"; a missing key is reported and leaves Device_Id as
+// it was. `unused` is ignored. 0, or -1 when the file cannot be read.
+int ReadSiteIDCfg(int unused, const std::string& path);
+
+// Reads every file in the fixed order (board paths through RootPath()); a
+// missing file or key leaves its members empty, and each of the forwarder's
+// own files that cannot be read is named with where it was looked for.
+// Returns how many of the three own files (QuenbyGeneric.cfg,
+// QuenbyServerClientConfig.cfg, QuenbyMosquittoClient.cfg) were read.
+int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes);
 
 // The log file path: LogFileDir followed directly by LogFileName.
 std::string LogFilePathOf(const QuenbyConfig& config);

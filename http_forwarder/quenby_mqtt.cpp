@@ -19,8 +19,13 @@ namespace {
 // Beyond the bound a message is dropped (the collector sends it again).
 constexpr size_t kQueueMax = 1000;
 
+// Each dropped message is printed and logged: the collector sends the record
+// again, but an operator must see that the forwarder falls behind.
 void ReportDroppedMessage(const ReceivedMessage& message) {
-    printf("Record queue full: message on %s dropped\n", message.topic.c_str());
+    const std::string line = "Record queue full (" + std::to_string(kQueueMax) +
+                             " waiting): message on " + message.topic + " dropped";
+    printf("%s\n", line.c_str());
+    FileLogger(line);
 }
 
 // Runs on the worker thread: one record after the other, in arrival order.
@@ -129,6 +134,23 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     ConnectRetry once;
     once.attempts = 1;
     return mosquitto_client_connect_retry(&cfg, once);
+}
+
+void qv_mosquitto_client_cleanup(MqttClientConfig& cfg) {
+    // The network thread first, so nothing is queued any more; then the
+    // worker, whose acknowledgements publish through the client. The thread
+    // is asked to end after a disconnect rather than cancelled: a cancel could
+    // land inside a message callback and leave the queue's lock held.
+    if (cfg.mosq != nullptr && cfg.network_thread_started.exchange(false)) {
+        mosquitto_disconnect(cfg.mosq);
+        mosquitto_loop_stop(cfg.mosq, false);
+    }
+    g_worker.Stop();
+    mosquitto_client_cleanup(&cfg);
+}
+
+void qv_mosquitto_cleanup(MqttClientConfig& cfg) {
+    qv_mosquitto_client_cleanup(cfg);
 }
 
 }  // namespace gw::http

@@ -21,4 +21,12 @@ extern const MqttClientDefaults kQuenbyClientDefaults;
 // network thread running, -1 otherwise.
 int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context);
 
+// Takes the client down: the record worker ends after the record in hand, the
+// network thread is stopped, the client destroyed, the library cleaned up and
+// the client configuration released. Safe on a client that never came up and
+// when called twice.
+void qv_mosquitto_client_cleanup(MqttClientConfig& cfg);
+// The forwarder's whole MQTT clean-up (the client above).
+void qv_mosquitto_cleanup(MqttClientConfig& cfg);
+
 }  // namespace gw::http

@@ -38,8 +38,9 @@ struct MeterAlarmState {
     int16_t ComFailState = 0;
     int32_t VeryFirstTime = 0;
     uint32_t AlarmStatusFromFile = 0;
-    DefinitionState Alarms[kMaxDefinitionsPerMeter];
-    DefinitionState Events[kMaxDefinitionsPerMeter];
+    // Reserved when the meter's first definition is evaluated.
+    LazyTable<DefinitionState, kMaxDefinitionsPerMeter> Alarms;
+    LazyTable<DefinitionState, kMaxDefinitionsPerMeter> Events;
 };
 
 // The value text of a definition from the data just read: `regs` after a

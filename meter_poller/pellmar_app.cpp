@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
@@ -54,30 +55,16 @@ void OwnTimerRead(PollerIo& io, std::atomic<int32_t>& req_id) {
 
 int RunPellmar(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "Pellmar";
-    UseLineBufferedStdout();
-    MakeDirectories(kPellmarLogDir);
-    SetLogFile(kPellmarLogFile);
-    SetLogRotateConfig(kPellmarLogRotateConfig);
-
-    const InstanceOutcome lock = TakeInstanceLock(
-        "/tmp/Pellmar1", program, BannerInstanceTexts(program, "Pellmar1"), LogLine);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : -1;
-
-    StartDaemonSignals("Pellmar1", SigHandlerForm::kPrintAndLog, LogLine,
-                       {{"Failed to handle SIGINT", "Pellmar1: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM", "Pellmar1: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS", nullptr}});
+    const BannerDaemonStart start = {kPellmarLogDir,  kPellmarLogFile, kPellmarLogRotateConfig,
+                                     "/tmp/Pellmar1", "Pellmar1",      "Pellmar1",
+                                     nullptr,         LogLine};
+    if (const std::optional<int> end = StartBannerDaemon(start, program))
+        return *end;
 
     // The parameter block lives as long as the process.
     static std::unique_ptr<SendParams> params(new SendParams());
     if (ReadPellmarConfigs(*params) != 0) {
-        std::puts(
-            "\n\n ******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
-        WriteLogRotateLog(
-            "\n******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
+        ReportMainConfigFailure(LogLine);
         return -1;
     }
 
@@ -127,8 +114,7 @@ int RunPellmar(int argc, char** argv) {
             last_own = now;
             OwnTimerRead(io, req_id);
         }
-        const int32_t wait = params->MqttTopics.i32_MainLoopWaitIntervalInMilliSec;
-        SleepInMilliSecond(wait > 0 ? static_cast<uint32_t>(wait) : 0u);
+        SleepInMilliSecond(MainLoopPauseMs(params->MqttTopics.i32_MainLoopWaitIntervalInMilliSec));
     }
 }
 

@@ -77,28 +77,40 @@ void WarnLongRecords(const SendParams& params) {
 
 }  // namespace
 
+namespace {
+
+// The poller does not start without one of its files: the line names the
+// file and where it was looked for (below GATEWAY_ROOT or the board's path).
+int Unusable(const char* failure, const char* board_path) {
+    std::puts(failure);
+    const std::string line =
+        std::string("Pellmar1: cannot use ") + WhereLooked(board_path) + "; not starting";
+    std::puts(line.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return -1;
+}
+
+}  // namespace
+
 int ReadPellmarConfigs(SendParams& params) {
     if (ReadEnergyMeterConfigs(params, RootPath(kRS485DeviceConfigPath)) != 0 ||
-        ReadEnergyMeterAlarmConfigs(params, RootPath(kRS485DeviceConfigPath)) != 0 ||
-        ReadEnergyMeterConfigs2(params, RootPath(kRS485DeviceConfig2Path)) != 0) {
-        std::puts("Failure in reading ReadEnergyMeterConfigs");
-        return -1;
+        ReadEnergyMeterAlarmConfigs(params, RootPath(kRS485DeviceConfigPath)) != 0) {
+        return Unusable("Failure in reading ReadEnergyMeterConfigs", kRS485DeviceConfigPath);
+    }
+    if (ReadEnergyMeterConfigs2(params, RootPath(kRS485DeviceConfig2Path)) != 0) {
+        return Unusable("Failure in reading ReadEnergyMeterConfigs", kRS485DeviceConfig2Path);
     }
     if (ReadMqttTopicsConfig(params.MqttTopics, RootPath(kPellmarMqttConfigPath)) != 0) {
-        std::puts("Failure in reading ReadEnergyMeterMqttConfigs");
-        return -1;
+        return Unusable("Failure in reading ReadEnergyMeterMqttConfigs", kPellmarMqttConfigPath);
     }
     if (ReadFixedPacketConfig(params.FixedPacketConfig, RootPath(kFixedPacketConfigPath)) != 0) {
-        std::puts("Failure in reading FixedPacketConfig");
-        return -1;
+        return Unusable("Failure in reading FixedPacketConfig", kFixedPacketConfigPath);
     }
     if (ReadGenericFileConfig(params.FixedPacketConfig, RootPath(kGenericFilePath)) != 0) {
-        std::puts("Failure in reading GenericFileConfig");
-        return -1;
+        return Unusable("Failure in reading GenericFileConfig", kGenericFilePath);
     }
     if (ReadSourceConfig(params, RootPath(kDataSourcesConfigPath)) != 0) {
-        std::puts("Failure in reading ReadEnergyMeterConfigs");
-        return -1;
+        return Unusable("Failure in reading ReadEnergyMeterConfigs", kDataSourcesConfigPath);
     }
     const FixedPacketConfig& fp = params.FixedPacketConfig;
     if (fp.DisableVendrik != 0 && fp.DisableVendrik != 1) {
@@ -107,10 +119,16 @@ int ReadPellmarConfigs(SendParams& params) {
     WarnLongRecords(params);
     if (params.MqttTopics.i32_MainLoopWaitIntervalInMilliSec <= 0) {
         std::printf(
-            "Warning: MainLoopWaitIntervalInMilliSeconds is not set: the main loop runs without a "
-            "pause\n");
+            "Warning: MainLoopWaitIntervalInMilliSeconds is not set above 0 in %s: the main loop "
+            "pauses %d ms\n",
+            WhereLooked(kPellmarMqttConfigPath).c_str(), kMainLoopWaitFloorMs);
     }
     return 0;
+}
+
+uint32_t MainLoopPauseMs(int32_t configured) {
+    return configured > 0 ? static_cast<uint32_t>(configured)
+                          : static_cast<uint32_t>(kMainLoopWaitFloorMs);
 }
 
 }  // namespace gw::meter

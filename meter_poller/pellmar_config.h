@@ -1,6 +1,7 @@
 // The poller's start-up configuration, read once in a fixed order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "meter_poller/send_params.h"
@@ -18,7 +19,15 @@ extern const char* const kDataSourcesConfigPath;
 // DataSourcesConfig.cfg: the poller's three keys. 0 or -1.
 int ReadSourceConfig(SendParams& params, const std::string& path);
 
-// All files in order; 0, or -1 at the first file that cannot be read.
+// All files in order; 0, or -1 at the first file that cannot be read (named
+// with where it was looked for).
 int ReadPellmarConfigs(SendParams& params);
+
+// The main loop's pause when MainLoopWaitIntervalInMilliSeconds is missing or
+// not above 0: the loop never spins.
+constexpr int kMainLoopWaitFloorMs = 100;
+
+// The main loop's pause for a configured value.
+uint32_t MainLoopPauseMs(int32_t configured);
 
 }  // namespace gw::meter

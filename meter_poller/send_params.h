@@ -8,6 +8,7 @@
 #include <string>
 
 #include "meter_poller/fixed_packet_config.h"
+#include "meter_poller/lazy_table.h"
 #include "meter_poller/mqtt_topics_config.h"
 #include "records/record_source.h"
 
@@ -54,8 +55,9 @@ struct MeterConfig {
     int32_t i32_FunctionalCode[kMaxBlocksPerMeter] = {};
     int32_t NumOfAlarms = 0;  // line 1 only
     int32_t NumOfEvents = 0;
-    RegisterDefinition Alarms[kMaxDefinitionsPerMeter];
-    RegisterDefinition Events[kMaxDefinitionsPerMeter];
+    // Reserved when the meter's first definition is read.
+    LazyTable<RegisterDefinition, kMaxDefinitionsPerMeter> Alarms;
+    LazyTable<RegisterDefinition, kMaxDefinitionsPerMeter> Events;
 };
 
 struct RS485PortConfig {

@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "common/mosquitto_handle.h"
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
+#include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/ostrel_log.h"
 
 namespace gw::mqtt {
@@ -78,6 +80,51 @@ int PassPhraseCallback(char* /*buf*/, int /*size*/, int /*rwflag*/, void* /*user
     return 0;
 }
 
+// The library's own account of a failure (the TLS library's reason for a
+// refused handshake, such as a failed certificate verification), kept from
+// mosq2's log callback until the failure is logged.
+std::mutex library_error_mutex;  // guards library_error
+std::string library_error;
+
+void on_log_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/, int level, const char* text) {
+    CallbackFence(ReportCallbackFailure, [&] {
+        if (text == nullptr || (level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0)
+            return;
+        std::lock_guard<std::mutex> lock(library_error_mutex);
+        // Each reason once, however often the library repeats it.
+        if (library_error.size() < 1000 && library_error.find(text) == std::string::npos)
+            library_error += (library_error.empty() ? "" : "; ") + std::string(text);
+    });
+}
+
+// " (reason)" with what the library said since the last call, or "".
+std::string TakeLibraryError() {
+    std::lock_guard<std::mutex> lock(library_error_mutex);
+    std::string reason = library_error.empty() ? "" : " (" + library_error + ")";
+    library_error.clear();
+    return reason;
+}
+
+// A TLS file that the set-up will not be able to use, named with the key
+// that configures it, where it was looked for and why: the library itself
+// only answers "invalid arguments".
+bool TlsFileUsable(const std::string& path, const char* key) {
+    std::string cause;
+    if (path.empty()) {
+        cause = std::string(key) + " is not set in " + WhereLooked(kExternalBrokerCfg);
+    } else {
+        FILE* file = std::fopen(RootPath(path).c_str(), "r");
+        if (file != nullptr) {
+            std::fclose(file);
+            return true;
+        }
+        cause = std::string("cannot read ") + key + " " + WhereLooked(path) + ": " +
+                std::strerror(errno);
+    }
+    LogAndPrintError("Error: TLS set-up of the external broker connection: " + cause);
+    return false;
+}
+
 int SetTlsVerification() {
     // Peer verification on, whatever the library's defaults.
     int rc = mosquitto_tls_opts_set(mosq2, 1, nullptr, nullptr);
@@ -106,6 +153,8 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
                 LogAndPrintError("Error: Problem setting username and password.");
                 return 1;
             }
+            if (!TlsFileUsable(ext.rootCAPath, "rootCAPath"))
+                return 1;
             const std::string ca = RootPath(ext.rootCAPath);
             const int rc = mosquitto_tls_set(mosq2, ca.c_str(), nullptr, nullptr, nullptr, nullptr);
             if (rc != MOSQ_ERR_SUCCESS) {
@@ -132,6 +181,13 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
             "(or enable_plain_text_connection = 1 for a lab set-up without TLS)");
         return 1;
     }
+    const bool usable = TlsFileUsable(ext.rootCAPath, "rootCAPath") &
+                        TlsFileUsable(ext.ClientCertificatePath, "ClientCertPath") &
+                        TlsFileUsable(ext.PrivateKeyPath, "PrivateKeyPath");
+    if (!usable) {
+        std::printf("TLS set result : %d\n", MOSQ_ERR_INVAL);
+        return 1;
+    }
     const std::string ca = RootPath(ext.rootCAPath);
     const std::string cert = RootPath(ext.ClientCertificatePath);
     const std::string key = RootPath(ext.PrivateKeyPath);
@@ -142,7 +198,7 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
         char line[300];
         std::snprintf(line, sizeof line, "Error: Unable to set TLS options (%d - %s).", rc,
                       mosquitto_strerror(rc));
-        LogAndPrintError(line);
+        LogAndPrintError(line + TakeLibraryError());
         return 1;
     }
     return SetTlsVerification();
@@ -154,13 +210,21 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
 std::atomic<bool> external_link_up{false};
 
 void ReportExternalLoss(int rc) {
-    if (!external_link_up.exchange(false))
+    if (!external_link_up.exchange(false)) {
+        // Never accepted yet: the attempt itself failed (a TLS handshake
+        // that the network loop completes, for example); say why.
+        const std::string why = "External broker connect failed (" + std::to_string(rc) + " - " +
+                                mosquitto_strerror(rc) + ")" + TakeLibraryError();
+        std::fprintf(stderr, "%s\n", why.c_str());
+        FileLogger(why);
         return;
+    }
     char line[200];
-    std::snprintf(line, sizeof line, "External broker connection lost (%d - %s); reconnecting", rc,
+    std::snprintf(line, sizeof line, "External broker connection lost (%d - %s)", rc,
                   mosquitto_strerror(rc));
-    std::printf("%s\n", line);
-    FileLogger(line);
+    const std::string text = line + TakeLibraryError() + "; reconnecting";
+    std::printf("%s\n", text.c_str());
+    FileLogger(text);
 }
 
 void MarkExternalDisconnected() {
@@ -202,13 +266,21 @@ void ExternalLoop() {
             break;
         const int rrc = mosquitto_reconnect(mosq2);
         std::printf(" res_mosq2_reconnect : %d\n", rrc);
-        if (rrc != MOSQ_ERR_SUCCESS)
-            FileLogger("res_mosq2_reconnect : " + std::to_string(rrc) + " (" +
-                       mosquitto_strerror(rrc) + ")");
+        if (rrc != MOSQ_ERR_SUCCESS) {
+            const std::string text = "res_mosq2_reconnect : " + std::to_string(rrc) + " (" +
+                                     mosquitto_strerror(rrc) + ")" + TakeLibraryError();
+            std::fprintf(stderr, "%s\n", text.c_str());
+            FileLogger(text);
+        }
     }
 }
 
 }  // namespace
+
+void CheckNWKEvent(const std::string& message) {
+    gw::fwd::CheckNWKEvent(message, OstrelFlags.c8_NWKUPFlag, OstrelFlags.c8_NWKDNFlag,
+                           "OstrelFlags");
+}
 
 bool IsRelayableCommandTopic(const BrokerConfig& external, const std::string& topic) {
     bool subscribed = false;
@@ -386,6 +458,9 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     mosquitto_disconnect_callback_set(mosq2, on_disconnect_mosq2);
     mosquitto_publish_callback_set(mosq2, on_publish_mosq2);
     mosquitto_message_callback_set(mosq2, on_message_mosq2);
+    // Only the library's errors and warnings are kept, to be logged with the
+    // failure they explain; nothing of the connection's content passes here.
+    mosquitto_log_callback_set(mosq2, on_log_mosq2);
 
     if (SetUpExternalSecurity(ext) != 0)
         return 1;
@@ -400,6 +475,13 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
         FileLogger("res_mosq2_connect : " + std::to_string(rc2) + "\n");
         if (rc2 == MOSQ_ERR_SUCCESS)
             break;
+        // Why: the network, the name lookup, or the TLS handshake (with the
+        // TLS library's reason, such as a certificate that failed
+        // verification), not only a number.
+        const std::string why = "External broker connect failed (" + std::to_string(rc2) + " - " +
+                                mosquitto_strerror(rc2) + ")" + TakeLibraryError();
+        std::fprintf(stderr, "%s\n", why.c_str());
+        FileLogger(why);
         OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
         std::this_thread::sleep_for(std::chrono::seconds(settings.external_retry_seconds));
     }

@@ -80,6 +80,11 @@ void on_disconnect_mosq2(struct mosquitto* mosq, void* obj, int rc);
 void on_publish_mosq2(struct mosquitto* mosq, void* obj, int mid);
 void on_message_mosq2(struct mosquitto* mosq, void* obj, const struct mosquitto_message* msg);
 
+// Sets OstrelFlags' two WAN flags from a network event text (its fifth
+// field "UP": up, any other text: down; no fifth field: unchanged), and
+// prints and logs them.
+void CheckNWKEvent(const std::string& message);
+
 // True when a message on `topic` from the external broker is a command to
 // relay: it matches a configured external subscribe filter and none of the
 // forwarder's own external publish topics (which would loop its own records

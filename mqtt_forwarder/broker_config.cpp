@@ -1,8 +1,11 @@
 #include "mqtt_forwarder/broker_config.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/config_reader.h"
+#include "common/root_path.h"
 #include "common/trace.h"
 
 namespace gw::mqtt {
@@ -21,8 +24,25 @@ constexpr const char* kModule = "LibConfigRead";
 // Far more topics than any role table needs; a larger count is a typing error.
 constexpr int32_t kMaxTopics = 100;
 
+// The keys the reader at work found missing, named with the file once the
+// reader is done, so that an operator sees which file lacks what.
+std::vector<std::string> g_missing_keys;
+
 void Missing(const char* label) {
     std::printf("No '%s' setting in configuration file\n", label);
+    g_missing_keys.push_back(label);
+}
+
+// Ends a reader: its missing keys in one line, with where the file was read.
+void ReportMissingKeys(const std::string& path) {
+    if (g_missing_keys.empty())
+        return;
+    std::string keys;
+    for (const std::string& key : g_missing_keys)
+        keys += (keys.empty() ? "" : ", ") + key;
+    std::printf("OstrelApp: %s has no %s; %s 0 or empty\n", WhereLooked(path).c_str(), keys.c_str(),
+                g_missing_keys.size() == 1 ? "that setting stays" : "those settings stay");
+    g_missing_keys.clear();
 }
 
 void IntKey(const ConfigReader& f, const char* key, int32_t* out, const char* print_prefix,
@@ -79,6 +99,7 @@ const std::string* TopicAt(const std::vector<std::string>& table, size_t index) 
 
 int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -95,12 +116,14 @@ int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
                     cfg.i32_MainLoopSleepIntervalInMilliSec);
     else
         Missing("MainLoopSleepIntervalInMilliSec");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -116,12 +139,14 @@ int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     IntKey(f, "sub_qos", &cfg.sub_qos, "Internal", "sub_qos");
     IntKey(f, "pub_qos", &cfg.pub_qos, "Internal", "pub_qos");
     StringKey(f, "host", &cfg.host, "mosq1_local_cfg", "mosq1_local_cfg->host");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -150,12 +175,14 @@ int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     IntKey(f, "pub_qos", &cfg.pub_qos, "External", "pub_qos");
     StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
     IntKey(f, "port", &cfg.port, "External", "port");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -163,12 +190,14 @@ int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
     StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
               "ClientCertPath");
     StringKey(f, "PrivateKeyPath", &cfg.PrivateKeyPath, "mosq2_external_cfg", "PrivateKeyPath");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -184,12 +213,14 @@ int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
                "mosq1_local_cfg->sub_topic");
     ReadTopics(f, "internalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
                "mosq1_local_cfg->pub_topic");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }
 
 int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
+    g_missing_keys.clear();
     ConfigReader f;
     if (!f.Load(path))
         return -1;
@@ -204,6 +235,19 @@ int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     ReadTopics(f, "externalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic, nullptr);
     ReadTopics(f, "externalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
                "mosq2_external_cfg->pub_topic");
+    ReportMissingKeys(path);
+    TRACE_END(kModule);
+    return 0;
+}
+
+int ReadexternalBrokerHostCfg(BrokerConfig& cfg, const std::string& path) {
+    TRACE_START(kModule);
+    g_missing_keys.clear();
+    ConfigReader f;
+    if (!f.Load(path))
+        return -1;
+    StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
+    ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
 }

@@ -69,5 +69,8 @@ int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path);
 int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path);
 int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path);
 int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path);
+// Reads only the key host of `path` into cfg.host (a missing key is reported
+// and leaves it as it was).
+int ReadexternalBrokerHostCfg(BrokerConfig& cfg, const std::string& path);
 
 }  // namespace gw::mqtt

@@ -5,6 +5,7 @@
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
+#include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/trace.h"
 #include "forwarding/shared_utilities.h"
@@ -28,7 +29,16 @@ int OstrelMain(int argc, char** argv) {
     UseLineBufferedStdout();
     TRACE_START("SenderMain");
     InitGlobals();
-    ReadConfigFiles();
+    if (ReadConfigFiles() == 0) {
+        // Without any of its own files the forwarder would run with no broker,
+        // no topic and no log: refuse, saying where it looked.
+        const std::string line =
+            "OstrelApp: none of its configuration files could be read (looked in " +
+            WhereLooked("/root/OstrelAppComponent/etc/Config/") + "); not starting";
+        std::printf("%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return 1;
+    }
     if (!Genericcfg.LogFileDir.empty())
         MakeDirectories(Genericcfg.LogFileDir);
     SetOstrelLogPath(Genericcfg.LogFileDir, Genericcfg.LogFileName);

@@ -160,13 +160,31 @@ int ReadFixedPacketConfig(OstrelConfigRecord& config, const std::string& path) {
     return 0;
 }
 
-void ReadConfigFiles() {
+int ReadConfigFiles() {
     TRACE_START(kModule);
-    ReadGenericcfg(Genericcfg, kOstrelGenericCfg);
-    ReadInternalBrokerCfg(mosq1_local_cfg, kInternalBrokerCfg);
-    ReadexternalBrokerCfg(mosq2_external_cfg, kExternalBrokerCfg);
-    ReadInternalBrokerTopicCfg(mosq1_local_cfg, kInternalTopicsCfg);
-    ReadexternalBrokerTopicCfg(mosq2_external_cfg, kExternalTopicsCfg);
+    // The forwarder's own files: each one that cannot be read is named with
+    // where it was looked for and what the forwarder lacks without it.
+    int own_files_read = 0;
+    auto own = [&](int rc, const char* board_path, const char* consequence) {
+        if (rc == 0) {
+            ++own_files_read;
+            return;
+        }
+        const std::string line =
+            std::string("OstrelApp: cannot read ") + WhereLooked(board_path) + "; " + consequence;
+        std::printf("%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    own(ReadGenericcfg(Genericcfg, kOstrelGenericCfg), kOstrelGenericCfg,
+        "no log file (LogFileDir, LogFile)");
+    own(ReadInternalBrokerCfg(mosq1_local_cfg, kInternalBrokerCfg), kInternalBrokerCfg,
+        "no local broker host, port or keepalive");
+    own(ReadexternalBrokerCfg(mosq2_external_cfg, kExternalBrokerCfg), kExternalBrokerCfg,
+        "no external broker: nothing can be forwarded");
+    own(ReadInternalBrokerTopicCfg(mosq1_local_cfg, kInternalTopicsCfg), kInternalTopicsCfg,
+        "no local topic: no record is received or acknowledged");
+    own(ReadexternalBrokerTopicCfg(mosq2_external_cfg, kExternalTopicsCfg), kExternalTopicsCfg,
+        "no external topic: no record is published and no command received");
     ReadexternalBrokerTLSCfg(mosq2_external_cfg, kExternalBrokerCfg);
 
     gw::fwd::RecordTokenIndexes indexes;
@@ -214,6 +232,7 @@ void ReadConfigFiles() {
     ReadJsonParameters(OstrelConfig);
     ReadJsonParametersIndex(OstrelConfig);
     TRACE_END(kModule);
+    return own_files_read;
 }
 
 void WarnAboutConfiguration() {

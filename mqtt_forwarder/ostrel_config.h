@@ -47,9 +47,11 @@ extern uint16_t ui16_EmeterTimeStampIndexRS232;
 // Clears the two broker records and Genericcfg.
 void InitGlobals();
 
-// Reads every configuration file in the daemon's fixed order; no result, a
-// file that cannot be read leaves its values cleared.
-void ReadConfigFiles();
+// Reads every configuration file in the daemon's fixed order; a file that
+// cannot be read leaves its values cleared, and each of the forwarder's own
+// five files that cannot be read is named with where it was looked for.
+// Returns how many of those five were read.
+int ReadConfigFiles();
 
 // FixedPacketConfig.cfg as this daemon reads it: no switch is required, each
 // missing one is reported and the others are still read. 0, or -1 when the

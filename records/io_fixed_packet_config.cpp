@@ -1,6 +1,7 @@
 #include "records/io_fixed_packet_config.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/config_reader.h"
 
@@ -47,7 +48,18 @@ int ReadFixedPacketConfig(IoFixedPacketConfig* config, const std::string& path) 
     Number(reader, "SiteIDEnable", &config->SiteIDEnable);
     Number(reader, "DeviceIDEnable", &config->DeviceIDEnable);
     if (config->IMEINoEnable == 1) {
-        Number(reader, "IMEINo", &config->IMEINo);
+        // A text, as the collector and the meter poller read it; an integer
+        // setting (an older file) is taken by its digits. An IMEI has 15
+        // digits, more than a 32-bit number holds.
+        int32_t number = 0;
+        if (reader.String("IMEINo", &config->IMEINo, 51)) {
+            std::printf("FixedPacketConfig.IMEINo = %s\n", config->IMEINo.c_str());
+        } else if (reader.Int("IMEINo", &number)) {
+            config->IMEINo = std::to_string(number);
+            std::printf("FixedPacketConfig.IMEINo = %s\n", config->IMEINo.c_str());
+        } else {
+            Missing("IMEINo");
+        }
     }
     if (config->SiteIDEnable == 1) {
         Text(reader, "SiteID", &config->SiteID, 99);

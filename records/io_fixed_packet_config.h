@@ -1,6 +1,5 @@
 // The record marks and identifiers of FixedPacketConfig.cfg as the I/O
-// services, the SNMP poller and the RS232 poller read them (IMEINo an
-// integer here).
+// services, the SNMP poller and the RS232 poller read them.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,9 @@ struct IoFixedPacketConfig {
     int32_t IMEINoEnable = 0;
     int32_t SiteIDEnable = 0;
     int32_t DeviceIDEnable = 0;
-    int32_t IMEINo = 0;
+    // The modem's IMEI as written: a text (as the shipped file and every other
+    // reader have it), or the digits of an integer setting.
+    std::string IMEINo;
     std::string SiteID;    // up to 99 characters
     std::string DeviceID;  // up to 99 characters
 };

@@ -14,8 +14,9 @@
 namespace gw::records {
 
 // The text escaped for use between JSON double quotes: '"' and '\\' get a
-// backslash, control characters become \n, \r, \t, \b, \f or \u00XX. Every
-// other byte (UTF-8 included) is copied unchanged.
+// backslash, control characters become \n, \r, \t, \b, \f or \u00XX. Valid
+// UTF-8 is copied unchanged; each byte sequence that is not UTF-8 becomes
+// U+FFFD (the replacement character), so the document stays JSON text.
 std::string JsonEscape(const std::string& text);
 
 // "\"<escaped key>\":"

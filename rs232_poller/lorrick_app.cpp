@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
@@ -15,9 +16,6 @@ namespace gw::rs232 {
 
 namespace {
 
-constexpr const char* kLogDir = "/tmp/Log/Lorrick";
-constexpr const char* kLogFile = "/tmp/Log/Lorrick/LorrickLogrotateLog.txt";
-constexpr const char* kLogRotateConfig = "/etc/logrotate.d/LorrickLogrotateConfig";
 constexpr int32_t kApplicationId = 13;
 
 // The client lives as long as the process and is never torn down.
@@ -26,6 +24,18 @@ MqttClientConfig g_mqtt;
 void WriteLogRotateLog(const char* text) {
     vFileLogger(text);
 }
+
+// Its signal lines carry the meter poller's names, as they always have.
+const BannerDaemonStart kStart = {
+    /*log_dir=*/"/tmp/Log/Lorrick",
+    /*log_file=*/"/tmp/Log/Lorrick/LorrickLogrotateLog.txt",
+    /*logrotate_config=*/"/etc/logrotate.d/LorrickLogrotateConfig",
+    /*lock_path=*/"/tmp/Lorrick",
+    /*instance_name=*/"Lorrick",
+    /*signal_name=*/"Pellmar1",
+    /*sigbus_failure_log=*/"Corvane: Failed to handle SIGBUS",
+    /*log=*/WriteLogRotateLog,
+};
 
 void PrintReceived(const ReceivedMessage& message) {
     std::printf("\n================= message arrived ==============\n");
@@ -103,30 +113,13 @@ RequestPlan PlanRequest(const LorrickParams& params, const std::string& topic,
 
 int RunLorrick(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "Lorrick";
-    UseLineBufferedStdout();
-    MakeDirectories(kLogDir);
-    SetLogFile(kLogFile);
-    SetLogRotateConfig(kLogRotateConfig);
-
-    const InstanceOutcome lock = TakeInstanceLock(
-        "/tmp/Lorrick", program, BannerInstanceTexts(program, "Lorrick"), WriteLogRotateLog);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : -1;
-
-    StartDaemonSignals("Pellmar1", SigHandlerForm::kPrintAndLog, WriteLogRotateLog,
-                       {{"Failed to handle SIGINT", "Pellmar1: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM", "Pellmar1: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
+    if (const std::optional<int> end = StartBannerDaemon(kStart, program))
+        return *end;
 
     // The settings live as long as the process.
     static std::unique_ptr<LorrickParams> params(new LorrickParams());
     if (ReadRS232Configs(*params) != 0) {
-        std::puts(
-            "\n\n ******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
-        WriteLogRotateLog(
-            "\n******************* Error in reading Config: Returning from Main "
-            "*********************** \n");
+        ReportMainConfigFailure(WriteLogRotateLog);
         return -1;
     }
 

@@ -130,7 +130,7 @@ TEST_F(ConfigReaders, ControlFilesRingParametersAndColumnNames) {
     ReadCorvaneDBCtrlUpdateConfig(s_.get(), aio.c_str(), dio.c_str(), "", "", "", "");
     const auto& a = s_->CorvaneDBConfig.src[Source::kAIO];
     EXPECT_EQ(a.i8_RecordNumberColumn, "RecordNumber");
-    EXPECT_EQ(a.ui16_MAXRecords, 4464);  // low 16 bits
+    EXPECT_EQ(a.ui16_MAXRecords, 32767);  // the largest ring, never the low 16 bits
     EXPECT_EQ(a.ui16_MaxDatabaseAccessRetry, 3);
     EXPECT_EQ(a.i32_DatabaseAccessWaitInterval, 2);
     const auto& ap = s_->CorvaneDBParams.src[Source::kAIO];

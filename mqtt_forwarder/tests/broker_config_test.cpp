@@ -129,5 +129,33 @@ TEST_F(BrokerConfigFiles, FixedPacketSwitchesAreEachOptional) {
     EXPECT_EQ(config.JsonConfig.BlockSeparatorCharacter, "#;:");
 }
 
+TEST_F(BrokerConfigFiles, ExternalHostAlone) {
+    struct Case {
+        const char* text;  // nullptr: no file
+        int rc;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"host = \"server.example\";\nport = 8883;\n", 0, "server.example"},
+        {"port = 8883;\n", 0, "kept"},
+        {"host = 17;\n", 0, "kept"},
+        {"host = ", -1, "kept"},
+        {nullptr, -1, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        const std::string path = dir_ + "/host.cfg";
+        std::filesystem::remove(path);
+        if (c.text != nullptr)
+            File("host.cfg", c.text);
+        BrokerConfig cfg;
+        cfg.host = "kept";
+        cfg.port = 1;
+        EXPECT_EQ(ReadexternalBrokerHostCfg(cfg, path), c.rc);
+        EXPECT_EQ(cfg.host, c.host);
+        EXPECT_EQ(cfg.port, 1);
+    }
+}
+
 }  // namespace
 }  // namespace gw::mqtt

@@ -53,5 +53,27 @@ TEST(RelayRules, AnalogBurstDocument) {
               "\"ai_data\":\"4.00-4.10\"}\"");
 }
 
+TEST(RelayRules, NetworkEventSetsOstrelsFlags) {
+    struct Step {
+        const char* event;
+        int up;
+        int down;
+    };
+    // Applied in order: a text without a fifth field leaves the flags as the
+    // step before set them.
+    const Step steps[] = {
+        {"<,EVT,1,t,\"UP\",>", 1, 0},
+        {"<,EVT,1", 1, 0},
+        {"<,EVT,1,t,\"DOWN\",>", 0, 1},
+        {"<,EVT,1,t,UP", 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.event);
+        CheckNWKEvent(s.event);
+        EXPECT_EQ(OstrelFlags.c8_NWKUPFlag.load(), s.up);
+        EXPECT_EQ(OstrelFlags.c8_NWKDNFlag.load(), s.down);
+    }
+}
+
 }  // namespace
 }  // namespace gw::mqtt

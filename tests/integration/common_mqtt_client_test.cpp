@@ -162,6 +162,8 @@ TEST(MqttClientRefusedIt, ABrokerThatRefusesTheConnectionLeavesTheStatusAtZero) 
         return count;
     };
     const bool refused = WaitUntil([&] { return refusals() >= 2; });
+    // The client's own view: a refused connection is not a connection.
+    const int status_after_refusal = cfg.status.load();
     cfg.topic = "t/out";
     cfg.message = "x";
     cfg.msglen = 1;
@@ -173,6 +175,8 @@ TEST(MqttClientRefusedIt, ABrokerThatRefusesTheConnectionLeavesTheStatusAtZero) 
     EXPECT_TRUE(refused) << strict.Log();
     EXPECT_NE(err.find("Connection Refused: not authorised."), std::string::npos) << err;
     EXPECT_EQ(published, 1);
+    EXPECT_NE(status_after_refusal, STATUS_CONNACK_RECVD);
+    EXPECT_EQ(status_after_refusal, 0);
 }
 
 TEST_F(MqttClientIt, EveryTopicIsSubscribedAgainAfterTheBrokerRestarts) {

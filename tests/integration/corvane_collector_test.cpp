@@ -148,10 +148,10 @@ TEST_F(CorvaneIt, StoresEachSourceAndForwardsItsDbPacket) {
         {"EMeterRS485CorvaneDb.db", "EnergyMeter_RS485_table", topic::kRS485DbPacket,
          "<|1|SITE0001|GW0001|0|7|K718_1.0.0|99|1|GW0001|0|7|1|1|EM6400|0|1||255|40001|3|4|<|"
          "0001-0002-0003-0004|>|2024-05-01 10:00:00|0|0|0|00:00:00|Operator "
-         "A|LTE|-71_-95_12_3||T|>",
+         "A|LTE|-71_-95_12_3|356938035643809|T|>",
          "<,SITE0001,T,1,7,K718_1.0.0,1,1,EM6400,1,,40001,3,4,0,255,<,0001-0002-0003-0004,>,1,>,0,"
          "0,"
-         "Operator A,LTE,-71_-95_12_3,,0"},
+         "Operator A,LTE,-71_-95_12_3,356938035643809,0"},
         {"RS232CorvaneDb.db", "RS232_table", topic::kRS232DbPacket,
          "<|SITE0001|GW0001|0|8|K718_1.0.0|99|1|SITE0001|0|8|1|1|RS232M|0|1|255|40001|3|2|<|"
          "01-02-03-04|>|2024-05-01 10:00:00|0|00:00:00|T|>",
@@ -495,12 +495,29 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
     EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
                   "select RecordType, MeterIndex, NetworkOperator, NetworkMode, SignalStrength, "
                   "IMEI from EnergyMeter_RS485_table"),
-              "0|1||||");
+              "0|1||||356938035643809");
     EXPECT_EQ(Sql("DIOCorvaneDB.db", "select count(*) from DIO_table"), "0");
     EXPECT_EQ(Sql("RS232CorvaneDb.db", "select count(*) from RS232_table"), "0");
 }
 
-// A stored row too large for a DbPacket is marked and passed over, so it
+// An RS232 device with many registers gives a record far longer than the
+// other sources' short records; it is stored whole.
+TEST_F(CorvaneIt, LongRS232RecordIsStoredWhole) {
+    EnableOnly({"EMeterRS232Line1DataSourceEnable"});
+    StartCorvane(corvane);
+    std::string data;
+    for (int i = 0; i < 60; ++i)
+        data += (i == 0 ? "" : "-") + std::string("0A");
+    std::string record = kRS232Record;
+    record.replace(record.find("01-02-03-04"), 11, data);
+    ASSERT_GT(record.size() - record.find(',') - 1, 199u);
+    Publish(topic::kRS232Data, record);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Sql("RS232CorvaneDb.db", "select count(*) from RS232_table") == "1"; }));
+    EXPECT_NE(Sql("RS232CorvaneDb.db", "select * from RS232_table").find(data), std::string::npos);
+}
+
+// A record whose row is too large for a DbPacket is refused at intake, so it
 // never holds back the readings stored after it.
 TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
     EnableOnly({"AIODataSourceEnable"});
@@ -508,12 +525,12 @@ TEST_F(CorvaneIt, RowTooLargeForADbPacketDoesNotHoldBackTheNext) {
     const std::string big = "\"<\",\"K718\",0,1,55,\"" + std::string(2100, '7') +
                             "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
     Publish(topic::kAIOData, big);
-    ASSERT_TRUE(corvane.WaitForOutputLine("does not fit a DbPacket"));
+    ASSERT_TRUE(corvane.WaitForOutputLine("more than the 2047 a DbPacket holds"));
     Publish(topic::kAIOData, AioRecordWithRequest(2));
     auto packet = cap.WaitFor(topic::kAIODbPacket);
     ASSERT_TRUE(packet.has_value());
-    EXPECT_NE(packet->payload.find(",2,2,"), std::string::npos) << packet->payload;
-    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"), "1|1\n2|0");
+    EXPECT_NE(packet->payload.find(",1,2,"), std::string::npos) << packet->payload;
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select RecordNumber, TxStatus from AIO_table"), "1|0");
 }
 
 // Without a broker the bring-up gives up after four attempts and the process

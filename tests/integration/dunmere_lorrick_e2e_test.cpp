@@ -13,8 +13,6 @@ namespace {
 
 using namespace gwtest;
 
-constexpr const char* kCorvaneMqtt = "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg";
-
 class PollersToServer : public QuenbyRig {
   protected:
     void SetUp() override {
@@ -40,7 +38,8 @@ class PollersToServer : public QuenbyRig {
                                 {{".1.3.6.1.4.1.99999.1.0", "integer", "42"},
                                  {".1.3.6.1.4.1.99999.2.0", "unsigned", "230"},
                                  {".1.3.6.1.4.1.99999.3.0", "integer", "-5"}}));
-        ASSERT_TRUE(pty.Start(root.Path("/dev/ttyHSL1"), root.Path("/dev/simHSL1")));
+        ASSERT_TRUE(
+            pty.Start(root.Path(board::kSerialRS232), root.Path(board::kSerialRS232Device)));
         device.Slave(1).SetHolding(0, {0x000A, 0x01FF});
         ASSERT_TRUE(device.Start(pty.B()));
 
@@ -50,22 +49,21 @@ class PollersToServer : public QuenbyRig {
         Process::Options options;
         options.env = agent.ClientEnvironment();
         ASSERT_TRUE(dunmere.Start("Dunmere", {}, options));
-        ASSERT_TRUE(dunmere.WaitForOutputLine("Subscribed (mid:", kMustCome, 3));
+        ASSERT_TRUE(WaitReady(dunmere));
         ASSERT_TRUE(lorrick.Start("Lorrick"));
-        const std::string suback = "Sending SUBACK to Pellmar1/" + std::to_string(lorrick.Pid());
-        ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(broker.Log(), suback) >= 3; }));
+        ASSERT_TRUE(WaitReady(lorrick, {nullptr, &broker}));
     }
 
     // A topic of the collector's file, which the request scheduler reads as its own.
     std::string SchedulerTopic(const char* key) {
-        std::string value = root.GetConfigValue(kCorvaneMqtt, key).value_or("");
+        std::string value = root.GetConfigValue(board::kCorvaneMqttCfg, key).value_or("");
         if (value.size() >= 2 && value.front() == '"')
             value = value.substr(1, value.size() - 2);
         return value;
     }
 
     std::string Sql(const char* db, const std::string& sql) {
-        return SqliteRows(root.Path(std::string(board::kCorvaneDbDir) + db), sql);
+        return SqliteRows(root.Path(db), sql);
     }
 
     // The body of the first document the server got that holds `text`.
@@ -98,19 +96,18 @@ TEST_F(PollersToServer, SchedulerRequestsGiveStoredDeliveredRows) {
         capture.Publish(SchedulerTopic("AppDataMultiReqPublishTopicSNMP"), "<,14,1,1,1,>", 1));
 
     EXPECT_TRUE(WaitUntil([&] {
-        return Sql("RS232CorvaneDb.db", "select TxStatus from RS232_table where RecordNumber=1") ==
+        return Sql(board::kRS232Db, "select TxStatus from RS232_table where RecordNumber=1") ==
                "255";
-    })) << Sql("RS232CorvaneDb.db", "select * from RS232_table");
-    EXPECT_EQ(Sql("RS232CorvaneDb.db",
+    })) << Sql(board::kRS232Db, "select * from RS232_table");
+    EXPECT_EQ(Sql(board::kRS232Db,
                   "select RecordSiteID, MeterRecordType, MeterRequestId, MeterID, MeterModel, "
                   "SlaveID, RegisterStatus, StartRegister, FunctionCode, NoOfRegisters, "
                   "RegisterData from RS232_table"),
               "SITE0001|0|1|1|RTU-232|1|255|0|3|2|0-A-1-FF");
     EXPECT_TRUE(WaitUntil([&] {
-        return Sql("SNMPCorvaneDb.db", "select TxStatus from SNMP_table where RecordNumber=1") ==
-               "255";
-    })) << Sql("SNMPCorvaneDb.db", "select * from SNMP_table");
-    EXPECT_EQ(Sql("SNMPCorvaneDb.db",
+        return Sql(board::kSNMPDb, "select TxStatus from SNMP_table where RecordNumber=1") == "255";
+    })) << Sql(board::kSNMPDb, "select * from SNMP_table");
+    EXPECT_EQ(Sql(board::kSNMPDb,
                   "select RecordDeviceID, DeviceRecordType, DeviceRequestId, InterfaceId, "
                   "SNMPDeviceID, DeviceName, DeviceType, DeviceIPAddress, DevicePort, "
                   "DeviceStatus, DeviceData from SNMP_table"),

@@ -13,17 +13,16 @@
 
 namespace dunmere {
 
-using namespace gwtest;
-
-inline constexpr const char* kParameters =
-    "/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg";
-inline constexpr const char* kGeneric = "/root/DunmereComponent/etc/Config/SNMPGeneric.cfg";
-inline constexpr const char* kLog = "/tmp/Log/Dunmere/SNMPLog.txt";
-inline constexpr const char* kRequest = "IOCard1/K736/E/AppDataMultiReqSNMP";
-inline constexpr const char* kDataRequest = "IOCard1/K736/IREQ/SNMPDataRequest";
-inline constexpr const char* kAlarmRequest = "IOCard1/K736/E/AppDataMultiReqAlarmSNMP";
-inline constexpr const char* kRecords = "IOCard1/K736/E/SNMPData";
-inline constexpr const char* kAlarmRecords = "IOCard1/K736/E/SNMPAlarmData";
+// The poller's names for the board's paths and topics.
+inline constexpr const char* kParameters = gwtest::board::kDunmereParametersCfg;
+inline constexpr const char* kGeneric = gwtest::board::kDunmereGenericCfg;
+inline constexpr const char* kLog = gwtest::board::kDunmereLog;
+inline constexpr const char* kRequest = gwtest::topic::kAppDataMultiReqSNMP;
+inline constexpr const char* kDataRequest = gwtest::topic::kIreqSNMPDataRequest;
+inline constexpr const char* kAlarmRequest = gwtest::topic::kAppDataMultiReqAlarmSNMP;
+inline constexpr const char* kRecords = gwtest::topic::kSNMPData;
+inline constexpr const char* kDataRecords = gwtest::topic::kIreqSNMPData;
+inline constexpr const char* kAlarmRecords = gwtest::topic::kSNMPAlarmData;
 inline constexpr const char* kCommunity = "n0tPublic7";
 inline constexpr int kAgentPort = 16161;
 
@@ -38,9 +37,9 @@ class DunmereRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Dunmere"));
-        ASSERT_TRUE(RequireProgram("snmpd"));
-        ASSERT_TRUE(RequireProgram("snmpget"));
+        ASSERT_TRUE(gwtest::RequireProgram("Dunmere"));
+        ASSERT_TRUE(gwtest::RequireProgram("snmpd"));
+        ASSERT_TRUE(gwtest::RequireProgram("snmpget"));
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(agent.Start(kAgentPort, kCommunity,
                                 {{".1.3.6.1.4.1.99999.1.0", "integer", "42"},
@@ -49,7 +48,7 @@ class DunmereRig : public ::testing::Test {
                                  {".1.3.6.1.4.1.99999.4.0", "integer", "-5"},
                                  {".1.3.6.1.4.1.99999.5.0", "timeticks", "100"}}));
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 2));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 2));
         Set(kGeneric, "ReadCommunity", std::string("\"") + kCommunity + "\"");
         Set(kParameters, "SNMP1NoofParameters", "4");
         Set(kParameters, "SNMP1Parameter_4", "\".1.3.6.1.4.1.99999.4\"");
@@ -65,13 +64,13 @@ class DunmereRig : public ::testing::Test {
         ASSERT_EQ(root.SetConfigValue(file, key, value, true), 1) << key;
     }
 
-    // Starts Dunmere and waits until its three subscriptions are acknowledged
-    // (its debug callbacks print each).
-    void Start(Process& p) {
-        Process::Options options;
+    // Starts Dunmere with the agent's client settings and waits until it is
+    // subscribed.
+    void Start(gwtest::Process& p) {
+        gwtest::Process::Options options;
         options.env = agent.ClientEnvironment();
         ASSERT_TRUE(p.Start("Dunmere", {}, options));
-        ASSERT_TRUE(p.WaitForOutputLine("Subscribed (mid:", kMustCome, 3));
+        ASSERT_TRUE(gwtest::WaitReady(p));
     }
 
     std::string Next(const std::string& topic) {
@@ -79,11 +78,11 @@ class DunmereRig : public ::testing::Test {
         return m ? m->payload : std::string("<none>");
     }
 
-    TempRoot root;
-    Broker broker;
-    SnmpAgent agent;
-    MqttCapture cap;
-    Process dunmere;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::SnmpAgent agent;
+    gwtest::MqttCapture cap;
+    gwtest::Process dunmere;
 };
 
 }  // namespace dunmere

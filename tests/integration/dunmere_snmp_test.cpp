@@ -7,6 +7,8 @@
 namespace dunmere {
 namespace {
 
+using namespace gwtest;
+
 constexpr const char* kValues =
     "\".1.3.6.1.4.1.99999.1:42-.1.3.6.1.4.1.99999.2:230-.1.3.6.1.4.1.99999.3:\"hello  world\"-"
     ".1.3.6.1.4.1.99999.4:-5\"";
@@ -79,7 +81,7 @@ TEST_F(DunmereRig, RequestsNamingNothingConfiguredAreIgnoredWithALogLine) {
     ASSERT_TRUE(cap.Sync());
     EXPECT_EQ(cap.Count(kRecords), 1u);
     EXPECT_EQ(cap.Count(kAlarmRecords), 0u);
-    EXPECT_EQ(cap.Count("IOCard1/K736/IREQ/SNMPData"), 0u);
+    EXPECT_EQ(cap.Count(kDataRecords), 0u);
     const auto log = root.Read(kLog);
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("refused: device 2 is outside 1..1"), std::string::npos) << *log;

@@ -14,14 +14,15 @@ namespace {
 
 using namespace gwtest;
 
-constexpr const char* kConfig = "/root/RS232UtilityComponent/etc/Config/RS232utilityConfig.cfg";
+constexpr const char* kConfig = board::kHarrowbyCfg;
 
 class HarrowbyTool : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(RequireProgram("Harrowby"));
-        ASSERT_TRUE(pty.Start(root.Path("/dev/ttyHSL1"), root.Path("/dev/simHSL1")));
+        ASSERT_TRUE(
+            pty.Start(root.Path(board::kSerialRS232), root.Path(board::kSerialRS232Device)));
     }
 
     TempRoot root;

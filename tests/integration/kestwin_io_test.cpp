@@ -8,10 +8,10 @@
 #include <ctime>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "tests/integration/kestwin_rig.h"
 
+using namespace gwtest;
 using namespace kestwin;
 using namespace std::chrono_literals;
 
@@ -107,18 +107,18 @@ TEST_F(KestwinRig, UnusedInputAndLatchMode) {
 TEST_F(KestwinRig, DebounceFilter) {
     Set(kInputs, "DInput1AlarmActiveFilterTimeInMilliSeconds", "1500");
     Start(kestwin);
+    // A pulse the loop sees at both its levels, far shorter than the filter time.
     ASSERT_TRUE(SetInput(1, '0'));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WholePassAfterNow());
     ASSERT_TRUE(SetInput(1, '1'));
-    // Longer than the filter time: an event of the pulse would be out by now.
-    std::this_thread::sleep_for(2500ms);
-    ASSERT_TRUE(cap.Sync());
-    EXPECT_EQ(cap.Count(kDIOEvent), 0u);
+    ASSERT_TRUE(WholePassAfterNow());
 
     const auto held = std::chrono::steady_clock::now();
     ASSERT_TRUE(SetInput(1, '0'));
     EXPECT_TRUE(Matches(Next(kDIOEvent), WithNul("\"<\",\"GW0001\",\"DI\",\"DI1\",1,T,\">\"")));
     EXPECT_GE(std::chrono::steady_clock::now() - held, 1400ms);
+    // An event of the pulse would have come before the held level's (its
+    // filter time ended first): the held level's is the only one.
     ASSERT_TRUE(cap.Sync());
     EXPECT_EQ(cap.Count(kDIOEvent), 1u);
 }

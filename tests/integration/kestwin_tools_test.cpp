@@ -12,24 +12,24 @@ using namespace gwtest;
 
 namespace {
 
-constexpr const char* kDiConfig =
-    "/root/DIUtilityIndividualTestComponent/etc/Config/DIUtilityconfig.cfg";
-constexpr const char* kDoConfig =
-    "/root/DOUtilityIndividualTestComponent/etc/Config/DOUtilityconfig.cfg";
+constexpr const char* kDiConfig = board::kFessickCfg;
+constexpr const char* kDoConfig = board::kGombrelCfg;
 
 std::string Value(unsigned gpio) {
-    return "/sys/class/gpio/gpio" + std::to_string(gpio) + "/value";
+    return board::GpioDir(gpio) + "value";
 }
 
 class DigitalTools : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio101/direction", "in\n"));
+        ASSERT_TRUE(RequireProgram("Fessick"));
+        ASSERT_TRUE(RequireProgram("Gombrel"));
+        ASSERT_TRUE(root.Write(board::GpioDir(101) + "direction", "in\n"));
         ASSERT_TRUE(root.Write(Value(101), "1\n"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio112/direction", "out\n"));
+        ASSERT_TRUE(root.Write(board::GpioDir(112) + "direction", "out\n"));
         ASSERT_TRUE(root.Write(Value(112), "0\n"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/gpio113/direction", "in\n"));
+        ASSERT_TRUE(root.Write(board::GpioDir(113) + "direction", "in\n"));
         ASSERT_TRUE(root.Write(Value(113), "0\n"));
     }
 
@@ -86,11 +86,11 @@ TEST_F(DigitalTools, FessickRefusals) {
     }
     // The chosen input's own key missing: refused before any sysfs access.
     ASSERT_EQ(root.SetConfigValue(kDiConfig, "DI4", "\"none\""), 1);
-    ASSERT_TRUE(root.Write("/sys/class/gpio/export", ""));
+    ASSERT_TRUE(root.Write(board::kGpioExport, ""));
     Process p;
     EXPECT_EQ(Run(p, "Fessick", {"4"}), 1);
     EXPECT_TRUE(p.WaitForOutputLine("DI4 not found in configuration"));
-    EXPECT_EQ(root.Read("/sys/class/gpio/export").value_or("<missing>"), "");
+    EXPECT_EQ(root.Read(board::kGpioExport).value_or("<missing>"), "");
 }
 
 TEST_F(DigitalTools, GombrelWritesTheConfiguredOutput) {

@@ -12,17 +12,17 @@
 
 namespace lorrick {
 
-using namespace gwtest;
-
-inline constexpr const char* kDevices = "/root/LorrickComponent/etc/Config/RS232DeviceConfig.cfg";
-inline constexpr const char* kSerialPort = "/dev/ttyHSL1";
-inline constexpr const char* kDeviceEnd = "/dev/simHSL1";
-inline constexpr const char* kMultiReq = "IOCard1/K736/E/AppDataMultiReqRS232";
-inline constexpr const char* kDataReq = "IOCard1/K736/IREQ/RS232DataRequest";
-inline constexpr const char* kAlarmReq = "IOCard1/K736/E/AppDataMultiReqAlarmRS232";
-inline constexpr const char* kRecords = "IOCard1/K736/E/RS232Data";
-inline constexpr const char* kDataRecords = "IOCard1/K736/IREQ/RS232Data";
-inline constexpr const char* kAlarmRecords = "IOCard1/K736/E/RS232AlarmData";
+// The poller's names for the board's paths and topics.
+inline constexpr const char* kDevices = gwtest::board::kRS232DevicesCfg;
+inline constexpr const char* kLog = gwtest::board::kLorrickLog;
+inline constexpr const char* kSerialPort = gwtest::board::kSerialRS232;
+inline constexpr const char* kDeviceEnd = gwtest::board::kSerialRS232Device;
+inline constexpr const char* kMultiReq = gwtest::topic::kAppDataMultiReqRS232;
+inline constexpr const char* kDataReq = gwtest::topic::kIreqRS232DataRequest;
+inline constexpr const char* kAlarmReq = gwtest::topic::kAppDataMultiReqAlarmRS232;
+inline constexpr const char* kRecords = gwtest::topic::kRS232Data;
+inline constexpr const char* kDataRecords = gwtest::topic::kIreqRS232Data;
+inline constexpr const char* kAlarmRecords = gwtest::topic::kRS232AlarmData;
 
 // The record with its read time (field 17) replaced by "<time>", once that
 // field has been checked to be a time stamp.
@@ -36,11 +36,11 @@ class LorrickRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Lorrick"));
+        ASSERT_TRUE(gwtest::RequireProgram("Lorrick"));
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(pty.Start(root.Path(kSerialPort), root.Path(kDeviceEnd)));
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 2));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 2));
     }
 
     void TearDown() override {
@@ -53,15 +53,10 @@ class LorrickRig : public ::testing::Test {
         ASSERT_EQ(root.SetConfigValue(kDevices, key, value, true), 1) << key;
     }
 
-    // Starts Lorrick and waits until the broker has acknowledged its three
-    // subscriptions (it prints no line of its own for them).
-    void Start(Process& p) {
+    // Starts Lorrick and waits until it is subscribed.
+    void Start(gwtest::Process& p) {
         ASSERT_TRUE(p.Start("Lorrick"));
-        const std::string suback = "Sending SUBACK to Pellmar1/" + std::to_string(p.Pid());
-        ASSERT_TRUE(WaitUntil([&] {
-            return !p.Running() || CountOccurrences(broker.Log(), suback) >= 3;
-        })) << broker.Log();
-        ASSERT_TRUE(p.Running());
+        ASSERT_TRUE(gwtest::WaitReady(p, {nullptr, &broker}));
     }
 
     // The payload of the next message on `topic`, or "<none>".
@@ -70,11 +65,11 @@ class LorrickRig : public ::testing::Test {
         return m ? m->payload : std::string("<none>");
     }
 
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    PtyPair pty;
-    Process lorrick;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::MqttCapture cap;
+    gwtest::PtyPair pty;
+    gwtest::Process lorrick;
 };
 
 }  // namespace lorrick

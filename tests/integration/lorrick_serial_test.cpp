@@ -12,6 +12,8 @@
 namespace lorrick {
 namespace {
 
+using namespace gwtest;
+
 TEST_F(LorrickRig, RequestGivesTheExactRecordOnARawLine) {
     ModbusRtuSim device;
     device.Slave(1).SetHolding(0, {0x000A, 0x01FF});
@@ -119,7 +121,7 @@ TEST_F(LorrickRig, RequestsNamingNothingConfiguredAreRefusedAndDataAndAlarmReque
     EXPECT_EQ(cap.Count(kAlarmRecords), 1u);
     EXPECT_EQ(device.Slave(1).RequestCount(), 2u);
     EXPECT_EQ(CountOccurrences(lorrick.Stdout(), " refused: "), 6);
-    const auto log = root.Read("/tmp/Log/Lorrick/LorrickLogrotateLog.txt");
+    const auto log = root.Read(kLog);
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("refused: device 2 is outside 1..1"), std::string::npos) << *log;
 }

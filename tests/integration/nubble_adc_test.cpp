@@ -16,8 +16,8 @@ class NubbleTool : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(RequireProgram("Nubble"));
-        ASSERT_TRUE(root.Write("/dev/i2c-1", "chip = ADS1115\nain01 = 0.45\nain23 = 1.5\n"));
-        ASSERT_TRUE(root.Write("/sys/class/gpio/export", ""));
+        ASSERT_TRUE(root.Write(board::kI2cDevice, "chip = ADS1115\nain01 = 0.45\nain23 = 1.5\n"));
+        ASSERT_TRUE(root.Write(board::kGpioExport, ""));
     }
     // Runs the tool to its end; its exit status, or -1.
     int Run(Process& p, const std::vector<std::string>& args) {
@@ -31,7 +31,7 @@ class NubbleTool : public ::testing::Test {
 };
 
 TEST_F(NubbleTool, ReadsTheCurrentAndTheVoltageInput) {
-    ASSERT_TRUE(root.Write("/sys/class/gpio/gpio39/direction", "out\n"));
+    ASSERT_TRUE(root.Write(board::GpioDir(39) + "direction", "out\n"));
     Process current;
     EXPECT_EQ(Run(current, {"1", "2"}), 0);
     EXPECT_EQ(current.CountOutput("GPIO 39 is already exported."), 1);
@@ -45,13 +45,13 @@ TEST_F(NubbleTool, ReadsTheCurrentAndTheVoltageInput) {
 }
 
 TEST_F(NubbleTool, ExportsGpio39AndRefusesBadArgumentsAndSettings) {
-    ASSERT_TRUE(root.MakeDirs("/sys/class/gpio/gpio39"));
+    ASSERT_TRUE(root.MakeDirs(board::GpioDir(39)));
     Process fresh;
     EXPECT_EQ(Run(fresh, {"1", "2"}), 0);
     EXPECT_EQ(fresh.CountOutput("GPIO 39 has been successfully exported."), 1);
-    EXPECT_EQ(root.Read("/sys/class/gpio/export").value_or(""), "39");
-    EXPECT_EQ(root.Read("/sys/class/gpio/gpio39/direction").value_or(""), "out\n");
-    EXPECT_EQ(root.Read("/sys/class/gpio/gpio39/value").value_or(""), "1\n");
+    EXPECT_EQ(root.Read(board::kGpioExport).value_or(""), "39");
+    EXPECT_EQ(root.Read(board::GpioDir(39) + "direction").value_or(""), "out\n");
+    EXPECT_EQ(root.Read(board::GpioDir(39) + "value").value_or(""), "1\n");
     EXPECT_EQ(fresh.CountOutput("Current = 4.500000 mA"), 1);
 
     Process input3;
@@ -62,16 +62,14 @@ TEST_F(NubbleTool, ExportsGpio39AndRefusesBadArgumentsAndSettings) {
     EXPECT_EQ(range7.CountOutput("Enter Valid Range(1 or 6)"), 1);
     EXPECT_EQ(range7.CountOutput("SET_ADC_PARAMS"), 0);
 
-    ASSERT_EQ(root.SetConfigValue("/root/ADCUtilityComponent/etc/Config/ADCUtilityConfig.cfg",
-                                  "NoOfSamples", "21"),
-              1);
+    ASSERT_EQ(root.SetConfigValue(board::kNubbleCfg, "NoOfSamples", "21"), 1);
     Process samples;
     EXPECT_EQ(Run(samples, {"1", "2"}), 0);
     EXPECT_EQ(samples.CountOutput("Returning SUCCESS from API: 'SET_ADC_PARAMS'"), 1);
     EXPECT_EQ(samples.CountOutput("The NoOfSamples is invalid = 21"), 1);
     EXPECT_EQ(samples.CountOutput("Analog Input Read Failed"), 1);
 
-    ASSERT_TRUE(root.Write("/dev/i2c-1", "ain01 = 0.45\nfault = read\n"));
+    ASSERT_TRUE(root.Write(board::kI2cDevice, "ain01 = 0.45\nfault = read\n"));
     Process fault;
     EXPECT_EQ(Run(fault, {"1", "2"}), 0);
     EXPECT_EQ(fault.CountOutput("Analog Input Read Failed"), 1) << fault.Stdout();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "tests/integration/ostrel_rig.h"
 
@@ -121,6 +122,57 @@ TEST_F(OstrelBridge, EncryptedKeyWithoutPassPhraseFailsAtOnce) {
     EXPECT_TRUE(WaitUntil(
         [&] { return Log().find("is encrypted and no pass phrase") != std::string::npos; }));
     EXPECT_TRUE(ostrel.Running());
+}
+
+// A site that has not put its certificate files in place is told which file
+// is missing, where it was looked for and why, and the daemon idles.
+TEST_F(OstrelBridge, MissingCertificateIsNamedWithItsCause) {
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "rootCAPath",
+                                  std::string("\"") + kCertDir + "/site-ca.crt\""),
+              1);
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("OstrelApp idle") != std::string::npos; }));
+    const std::string where = root.Path(std::string(kCertDir) + "/site-ca.crt") +
+                              " (below GATEWAY_ROOT " + root.Dir() + "): No such file";
+    EXPECT_NE(Log().find("cannot read rootCAPath " + where), std::string::npos) << Log();
+    EXPECT_NE(ostrel.Stderr().find("cannot read rootCAPath " + where), std::string::npos);
+    EXPECT_EQ(ostrel.CountOutput("res_mosq2_connect"), 0);
+}
+
+// A server certificate that does not verify: the failed connect is logged
+// with the TLS library's reason, not only a number.
+TEST_F(OstrelBridge, TlsRefusalIsLoggedWithItsReason) {
+    // A CA that did not sign the broker's certificate.
+    ASSERT_EQ(root.SetConfigValue(kExternalCfg, "rootCAPath",
+                                  std::string("\"") + kCertDir + "/client.crt\""),
+              1);
+    ASSERT_TRUE(StartExternal());
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string log = Log();
+        const size_t at = log.find("External broker connect failed");
+        return at != std::string::npos &&
+               log.find("certificate verify failed", at) != std::string::npos;
+    })) << Log();
+}
+
+// With none of its own files the forwarder does not start, and says where it
+// looked.
+TEST_F(OstrelBridge, NoConfigurationAtAllMeansNoStart) {
+    std::filesystem::remove_all(root.Path("/root/OstrelAppComponent/etc/Config"));
+    ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+    const auto st = ostrel.WaitForExit();
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(*st, (ExitStatus{true, 1, 0}));
+    EXPECT_TRUE(ostrel.WaitForOutputLine(
+        "OstrelApp: none of its configuration files could be read (looked in " +
+        root.Path("/root/OstrelAppComponent/etc/Config/") + " (below GATEWAY_ROOT " + root.Dir() +
+        ")); not starting"));
+    EXPECT_TRUE(ostrel.WaitForOutputLine("OstrelApp: cannot read " +
+                                         root.Path("/root/OstrelAppComponent/etc/Config/"
+                                                   "externalTopics.cfg") +
+                                         " (below GATEWAY_ROOT " + root.Dir() + ")"));
 }
 
 TEST_F(OstrelBridge, PlainTextNeedsItsOwnOptIn) {

@@ -270,6 +270,15 @@ TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing)
     ASSERT_TRUE(other.has_value());
     EXPECT_TRUE(IsAck(other->payload, "2026-12-17 10:05:03", 24, 0)) << other->payload;
     EXPECT_EQ(server.Count(topic::kExternalDIO), 1u);
+
+    // And with the network up it is published: a repeat is the same number
+    // and the same read time, never the number alone.
+    ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
+    ASSERT_TRUE(collector.Publish(kDIOIn, "<,S1,2026-12-17 10:06:03,24,8,1.0,1-1,0,>", 2));
+    auto renewed = collector.WaitFor(ack_topic);
+    ASSERT_TRUE(renewed.has_value());
+    EXPECT_TRUE(IsAck(renewed->payload, "2026-12-17 10:06:03", 24, 255)) << renewed->payload;
+    EXPECT_EQ(server.Count(topic::kExternalDIO), 2u);
 }
 
 TEST_F(OstrelRecords, ExternalBrokerAwayGivesZeroAndRecordsFlowAgainAfterItsReturn) {

@@ -167,6 +167,20 @@ TEST_F(PellmarAlarm, PassOwnTimerAndRequestsShareTheLine) {
         ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12," + std::to_string(id) + ",1,2,>", 1));
     }
     ASSERT_TRUE(cap.WaitForCount(kType1Topic, 10));
+    // Writes to meter 2 on request, one after the other over a few seconds,
+    // while the main thread's pass and own-timer reads keep using the line.
+    constexpr int kWrites = 20;
+    for (int n = 1; n <= kWrites; ++n) {
+        char write[64];
+        std::snprintf(write, sizeof write, "<,%d,1,2,6,40011,1,%X>", 200 + n, n);
+        ASSERT_TRUE(cap.Publish(kWriteReqTopic, write, 1));
+        ASSERT_TRUE(WaitUntil([&] {
+            return pellmar.CountOutput("Register 10 value: ") +
+                       pellmar.CountOutput("Write register failed") >=
+                   n;
+        }));
+    }
+    EXPECT_EQ(rtu.Slave(2).Holding(10), kWrites);
     ASSERT_TRUE(cap.WaitForCount(kType2Topic, 1));
     WaitForWholePass(pellmar);
     const auto type1 = cap.Messages(kType1Topic);
@@ -187,6 +201,8 @@ TEST_F(PellmarAlarm, PassOwnTimerAndRequestsShareTheLine) {
     EXPECT_GE(cap.Count(kType0Topic), 2u);
     // Not one try failed: no master ever read another one's answer.
     EXPECT_EQ(pellmar.CountOutput("Fail to read energy meter registers"), 0);
+    EXPECT_EQ(pellmar.CountOutput("Write register failed"), 0);
+    EXPECT_EQ(pellmar.CountOutput("Failed to write to energy meter"), 0);
     EXPECT_EQ(pellmar.CountOutput(":-1\n"), 0);
     EXPECT_EQ(rtu.BadFrames(), 0);
 }

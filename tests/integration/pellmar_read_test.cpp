@@ -212,6 +212,11 @@ TEST_F(PellmarRead, UnreadableConfigurationEndsStartUpWith255) {
     EXPECT_TRUE(st->exited);
     EXPECT_EQ(st->code, 255);
     EXPECT_GE(pellmar.CountOutput("Failure in reading GenericFileConfig"), 1);
+    // Which file, and where it was looked for.
+    EXPECT_GE(pellmar.CountOutput("Pellmar1: cannot use " +
+                                  root.Path(std::string(kConfigDir) + "GenericFile.cfg") +
+                                  " (below GATEWAY_ROOT " + root.Dir() + "); not starting"),
+              1);
 }
 
 }  // namespace

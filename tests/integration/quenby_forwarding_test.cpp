@@ -1,7 +1,14 @@
 // The HTTP forwarder end to end on one machine: DbPackets published on the
 // real broker, documents received by a real HTTP server, acknowledgements
 // captured on the broker.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "tests/integration/quenby_rig.h"
 
@@ -104,6 +111,13 @@ TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
     EXPECT_EQ(repeat->payload, first->payload);
     EXPECT_EQ(server.Count(), 1u);
     EXPECT_TRUE(quenby.WaitForOutputLine("same HTTP record publishd by mosquitto broker"));
+    // The same record number with another read time is another row (the
+    // collector's numbers wrap): it is posted.
+    auto renumbered = Forward(kDIO, "<,SITE0001,2024-03-01 10:15:30,21,9,1.0_2.0,1-0-1-1,0,>");
+    ASSERT_TRUE(renumbered.has_value());
+    EXPECT_NE(AckTime(renumbered->payload, "2024-03-01 10:15:30", 21, 255), "")
+        << renumbered->payload;
+    EXPECT_EQ(server.Count(), 2u);
     // A failed row that comes again is posted again.
     server.SetResponse(500, "busy");
     const std::string next = "<,SITE0001,2024-03-01 10:16:00,23,9,1.0_2.0,1-1-1-1,0,>";
@@ -114,7 +128,7 @@ TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
     auto retried = Forward(kDIO, next);
     ASSERT_TRUE(retried.has_value());
     EXPECT_NE(AckTime(retried->payload, "2024-03-01 10:16:00", 23, 255), "");
-    EXPECT_EQ(server.Count(), 3u);
+    EXPECT_EQ(server.Count(), 4u);
 }
 
 TEST_F(QuenbyForwarding, FailedDeliveriesAreAcknowledgedZero) {
@@ -148,6 +162,98 @@ TEST_F(QuenbyForwarding, FailedDeliveriesAreAcknowledgedZero) {
     auto ack = Forward(*c.source, c.packet);
     ASSERT_TRUE(ack.has_value());
     EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
+}
+
+// A server that answers every request with a redirect to `location` and
+// counts the requests it got.
+class RedirectServer {
+  public:
+    RedirectServer(int code, std::string location) : code_(code), location_(std::move(location)) {}
+    ~RedirectServer() {
+        stop_ = true;
+        if (fd_ >= 0)
+            shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    bool Start() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(fd_, 4) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return false;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+        return true;
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/gateway"; }
+    int Count() const { return count_; }
+
+  private:
+    void Serve() {
+        while (!stop_) {
+            const int client = accept(fd_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buf[4096];
+            // Headers, then the body by its Content-Length.
+            size_t need = std::string::npos;
+            while (need == std::string::npos || request.size() < need) {
+                const ssize_t n = recv(client, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                request.append(buf, static_cast<size_t>(n));
+                const size_t end = request.find("\r\n\r\n");
+                if (need == std::string::npos && end != std::string::npos) {
+                    const size_t at = request.find("Content-Length: ");
+                    const size_t body =
+                        at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+                    need = end + 4 + body;
+                }
+            }
+            ++count_;
+            const std::string reply = "HTTP/1.1 " + std::to_string(code_) +
+                                      " Moved\r\nLocation: " + location_ +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    const int code_;
+    const std::string location_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<int> count_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A redirect is not a delivery, and the document (and any credentials) never
+// goes to a location the server names: only the configured URL is posted to.
+TEST_F(QuenbyForwarding, RedirectsAreNotFollowed) {
+    const SourceCase c = SourceCases()[4];  // DIO
+    for (int code : {301, 302, 307, 308}) {
+        SCOPED_TRACE(code);
+        RedirectServer redirect(code, server.Url("/moved"));
+        ASSERT_TRUE(redirect.Start());
+        SetServerUrl(redirect.Url());
+        server.Clear();
+        StartQuenby();
+        auto ack = Forward(*c.source, c.packet);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "") << ack->payload;
+        EXPECT_EQ(redirect.Count(), 1);
+        EXPECT_EQ(server.Count(), 0u) << "the new location was posted to";
+        quenby.Stop();
+    }
 }
 
 TEST_F(QuenbyForwarding, NetworkDownMeansNoPostAndStatusZero) {
@@ -202,6 +308,36 @@ TEST_F(QuenbyForwarding, ConfiguredGetCarriesTheDocumentAsBody) {
     ASSERT_EQ(server.Count(), 1u);
     EXPECT_EQ(server.Requests()[0].method, "GET");
     EXPECT_EQ(server.Requests()[0].body, c.document);
+}
+
+// Start-up without the forwarder's own files: each missing file is named with
+// where it was looked for; with none of them the daemon does not start.
+TEST_F(QuenbyForwarding, MissingConfigurationIsNamedAndNoneAtAllMeansNoStart) {
+    const std::string dir = "/root/QuenbyAppComponent/etc/Config/";
+    const std::string under = " (below GATEWAY_ROOT " + root.Dir() + ")";
+    ASSERT_TRUE(std::filesystem::remove(root.Path(dir + "QuenbyGeneric.cfg")));
+    StartQuenby();
+    EXPECT_TRUE(quenby.WaitForOutputLine("QuenbyApp: cannot read " +
+                                         root.Path(dir + "QuenbyGeneric.cfg") + under +
+                                         "; no log file (LogFileDir, LogFile)"));
+    // It still forwards.
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "");
+    quenby.Stop();
+
+    std::filesystem::remove_all(root.Path(dir));
+    Process bare;
+    ASSERT_TRUE(bare.Start("Quenby"));
+    const auto status = bare.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 1, 0}));
+    EXPECT_TRUE(bare.WaitForOutputLine(
+        "QuenbyApp: none of its configuration files could be read (looked in " + root.Path(dir) +
+        under + "); not starting"));
+    EXPECT_TRUE(bare.WaitForOutputLine("QuenbyApp: cannot read " +
+                                       root.Path(dir + "QuenbyMosquittoClient.cfg") + under));
 }
 
 TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {

@@ -10,6 +10,8 @@
 namespace ravelle {
 namespace {
 
+using namespace gwtest;
+
 class RavelleCommands : public RavelleRig {
   protected:
     void SetUp() override {
@@ -29,29 +31,28 @@ TEST_F(RavelleCommands, EachCommandPublishesItsMessageAndAnswers) {
         int reply_id;
         const char* result;
     } cases[] = {
-        {kEreqCommand, "<,18,READIO-3-1,>", "IOCard1/K736/EREQ/AIORequest", "<,0,1,18,>", 18,
+        {kEreqCommand, "<,18,READIO-3-1,>", topic::kEreqAIORequest, "<,0,1,18,>", 18,
          "READIO=SUCCESS"},
-        {kEreqCommand, "<,300,READIO-1-2,>", "IOCard1/K736/EREQ/DIORequest", "<,0,2,300,>", 44,
+        {kEreqCommand, "<,300,READIO-1-2,>", topic::kEreqDIORequest, "<,0,2,300,>", 44,
          "READIO=SUCCESS"},
-        {kIreqCommand, "<,19,READIO-2-3,>", "IOCard1/K736/IREQ/DIORequest", "<,1,3,19,>", 19,
+        {kIreqCommand, "<,19,READIO-2-3,>", topic::kIreqDIORequest, "<,1,3,19,>", 19,
          "READIO=SUCCESS"},
-        {kIreqCommand, "<,17,READIO-6-1,>", "IOCard1/K736/IREQ/AIORequest", "<,3,1,17,>", 17,
+        {kIreqCommand, "<,17,READIO-6-1,>", topic::kIreqAIORequest, "<,3,1,17,>", 17,
          "READIO=SUCCESS"},
-        {kEreqCommand, "<,20,READRS485Data-1-5,>", "IOCard1/K736/EREQ/EnergyMeterDataRequest",
-         "<,12,20,1,5,>", 20, "READRS485Data=SUCCESS"},
-        {kIreqCommand, "<,21,READRS485Data-2,>", "IOCard1/K736/IREQ/EnergyMeterDataRequest",
-         "<,12,21,2,0,>", 21, "READRS485Data=INVALID_COMMAND"},
-        {kEreqCommand, "<,9,WriteRS485Data-1-5-16-100-2-#10#20,>",
-         "IOCard1/K736/EREQ/EnergyMeterDataRequest", "<,9,1,5,16,100,2,10,20>", 9,
-         "WRITERS485Data=SUCCESS"},
-        {kEreqCommand, "<,22,SETAO-1-12.5,>", "IOCard1/K736/EREQ/AIOControlData",
-         Nul("<,4,1,12.50,0,>"), 22, "SETAO=SUCCESS"},
+        {kEreqCommand, "<,20,READRS485Data-1-5,>", kEreqMeterRequest, "<,12,20,1,5,>", 20,
+         "READRS485Data=SUCCESS"},
+        {kIreqCommand, "<,21,READRS485Data-2,>", kIreqMeterRequest, "<,12,21,2,0,>", 21,
+         "READRS485Data=INVALID_COMMAND"},
+        {kEreqCommand, "<,9,WriteRS485Data-1-5-16-100-2-#10#20,>", kEreqMeterRequest,
+         "<,9,1,5,16,100,2,10,20>", 9, "WRITERS485Data=SUCCESS"},
+        {kEreqCommand, "<,22,SETAO-1-12.5,>", topic::kEreqAIOControlData, Nul("<,4,1,12.50,0,>"),
+         22, "SETAO=SUCCESS"},
         {kIreqCommand, "<,23,SETAO-1-2,>", nullptr, "", 23, "SETAO=FAIL"},
-        {kIreqCommand, "<,24,READALL,>", "IOCard1/K736/EREQ/ALLRequest", "\"<\",\t,24,\">\"", 24,
+        {kIreqCommand, "<,24,READALL,>", topic::kEreqALLRequest, "\"<\",\t,24,\">\"", 24,
          "READALL=SUCCESS"},
-        {kEreqCommand, "<,25,DO-2-1,>", "IOCard1/K736/EREQ/DIORequest", Nul("<,2,2,1,0,>"), 25,
+        {kEreqCommand, "<,25,DO-2-1,>", topic::kEreqDIORequest, Nul("<,2,2,1,0,>"), 25,
          "DO=SUCCESS"},
-        {kIreqCommand, "<,26,DO-4-0,>", "IOCard1/K736/IREQ/DIORequest", Nul("<,2,4,0,0,>"), 26,
+        {kIreqCommand, "<,26,DO-4-0,>", topic::kIreqDIORequest, Nul("<,2,4,0,0,>"), 26,
          "DO=SUCCESS"},
         {kEreqCommand, "<,27,MYDOCMD,>", nullptr, "", 27, "DO=FAIL"},
         {kEreqCommand, "<,28,DO-257-1,>", nullptr, "", 28, "DO=FAIL"},

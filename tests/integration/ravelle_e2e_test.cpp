@@ -90,7 +90,7 @@ class CommandFromTheServer : public ostrel_rig::OstrelRig {
 
 TEST_F(CommandFromTheServer, RelayedCommandIsAnsweredBackToTheServer) {
     ASSERT_TRUE(server.Publish(gwtest::topic::kExternalCommand, "<,33,READIO-1-4,>", 1));
-    const auto request = collector.WaitFor("IOCard1/K736/EREQ/DIORequest");
+    const auto request = collector.WaitFor(gwtest::topic::kEreqDIORequest);
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->payload, "<,0,4,33,>");
     const auto response = server.WaitFor(gwtest::topic::kExternalCommandResponse);

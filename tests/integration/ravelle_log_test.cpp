@@ -6,6 +6,8 @@
 namespace ravelle {
 namespace {
 
+using namespace gwtest;
+
 class RavelleLog : public RavelleRig {
   protected:
     void SetUp() override {
@@ -16,7 +18,7 @@ class RavelleLog : public RavelleRig {
         Set(kDbCtrlCfg, "DatabaseAccessWaitInterval", "1");
         Set(kTopicsCfg, "NoOfSubscribeTopics", "3");
         Set(kTopicsCfg, "SubscribeTopic3", std::string("\"") + kOtherTopic + "\"");
-        StartRavelle(ravelle, broker, 3);
+        StartRavelle(ravelle, broker);
     }
     // A READIO command, answered; its row follows the answer.
     void Read(int id) {
@@ -42,7 +44,7 @@ TEST_F(RavelleLog, RingWrapsContinuesAfterRestartAndComesBackAfterADrop) {
     // After a restart the newest row (number 2) says where the ring goes on.
     ravelle.Stop();
     Process restarted;
-    StartRavelle(restarted, broker, 3);
+    StartRavelle(restarted, broker);
     EXPECT_TRUE(restarted.WaitForOutputLine("Before Handler RavelleDBData.ui16_RecordNumber : 2"));
     Read(6);
     ASSERT_TRUE(RowsAre("1|<,4,READIO-1-1,>|0\n2|<,5,READIO-1-1,>|0\n3|<,6,READIO-1-1,>|0"))

@@ -7,6 +7,8 @@
 namespace ravelle {
 namespace {
 
+using namespace gwtest;
+
 class RavelleRelay : public RavelleRig {
   protected:
     void SetUp() override {

@@ -18,47 +18,40 @@
 
 namespace ravelle {
 
-using namespace gwtest;
+// The command processor's names for the board's paths and the topics of
+// its shipped RavelleTopics.cfg.
+inline constexpr const char* kGenericCfg = gwtest::board::kRavelleGenericCfg;
+inline constexpr const char* kTopicsCfg = gwtest::board::kRavelleTopicsCfg;
+inline constexpr const char* kDbCtrlCfg = gwtest::board::kRavelleDbCtrlCfg;
+inline constexpr const char* kDb = gwtest::board::kRavelleDb;
+inline constexpr const char* kLog = gwtest::board::kRavelleLog;
+inline constexpr const char* kBoardActions = gwtest::board::kBoardActions;
+inline constexpr const char* kReboot = gwtest::board::kReboot;
+inline constexpr const char* kPowerRecycle = gwtest::board::kPowerRecycle;
+inline constexpr const char* kSimSwitch = gwtest::board::kSimSwitch;
 
-inline constexpr const char* kGenericCfg =
-    "/root/RavelleAppComponent/etc/Config/RavelleGeneric.cfg";
-inline constexpr const char* kTopicsCfg = "/root/RavelleAppComponent/etc/Config/RavelleTopics.cfg";
-inline constexpr const char* kDbCtrlCfg =
-    "/root/RavelleAppComponent/etc/Config/RavelleDatabaseCtrl.cfg";
-inline constexpr const char* kDb = "/velm/disk/AppData/K718/Ravelle/Db/Ravelle.db";
-inline constexpr const char* kLog = "/tmp/Log/RavelleApp/RavelleLog.txt";
-// Where the stand-ins of the board's scripts and reboot record their runs.
-inline constexpr const char* kBoardActions = "/tmp/BoardActions.txt";
-inline constexpr const char* kReboot = "/sbin/reboot";
-inline constexpr const char* kPowerRecycle = "/root/Pimbro/script/Mossbeck.sh";
-inline constexpr const char* kSimSwitch = "/root/Cabrisk/script/Tolvane.sh";
-
-// Topics of the shipped RavelleTopics.cfg.
-inline constexpr const char* kEreqCommand = "IOCard1/K736/EREQ/Command";
-inline constexpr const char* kIreqCommand = "IOCard1/K736/IREQ/Command";
-inline constexpr const char* kEreqResponse = "IOCard1/K736/EREQ/CommandResponse";
-inline constexpr const char* kIreqResponse = "IOCard1/K736/IREQ/CommandResponse";
-inline constexpr const char* kEreqControl = "IOCard1/K736/EREQ/DIOControlData";
-inline constexpr const char* kIreqControl = "IOCard1/K736/IREQ/DIOControlData";
-inline constexpr int kSubscribeTopics = 2;
+inline constexpr const char* kEreqCommand = gwtest::topic::kCommand;
+inline constexpr const char* kIreqCommand = gwtest::topic::kIreqCommand;
+inline constexpr const char* kEreqResponse = gwtest::topic::kCommandResponse;
+inline constexpr const char* kIreqResponse = gwtest::topic::kIreqCommandResponse;
+inline constexpr const char* kEreqControl = gwtest::topic::kEreqDIOControlData;
+inline constexpr const char* kIreqControl = gwtest::topic::kIreqDIOControlData;
+// The meter poller takes reads and writes on its request topics.
+inline constexpr const char* kEreqMeterRequest = gwtest::topic::kWriteRequest;
+inline constexpr const char* kIreqMeterRequest = gwtest::topic::kReadRequest;
 // A subscribed topic that is not a command topic (the log test adds it).
 inline constexpr const char* kOtherTopic = "IOCard1/K736/C/Other";
 
 // Refuses (a fatal failure) unless GATEWAY_ROOT names a directory, then
-// starts Ravelle and waits until the broker has acknowledged its
-// subscriptions and its relay engine runs.
-inline void StartRavelle(Process& p, const Broker& broker, int topics = kSubscribeTopics) {
+// starts Ravelle and waits until it is subscribed on `broker` and its relay
+// engine runs.
+inline void StartRavelle(gwtest::Process& p, const gwtest::Broker& broker) {
     const char* root = std::getenv("GATEWAY_ROOT");
     ASSERT_TRUE(root != nullptr && root[0] != '\0' && std::string(root) != "/")
         << "Ravelle starts the board's reboot and SIM switch: never without GATEWAY_ROOT";
-    ASSERT_TRUE(RequireProgram("Ravelle"));
-    const int before = CountOccurrences(broker.Log(), "Sending SUBACK to Ravelle/");
+    ASSERT_TRUE(gwtest::RequireProgram("Ravelle"));
     ASSERT_TRUE(p.Start("Ravelle"));
-    ASSERT_TRUE(WaitUntil([&] {
-        return !p.Running() ||
-               CountOccurrences(broker.Log(), "Sending SUBACK to Ravelle/") >= before + topics;
-    })) << broker.Log();
-    ASSERT_TRUE(p.WaitForOutputLine("Before Handler RavelleDBData.ui16_RecordNumber"));
+    ASSERT_TRUE(gwtest::WaitReady(p, {nullptr, &broker}));
 }
 
 // A response's bytes: "<,id,result,YYYY-MM-DD hh:mm:ss,>" and its NUL.
@@ -78,13 +71,14 @@ class RavelleRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.MakeDirs(gwtest::board::kDiskDir));
         ASSERT_TRUE(root.Write(
-            kReboot, "#!/bin/sh\necho \"$0 $*\" >> \"$GATEWAY_ROOT/tmp/BoardActions.txt\"\n",
+            kReboot,
+            std::string("#!/bin/sh\necho \"$0 $*\" >> \"$GATEWAY_ROOT") + kBoardActions + "\"\n",
             0755));
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe(topic::kAllLocal, 1));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 1));
     }
 
     void TearDown() override {
@@ -108,24 +102,24 @@ class RavelleRig : public ::testing::Test {
     }
 
     // What Ravelle published besides the responses (and the test's own commands).
-    std::vector<MqttMessage> Published() const {
-        std::vector<MqttMessage> out;
-        for (const MqttMessage& m : cap.Messages(topic::kAllLocal)) {
+    std::vector<gwtest::MqttMessage> Published() const {
+        std::vector<gwtest::MqttMessage> out;
+        for (const gwtest::MqttMessage& m : cap.Messages(gwtest::topic::kAllLocal)) {
             if (m.topic != kEreqCommand && m.topic != kIreqCommand && m.topic != kOtherTopic)
                 out.push_back(m);
         }
         return out;
     }
 
-    std::string Sql(const std::string& sql) { return SqliteRows(root.Path(kDb), sql); }
+    std::string Sql(const std::string& sql) { return gwtest::SqliteRows(root.Path(kDb), sql); }
     std::string Rows() {
         return Sql("select RecordNumber, Record, Status from Ravelle_table order by RecordNumber");
     }
 
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    Process ravelle;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::MqttCapture cap;
+    gwtest::Process ravelle;
 };
 
 // Arrival times of the messages on `filter`, polled until `count` have come.
@@ -133,12 +127,13 @@ struct TimedMessage {
     std::string payload;
     double at = 0;  // seconds since the collection began
 };
-inline std::vector<TimedMessage> CollectTimed(MqttCapture& cap, const std::string& filter,
-                                              size_t count, milliseconds bound = kMustCome) {
+inline std::vector<TimedMessage> CollectTimed(gwtest::MqttCapture& cap, const std::string& filter,
+                                              size_t count,
+                                              gwtest::milliseconds bound = gwtest::kMustCome) {
     std::vector<TimedMessage> out;
     const auto start = std::chrono::steady_clock::now();
     const size_t before = cap.Count(filter);
-    WaitUntil(
+    gwtest::WaitUntil(
         [&] {
             const auto messages = cap.Messages(filter);
             const double now =
@@ -147,7 +142,7 @@ inline std::vector<TimedMessage> CollectTimed(MqttCapture& cap, const std::strin
                 out.push_back({messages[i].payload, now});
             return out.size() >= count;
         },
-        bound, milliseconds(10));
+        bound, gwtest::milliseconds(10));
     return out;
 }
 

@@ -14,11 +14,10 @@
 
 namespace swandel {
 
-using namespace gwtest;
-
-inline constexpr const char* kGeneral = "/root/AlarmComponent/etc/Config/GeneralConfig.cfg";
-inline constexpr const char* kChangeTopic = "IOCard1/K736/E/RegisterChange";
-inline constexpr const char* kLog = "/tmp/Log/SwandelApp/SwandelLogrotateLog.txt";
+// The trigger's names for the board's paths and topics.
+inline constexpr const char* kGeneral = gwtest::board::kSwandelGeneralCfg;
+inline constexpr const char* kLog = gwtest::board::kSwandelLog;
+inline constexpr const char* kChangeTopic = gwtest::topic::kRegisterChange;
 
 // Line 1 with RTU slaves 1 and 2 (meter ids 1 and 2), one block of two
 // holding registers each for the meter poller, and the trigger's block
@@ -39,15 +38,16 @@ class SwandelRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Swandel"));
+        ASSERT_TRUE(gwtest::RequireProgram("Swandel"));
         ASSERT_TRUE(broker.Start());
-        ASSERT_TRUE(pty.Start(root.Path(board::kSerialLine1), root.Path("/dev/simHSL0")));
+        ASSERT_TRUE(pty.Start(root.Path(gwtest::board::kSerialLine1),
+                              root.Path(gwtest::board::kSerialLine1Device)));
         rtu.Slave(1);
         rtu.Slave(2);
         ASSERT_TRUE(rtu.Start(pty.B()));
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 2));
-        ASSERT_TRUE(root.Write(board::kLine1DevicesCfg, LineFile(1)));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 2));
+        ASSERT_TRUE(root.Write(gwtest::board::kLine1DevicesCfg, LineFile(1)));
         Set(kGeneral, "PollPeriodInSeconds", "1");
         Set(kGeneral, "SleepRetries", "0");
     }
@@ -63,23 +63,23 @@ class SwandelRig : public ::testing::Test {
     }
 
     // Starts Swandel and waits for its first poll (it subscribes nothing).
-    void Start(Process& p) {
+    void Start(gwtest::Process& p) {
         ASSERT_TRUE(p.Start("Swandel"));
-        ASSERT_TRUE(p.WaitForOutputLine("Periodically calling time = "));
+        ASSERT_TRUE(gwtest::WaitReady(p));
     }
 
     // Waits until slave 1 has been asked `more` more times than now.
     bool WaitPolls(size_t more) {
         const size_t target = rtu.Slave(1).RequestCount() + more;
-        return WaitUntil([&] { return rtu.Slave(1).RequestCount() >= target; });
+        return gwtest::WaitUntil([&] { return rtu.Slave(1).RequestCount() >= target; });
     }
 
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    PtyPair pty;
-    ModbusRtuSim rtu;
-    Process swandel;
+    gwtest::TempRoot root;
+    gwtest::Broker broker;
+    gwtest::MqttCapture cap;
+    gwtest::PtyPair pty;
+    gwtest::ModbusRtuSim rtu;
+    gwtest::Process swandel;
 };
 
 }  // namespace swandel

@@ -7,6 +7,8 @@
 namespace swandel {
 namespace {
 
+using namespace gwtest;
+
 TEST_F(SwandelRig, ChangeOfTheLowFourBitsGivesTheExactChangeRecord) {
     rtu.Slave(1).SetHolding(0, {0x7777, 0x0013});
     Start(swandel);

@@ -8,6 +8,7 @@
 
 #include "tests/integration/tamsel_rig.h"
 
+using namespace gwtest;
 using namespace tamsel;
 
 namespace {
@@ -174,7 +175,7 @@ TEST_F(TamselRig, SecondInstanceAndSigterm) {
     const auto ended = tamsel.WaitForExit();
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->Describe(), "exit 0");
-    const std::string log = root.Read("/tmp/Log/Tamsel/TamselLog.txt").value_or("");
+    const std::string log = root.Read(kLog).value_or("");
     EXPECT_NE(log.find("TamselApp Started As Client"), std::string::npos) << log;
     EXPECT_NE(log.find("Tamsel: SIGTERM"), std::string::npos) << log;
 }

@@ -8,32 +8,32 @@
 #include <regex>
 #include <string>
 
+#include "tests/integration/io_service_rig.h"
 #include "tests/support/gwtest.h"
 
 namespace tamsel {
 
-using namespace gwtest;
+// The service's names for the board's paths and the topics of its shipped
+// TamselAppTopics.cfg.
+inline constexpr const char* kWeb = gwtest::board::kTamselWebCfg;
+inline constexpr const char* kApp = gwtest::board::kTamselAppCfg;
+inline constexpr const char* kGeneric = gwtest::board::kTamselGenericCfg;
+inline constexpr const char* kDevice = gwtest::board::kI2cDevice;
+inline constexpr const char* kLog = gwtest::board::kTamselLog;
 
-inline constexpr const char* kWeb = "/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg";
-inline constexpr const char* kApp = "/root/TamselAppComponent/etc/Config/TamselAppConfig.cfg";
-inline constexpr const char* kGeneric = "/root/TamselAppComponent/etc/Config/TamselAppGeneric.cfg";
-inline constexpr const char* kDevice = "/dev/i2c-1";
-
-// Topics of the shipped TamselAppTopics.cfg.
-inline constexpr const char* kAppDataReq = "IOCard1/K736/C/AppDataReq";
-inline constexpr const char* kEreqControl = "IOCard1/K736/EREQ/AIOControlData";
-inline constexpr const char* kIreqControl = "IOCard1/K736/IREQ/AIOControlData";
-inline constexpr const char* kEreqRequest = "IOCard1/K736/EREQ/AIORequest";
-inline constexpr const char* kIreqRequest = "IOCard1/K736/IREQ/AIORequest";
-inline constexpr const char* kAIOData = "IOCard1/K736/A/AIOData";
-inline constexpr const char* kEreqData = "IOCard1/K736/EREQ/AIOData";
-inline constexpr const char* kIreqData = "IOCard1/K736/IREQ/AIOData";
-inline constexpr const char* kAIOAlarm = "IOCard1/K736/A/AIOAlarm";
-inline constexpr const char* kAIOEvent = "IOCard1/K736/A/AIOEvent";
-inline constexpr const char* kHealth = "IOCard1/K736/C/HealthEvent";
-inline constexpr const char* kEreqReply = "IOCard1/K736/EREQ/AIORequestReply";
-inline constexpr const char* kIreqReply = "IOCard1/K736/IREQ/AIORequestReply";
-inline constexpr int kSubscribeTopics = 5;
+inline constexpr const char* kAppDataReq = gwtest::topic::kAppDataReq;
+inline constexpr const char* kEreqControl = gwtest::topic::kEreqAIOControlData;
+inline constexpr const char* kIreqControl = gwtest::topic::kIreqAIOControlData;
+inline constexpr const char* kEreqRequest = gwtest::topic::kEreqAIORequest;
+inline constexpr const char* kIreqRequest = gwtest::topic::kIreqAIORequest;
+inline constexpr const char* kAIOData = gwtest::topic::kAIOData;
+inline constexpr const char* kEreqData = gwtest::topic::kEreqAIOData;
+inline constexpr const char* kIreqData = gwtest::topic::kIreqAIOData;
+inline constexpr const char* kAIOAlarm = gwtest::topic::kAIOAlarm;
+inline constexpr const char* kAIOEvent = gwtest::topic::kAIOEvent;
+inline constexpr const char* kHealth = gwtest::topic::kHealthEvent;
+inline constexpr const char* kEreqReply = gwtest::topic::kEreqAIORequestReply;
+inline constexpr const char* kIreqReply = gwtest::topic::kIreqAIORequestReply;
 
 // Matches `payload` against `pattern` with each time stamp written as @.
 inline bool Matches(const std::string& payload, const std::string& pattern) {
@@ -57,11 +57,13 @@ inline std::string Scenario(const std::string& ain01, const std::string& ain23,
     return "chip = ADS1015\nain01 = " + ain01 + "\nain23 = " + ain23 + "\nfault = " + fault + "\n";
 }
 
-class TamselRig : public ::testing::Test {
+class TamselRig : public iosvctest::IoServiceRig {
   protected:
+    TamselRig() : IoServiceRig("Tamsel") {}
+
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Tamsel"));
+        ASSERT_TRUE(gwtest::RequireProgram("Tamsel"));
         // Input 1: 4.5 mA through 100 ohms; input 2: 1.5 V.
         ASSERT_TRUE(SetInputs("0.45", "1.5"));
         Set(kGeneric, "IOReadProcessInterval", "50");
@@ -70,38 +72,12 @@ class TamselRig : public ::testing::Test {
         }
         ASSERT_TRUE(broker.Start());
         ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe("IOCard1/#", 1));
+        ASSERT_TRUE(cap.Subscribe(gwtest::topic::kAllLocal, 1));
     }
 
     bool SetInputs(const std::string& ain01, const std::string& ain23,
                    const std::string& fault = "none") {
         return root.Write(kDevice, Scenario(ain01, ain23, fault));
-    }
-    void Set(const char* file, const std::string& key, const std::string& value) {
-        ASSERT_EQ(root.SetConfigValue(file, key, value, true), 1) << key;
-    }
-
-    // Starts Tamsel and waits until the broker has acknowledged all its
-    // subscriptions and the sampling loop runs.
-    void Start(Process& p) {
-        const int before = CountOccurrences(broker.Log(), "Sending SUBACK to Tamsel");
-        ASSERT_TRUE(p.Start("Tamsel"));
-        ASSERT_TRUE(WaitUntil([&] {
-            return !p.Running() || CountOccurrences(broker.Log(), "Sending SUBACK to Tamsel") >=
-                                       before + kSubscribeTopics;
-        })) << broker.Log();
-        ASSERT_TRUE(p.Running());
-        ASSERT_TRUE(p.WaitForOutputLine("Sucesss: Mosquitto_Initialization"));
-        ASSERT_TRUE(p.WaitForOutputLine("Current System TimeStamp = "));
-    }
-
-    bool Publish(const std::string& topic, const std::string& payload) {
-        return cap.Publish(topic, payload, 1);
-    }
-    // The payload of the next message on `topic`, or "<none>".
-    std::string Next(const std::string& topic) {
-        auto m = cap.WaitFor(topic);
-        return m ? m->payload : std::string("<none>");
     }
     // Asks for a record with request id `id` and returns it.
     std::string Record(int id) {
@@ -109,7 +85,7 @@ class TamselRig : public ::testing::Test {
             return "<not sent>";
         }
         const std::string tag = ",0," + std::to_string(id) + ",";
-        auto m = cap.WaitForMatch(kAIOData, [&](const MqttMessage& msg) {
+        auto m = cap.WaitForMatch(kAIOData, [&](const gwtest::MqttMessage& msg) {
             return msg.payload.find(tag) != std::string::npos;
         });
         return m ? m->payload : std::string("<none>");
@@ -118,17 +94,14 @@ class TamselRig : public ::testing::Test {
     // have reached the daemon); the record, or "<none>".
     std::string RecordWith(const std::string& values) {
         std::string last = "<none>";
-        WaitUntil([&] {
+        gwtest::WaitUntil([&] {
             last = Record(++request_id_);
             return last.find("\"" + values + "\"") != std::string::npos;
         });
         return last;
     }
 
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    Process tamsel;
+    gwtest::Process tamsel;
     int request_id_ = 100;
 };
 

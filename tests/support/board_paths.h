@@ -3,6 +3,8 @@
 // tree with TempRoot::Path. Topics are those of the shipped configuration.
 #pragma once
 
+#include <string>
+
 namespace gwtest {
 
 namespace board {
@@ -42,6 +44,16 @@ inline constexpr const char* kCorvaneConfigDir = "/root/CorvaneAppComponent/etc/
 inline constexpr const char* kCorvaneGenericCfg =
     "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
 inline constexpr const char* kCorvaneLog = "/tmp/Log/CorvaneApp/CorvaneLog.txt";
+// The collector's MQTT file, whose request topics the request scheduler reads too.
+inline constexpr const char* kCorvaneMqttCfg =
+    "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg";
+// Its rings of the other sources.
+inline constexpr const char* kDIODb = "/velm/disk/AppData/K718/Corvane/Db/DIOCorvaneDB.db";
+inline constexpr const char* kAIODb = "/velm/disk/AppData/K718/Corvane/Db/AIOCorvaneDB.db";
+inline constexpr const char* kRS232Db = "/velm/disk/AppData/K718/Corvane/Db/RS232CorvaneDb.db";
+inline constexpr const char* kSNMPDb = "/velm/disk/AppData/K718/Corvane/Db/SNMPCorvaneDb.db";
+inline constexpr const char* kTemperatureDb =
+    "/velm/disk/AppData/K718/Corvane/Db/TemperatureCorvaneDB.db";
 
 // The meter poller (Pellmar).
 inline constexpr const char* kPellmarConfigDir = "/root/PellmarComponent/etc/Config/";
@@ -70,6 +82,99 @@ inline constexpr const char* kOstrelExternalTopics =
     "/root/OstrelAppComponent/etc/Config/externalTopics.cfg";
 inline constexpr const char* kOstrelCertDir = "/root/OstrelAppComponent/etc/Certs";
 inline constexpr const char* kOstrelLog = "/tmp/Log/OstrelApp/OstrelLog.txt";
+
+// The digital I/O service (Kestwin). Its GPIO lines are files under
+// kGpioDir: gpio<N>/direction and gpio<N>/value.
+inline constexpr const char* kKestwinConfigDir = "/root/KestwinAppComponent/etc/Config/";
+inline constexpr const char* kKestwinGenericCfg =
+    "/root/KestwinAppComponent/etc/Config/KestwinAppGeneric.cfg";
+inline constexpr const char* kKestwinOutputsCfg =
+    "/root/KestwinAppComponent/etc/Config/WispenAppConfigParameters.cfg";
+inline constexpr const char* kKestwinStatus = "/root/KestwinAppComponent/etc/Config/DIOStatus.txt";
+inline constexpr const char* kGpioDir = "/sys/class/gpio/";
+inline constexpr const char* kGpioExport = "/sys/class/gpio/export";
+inline constexpr const char* kGpioUnexport = "/sys/class/gpio/unexport";
+inline std::string GpioDir(unsigned gpio) {
+    return std::string(kGpioDir) + "gpio" + std::to_string(gpio) + "/";
+}
+
+// The analog input service (Tamsel) and its converter (a scenario file of
+// the simulated chip in the tests).
+inline constexpr const char* kTamselConfigDir = "/root/TamselAppComponent/etc/Config/";
+inline constexpr const char* kTamselAppCfg =
+    "/root/TamselAppComponent/etc/Config/TamselAppConfig.cfg";
+inline constexpr const char* kTamselGenericCfg =
+    "/root/TamselAppComponent/etc/Config/TamselAppGeneric.cfg";
+inline constexpr const char* kTamselLog = "/tmp/Log/Tamsel/TamselLog.txt";
+inline constexpr const char* kI2cDevice = "/dev/i2c-1";
+
+// The command processor (Ravelle) and the board programs it runs.
+inline constexpr const char* kRavelleGenericCfg =
+    "/root/RavelleAppComponent/etc/Config/RavelleGeneric.cfg";
+inline constexpr const char* kRavelleTopicsCfg =
+    "/root/RavelleAppComponent/etc/Config/RavelleTopics.cfg";
+inline constexpr const char* kRavelleDbCtrlCfg =
+    "/root/RavelleAppComponent/etc/Config/RavelleDatabaseCtrl.cfg";
+inline constexpr const char* kRavelleDb = "/velm/disk/AppData/K718/Ravelle/Db/Ravelle.db";
+inline constexpr const char* kRavelleLog = "/tmp/Log/RavelleApp/RavelleLog.txt";
+inline constexpr const char* kReboot = "/sbin/reboot";
+inline constexpr const char* kPowerRecycle = "/root/Pimbro/script/Mossbeck.sh";
+inline constexpr const char* kSimSwitch = "/root/Cabrisk/script/Tolvane.sh";
+// Where the tests' stand-ins of the board programs above record their runs.
+inline constexpr const char* kBoardActions = "/tmp/BoardActions.txt";
+
+// The SNMP poller (Dunmere).
+inline constexpr const char* kDunmereParametersCfg =
+    "/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg";
+inline constexpr const char* kDunmereGenericCfg =
+    "/root/DunmereComponent/etc/Config/SNMPGeneric.cfg";
+inline constexpr const char* kDunmereLog = "/tmp/Log/Dunmere/SNMPLog.txt";
+
+// The RS232 poller (Lorrick) and its line (a pty end in the tests; the
+// simulated device holds the other end).
+inline constexpr const char* kRS232DevicesCfg =
+    "/root/LorrickComponent/etc/Config/RS232DeviceConfig.cfg";
+inline constexpr const char* kLorrickLog = "/tmp/Log/Lorrick/LorrickLogrotateLog.txt";
+inline constexpr const char* kSerialRS232 = "/dev/ttyHSL1";
+inline constexpr const char* kSerialRS232Device = "/dev/simHSL1";
+// The simulated devices' end of RS485 line 1.
+inline constexpr const char* kSerialLine1Device = "/dev/simHSL0";
+
+// The alarm trigger (Swandel).
+inline constexpr const char* kSwandelGeneralCfg =
+    "/root/AlarmComponent/etc/Config/GeneralConfig.cfg";
+inline constexpr const char* kSwandelLog = "/tmp/Log/SwandelApp/SwandelLogrotateLog.txt";
+
+// The request scheduler (Vendrik), which reads the collector's files: its
+// log, and the system copy of the fixed-packet file (its RS485 switch).
+inline constexpr const char* kVelmFixedPacketCfg =
+    "/velm/etc/Velm/Config/FixedPacketAppComponent/FixedPacketConfig.cfg";
+inline constexpr const char* kVendrikLog = "/tmp/Log/VendrikApp/VendrikLogs.txt";
+
+// The temperature service (Ovesta) and its 1-wire sensors: one directory
+// per sensor id with a temperature file (plain files in the tests).
+inline constexpr const char* kOvestaLog = "/tmp/Log/OvestaApp/OvestaLog.txt";
+inline constexpr const char* kOneWireDir = "/velm/1wire/";
+// The GPIO line that powers the 1-wire bus (an output the service drives low).
+inline constexpr unsigned kOneWirePowerGpio = 40;
+inline std::string OneWireSensorFile(const std::string& id) {
+    return std::string(kOneWireDir) + id + "/temperature";
+}
+
+// The rule engine (Wendle).
+inline constexpr const char* kWendleGenericCfg =
+    "/root/WendleAppComponent/etc/Config/WendleAppGeneric.cfg";
+inline constexpr const char* kWendleLog = "/tmp/Log/WendleApp/WendleLog.txt";
+
+// The test tools.
+inline constexpr const char* kFessickCfg =
+    "/root/DIUtilityIndividualTestComponent/etc/Config/DIUtilityconfig.cfg";
+inline constexpr const char* kGombrelCfg =
+    "/root/DOUtilityIndividualTestComponent/etc/Config/DOUtilityconfig.cfg";
+inline constexpr const char* kNubbleCfg =
+    "/root/ADCUtilityComponent/etc/Config/ADCUtilityConfig.cfg";
+inline constexpr const char* kHarrowbyCfg =
+    "/root/RS232UtilityComponent/etc/Config/RS232utilityConfig.cfg";
 
 }  // namespace board
 
@@ -124,6 +229,65 @@ inline constexpr const char* kExternalSNMP = "Gateway/K736/SNMP";
 inline constexpr const char* kExternalDIO = "Gateway/K736/DIO";
 inline constexpr const char* kExternalTemperature = "Gateway/K736/Temperature";
 inline constexpr const char* kExternalAIO = "Gateway/K736/AIO";
+
+// The request scheduler's data request of the I/O services ("<,app,id,>").
+inline constexpr const char* kAppDataReq = "IOCard1/K736/C/AppDataReq";
+// The collector's alarm requests, on its notification of an event record.
+inline constexpr const char* kAppDataReqAlarm = "IOCard1/K736/C/AppDataReqAlarm";
+
+// The digital I/O service's requests and answers (EREQ: on behalf of the
+// server, IREQ: of the gateway itself).
+inline constexpr const char* kEreqDIOControlData = "IOCard1/K736/EREQ/DIOControlData";
+inline constexpr const char* kIreqDIOControlData = "IOCard1/K736/IREQ/DIOControlData";
+inline constexpr const char* kEreqDIORequest = "IOCard1/K736/EREQ/DIORequest";
+inline constexpr const char* kIreqDIORequest = "IOCard1/K736/IREQ/DIORequest";
+inline constexpr const char* kEreqDIORequestReply = "IOCard1/K736/EREQ/DIORequestReply";
+inline constexpr const char* kIreqDIORequestReply = "IOCard1/K736/IREQ/DIORequestReply";
+inline constexpr const char* kDIOEvent = "IOCard1/K736/D/DIOEvent";
+inline constexpr const char* kDIEventCompleteRecord = "IOCard1/K736/D/DIEventCompleteRecord";
+
+// The analog input service's requests and answers.
+inline constexpr const char* kEreqAIOControlData = "IOCard1/K736/EREQ/AIOControlData";
+inline constexpr const char* kIreqAIOControlData = "IOCard1/K736/IREQ/AIOControlData";
+inline constexpr const char* kEreqAIORequest = "IOCard1/K736/EREQ/AIORequest";
+inline constexpr const char* kIreqAIORequest = "IOCard1/K736/IREQ/AIORequest";
+inline constexpr const char* kEreqAIOData = "IOCard1/K736/EREQ/AIOData";
+inline constexpr const char* kIreqAIOData = "IOCard1/K736/IREQ/AIOData";
+inline constexpr const char* kEreqAIORequestReply = "IOCard1/K736/EREQ/AIORequestReply";
+inline constexpr const char* kIreqAIORequestReply = "IOCard1/K736/IREQ/AIORequestReply";
+inline constexpr const char* kAIOAlarm = "IOCard1/K736/A/AIOAlarm";
+inline constexpr const char* kAIOEvent = "IOCard1/K736/A/AIOEvent";
+inline constexpr const char* kHealthEvent = "IOCard1/K736/C/HealthEvent";
+
+// The command processor's other command pair and its READALL request.
+inline constexpr const char* kIreqCommand = "IOCard1/K736/IREQ/Command";
+inline constexpr const char* kIreqCommandResponse = "IOCard1/K736/IREQ/CommandResponse";
+inline constexpr const char* kEreqALLRequest = "IOCard1/K736/EREQ/ALLRequest";
+
+// The SNMP poller's requests and records.
+inline constexpr const char* kAppDataMultiReqSNMP = "IOCard1/K736/E/AppDataMultiReqSNMP";
+inline constexpr const char* kIreqSNMPDataRequest = "IOCard1/K736/IREQ/SNMPDataRequest";
+inline constexpr const char* kAppDataMultiReqAlarmSNMP = "IOCard1/K736/E/AppDataMultiReqAlarmSNMP";
+inline constexpr const char* kIreqSNMPData = "IOCard1/K736/IREQ/SNMPData";
+inline constexpr const char* kSNMPAlarmData = "IOCard1/K736/E/SNMPAlarmData";
+
+// The RS232 poller's requests and records.
+inline constexpr const char* kAppDataMultiReqRS232 = "IOCard1/K736/E/AppDataMultiReqRS232";
+inline constexpr const char* kIreqRS232DataRequest = "IOCard1/K736/IREQ/RS232DataRequest";
+inline constexpr const char* kAppDataMultiReqAlarmRS232 =
+    "IOCard1/K736/E/AppDataMultiReqAlarmRS232";
+inline constexpr const char* kIreqRS232Data = "IOCard1/K736/IREQ/RS232Data";
+inline constexpr const char* kRS232AlarmData = "IOCard1/K736/E/RS232AlarmData";
+
+// The alarm trigger's change records.
+inline constexpr const char* kRegisterChange = "IOCard1/K736/E/RegisterChange";
+
+// The temperature service's requests and records.
+inline constexpr const char* kEreqTemperatureRequest = "IOCard1/K736/EREQ/TemperatureRequest";
+inline constexpr const char* kEreqTemperatureRequestReply =
+    "IOCard1/K736/EREQ/TemperatureRequestReply";
+inline constexpr const char* kTemperatureData = "IOCard1/K736/T/TemperatureData";
+inline constexpr const char* kTemperatureEvent = "IOCard1/K736/T/TemperatureEvent";
 
 }  // namespace topic
 

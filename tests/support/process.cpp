@@ -51,6 +51,49 @@ std::string Tail(const std::string& text, size_t max) {
     return text.size() <= max ? text : "..." + text.substr(text.size() - max);
 }
 
+// The ELF identity of a program (class, byte order, machine), or empty for a
+// file that is no ELF program (a script).
+std::string ElfMachine(const std::string& path) {
+    unsigned char header[20];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "\177ELF", 4) != 0)
+        return "";
+    // EI_CLASS, EI_DATA and e_machine.
+    return std::string{static_cast<char>(header[4]), static_cast<char>(header[5]),
+                       static_cast<char>(header[18]), static_cast<char>(header[19])};
+}
+
+// The command line prefix that runs `path` on this machine: empty for one of
+// this machine's programs, the emulator and its options for a board program
+// (see process.h). False (with a gtest failure) when a board program is to
+// run and no emulator is named.
+bool LauncherFor(const std::string& path, const std::string& argv0,
+                 std::vector<std::string>* prefix) {
+    prefix->clear();
+    const char* bin_dir = std::getenv("GW_TARGET_BIN_DIR");
+    if (bin_dir == nullptr || *bin_dir == '\0')
+        return true;
+    static const std::string own = ElfMachine("/proc/self/exe");
+    const std::string machine = ElfMachine(path);
+    if (machine.empty() || machine == own)
+        return true;
+    const char* emulator = std::getenv("GW_TARGET_EMULATOR");
+    const char* sysroot = std::getenv("GW_TARGET_SYSROOT");
+    const std::string emulator_path = emulator ? FindProgram(emulator) : "";
+    if (emulator_path.empty() || sysroot == nullptr || *sysroot == '\0') {
+        ADD_FAILURE() << path << " is a board program: it needs GW_TARGET_EMULATOR (found: "
+                      << (emulator ? emulator : "unset") << ") and GW_TARGET_SYSROOT ("
+                      << (sysroot ? sysroot : "unset") << ")";
+        return false;
+    }
+    *prefix = {emulator_path, "-0", argv0, "-L", sysroot};
+    return true;
+}
+
 }  // namespace
 
 std::string ExitStatus::Describe() const {
@@ -84,8 +127,10 @@ std::string FindProgram(const std::string& program) {
 bool RequireProgram(const std::string& program) {
     if (!FindProgram(program).empty())
         return true;
-    ADD_FAILURE() << "this test needs " << program << ", which is neither built in " << GW_BIN_DIR
-                  << " nor installed on this machine";
+    const char* target = std::getenv("GW_TARGET_BIN_DIR");
+    ADD_FAILURE() << "this test needs " << program << ", which is neither built in "
+                  << (target && *target ? std::string(target) + " or " : std::string())
+                  << GW_BIN_DIR << " nor installed on this machine";
     return false;
 }
 
@@ -143,8 +188,12 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
 
     // Everything the child needs is prepared before fork: after fork in a
     // threaded process only async-signal-safe calls are allowed.
-    std::vector<std::string> argv_s;
-    argv_s.push_back(options.argv0.empty() ? program : options.argv0);
+    const std::string argv0 = options.argv0.empty() ? program : options.argv0;
+    std::vector<std::string> argv_s;  // a board program: the emulator's words first
+    if (!LauncherFor(path, argv0, &argv_s))
+        return false;
+    const std::string exec_path = argv_s.empty() ? path : argv_s.front();
+    argv_s.push_back(argv_s.empty() ? argv0 : path);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::map<std::string, std::string> env;
     for (char** e = environ; e && *e; ++e) {
@@ -220,7 +269,7 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
             (void)!::write(report, &e, sizeof e);
             ::_exit(127);
         }
-        ::execve(path.c_str(), argv.data(), envp.data());
+        ::execve(exec_path.c_str(), argv.data(), envp.data());
         const int e = errno;
         (void)!::write(report, &e, sizeof e);
         ::_exit(127);
@@ -241,7 +290,7 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
         int status = 0;
         ::waitpid(pid, &status, 0);
         status_ = FromWaitStatus(status);
-        ADD_FAILURE() << "cannot run " << path << ": " << std::strerror(child_errno);
+        ADD_FAILURE() << "cannot run " << exec_path << ": " << std::strerror(child_errno);
         return false;
     }
     return true;

@@ -10,6 +10,15 @@
 // PR_SET_PDEATHSIG fires when the *thread* that forked the child ends: start
 // processes from the test's main thread (fixtures and test bodies are fine),
 // not from short-lived helper threads.
+//
+// The board's programs: when GW_TARGET_BIN_DIR names the board build's bin
+// directory, the programs of this tree are taken from there (BinPath), and a
+// program built for another processor than this machine's is run as
+//   $GW_TARGET_EMULATOR -0 <argv0> -L $GW_TARGET_SYSROOT <program> args...
+// (qemu-user), exec'd by the child itself: the pid the test holds is the
+// program's own, the emulator passes the signals it receives on to the
+// program, and PR_SET_PDEATHSIG, the process group and the network namespace
+// carry over as they do for a program of this machine.
 #pragma once
 
 #include <sys/types.h>
@@ -60,7 +69,7 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     // Starts `program` with `args` (argv[1..]). A program name without '/' is
-    // looked up first in GW_BIN_DIR (the built daemons), then in PATH, then in
+    // looked up first among the built programs (BinPath), then in PATH, then in
     // /usr/sbin and /sbin; a name with '/' is used as given. Returns false (and
     // adds a gtest failure) when the program cannot be found or forked; a
     // Process can be started once (Stop() first to start again).

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/support/board_paths.h"
@@ -12,22 +16,72 @@
 namespace gwtest {
 namespace {
 
-// Printed by the common MQTT client for each acknowledged subscription.
+// How a daemon shows that the broker acknowledged its subscriptions.
+enum class Acks {
+    kPrinted,    // one kSubscribed line each
+    kBrokerLog,  // the local broker's kSubAckTo lines for its client id
+    kProbe,      // the meter poller: only its answer to a probe
+    kOstrel,     // the MQTT forwarder: its brokers' kSubAckToAuto lines
+    kNone,       // it subscribes nothing
+};
+
+// Printed by the common MQTT client for each acknowledged subscription when
+// its debug callbacks are on.
 constexpr const char* kSubscribed = "Subscribed (mid:";
-// Logged by a broker for each acknowledged subscription of a client with a
-// library-made id (the MQTT forwarder's two clients).
+// Printed by the common MQTT client on each connect, before it subscribes
+// the first N of its topics (an empty one is skipped with kSkippedTopic).
+constexpr const char* kTopicCount = "topic_count : ";
+constexpr const char* kSkippedTopic = "Skipping empty subscribe topic";
+// Logged by a broker for each subscription it acknowledges; the client id
+// follows.
+constexpr const char* kSubAckTo = "Sending SUBACK to ";
+// ... to a client with a library-made id (the MQTT forwarder's two clients).
 constexpr const char* kSubAckToAuto = "Sending SUBACK to auto-";
 
-// Daemons on the common MQTT client and how many topics each subscribes.
-struct SubscribedCount {
+// A pass of the digital and analog services' loop begins with this line. It
+// is matched at the start of a line: the common time helper prints the same
+// words after "Success: " long before any loop runs.
+constexpr const char* kLoopPass = "\nCurrent System TimeStamp = ";
+
+// Printed by the request scheduler for each request it publishes.
+constexpr const char* kFirstRequest = "######## cfg->topic = <";
+// Printed by the services on the common start-up kit once the pause that
+// follows their connect has ended (its spelling is the daemons' own).
+constexpr const char* kSettled = "Sucesss: Mosquitto_Initialization";
+
+struct Sign {
     const char* program;
+    Acks acks;
+    // kPrinted: the subscriptions of the shipped configuration.
     int topics;
+    // kBrokerLog: the start of the daemon's client id, "<base>/<pid>-<host>".
+    const char* client_id_base;
+    // Printed once the daemon's own loop has begun; nullptr: it has none to
+    // wait for.
+    const char* running;
 };
-constexpr SubscribedCount kSubscribedCounts[] = {
-    {"Corvane", 18},  // 20 slots, 18 and 19 are empty
-    {"Quenby", 7},
-    {"Dunmere", 3},
-    {"example_daemon", 1},
+
+// Every daemon's sign, in one table.
+constexpr Sign kSigns[] = {
+    {"Corvane", Acks::kPrinted, 18, nullptr, nullptr},  // 20 slots, 18 and 19 are empty
+    {"Quenby", Acks::kPrinted, 7, nullptr, nullptr},
+    {"Dunmere", Acks::kPrinted, 3, nullptr, nullptr},
+    {"example_daemon", Acks::kPrinted, 1, nullptr, nullptr},
+    {"Pellmar", Acks::kProbe, 0, nullptr, nullptr},
+    {"Ostrel", Acks::kOstrel, 0, nullptr, nullptr},
+    {"Kestwin", Acks::kBrokerLog, 0, "MosqDorrin", kLoopPass},
+    {"Tamsel", Acks::kBrokerLog, 0, "Tamsel", kLoopPass},
+    {"Ravelle", Acks::kBrokerLog, 0, "Ravelle", "Before Handler RavelleDBData.ui16_RecordNumber"},
+    {"Lorrick", Acks::kBrokerLog, 0, "Pellmar1", nullptr},  // its worker runs before it connects
+    {"Swandel", Acks::kNone, 0, nullptr, "Periodically calling time = "},
+    // The request scheduler carries the collector's client id; its clock
+    // runs from the start-up sweep, whose first request it prints.
+    {"Vendrik", Acks::kBrokerLog, 0, "mosqCorvane", kFirstRequest},
+    // The temperature service and the rule engine work on the network
+    // thread; they take requests once the start-up pause after the connect
+    // has ended.
+    {"Ovesta", Acks::kBrokerLog, 0, "MosqDorrin", kSettled},
+    {"Wendle", Acks::kBrokerLog, 0, "MosqDorrin", kSettled},
 };
 
 // The meter poller's probe: a read request of line 1 for meter 9999.
@@ -70,7 +124,43 @@ bool WaitProbeAnswered(Process& daemon, MqttCapture* prober, milliseconds timeou
     return Failed(daemon, std::string("no \"") + kPellmarProbeSeen + "\" for the probe");
 }
 
-bool WaitBrokerAcks(Process& daemon, const ReadyWitness& witness, milliseconds timeout) {
+// The subscriptions the daemon announced on its first connect; -1 before it
+// announced them.
+int AnnouncedTopics(const Process& daemon) {
+    const std::string out = daemon.Stdout();
+    const size_t at = out.find(kTopicCount);
+    if (at == std::string::npos || out.find('\n', at) == std::string::npos)
+        return -1;
+    const int announced = std::atoi(out.c_str() + at + std::strlen(kTopicCount));
+    return announced - CountOccurrences(out, kSkippedTopic);
+}
+
+bool WaitClientAcks(Process& daemon, const char* client_id_base, const ReadyWitness& witness,
+                    milliseconds timeout) {
+    if (witness.local == nullptr)
+        return Failed(daemon,
+                      "its acknowledgements show only in the broker's log: give the broker");
+    // The process id makes the id this daemon's alone, also after a restart.
+    const std::string acked =
+        std::string(kSubAckTo) + client_id_base + "/" + std::to_string(daemon.Pid()) + "-";
+    int topics = -1;
+    int acks = 0;
+    WaitUntil(
+        [&] {
+            topics = AnnouncedTopics(daemon);
+            acks = CountOccurrences(witness.local->Log(), acked);
+            return !daemon.Running() || (topics >= 0 && acks >= topics);
+        },
+        timeout);
+    if (daemon.Running() && topics >= 0 && acks >= topics)
+        return true;
+    if (topics < 0)
+        return Failed(daemon, std::string("no \"") + kTopicCount + "\" line");
+    return Failed(daemon, std::to_string(acks) + " of " + std::to_string(topics) + " \"" + acked +
+                              "\" lines in the broker's log");
+}
+
+bool WaitOstrelAcks(Process& daemon, const ReadyWitness& witness, milliseconds timeout) {
     if (witness.local == nullptr)
         return Failed(daemon, "its acknowledgements show only in the local broker's log");
     auto local_acks = [&] { return CountOccurrences(witness.local->Log(), kSubAckToAuto); };
@@ -93,18 +183,43 @@ bool WaitBrokerAcks(Process& daemon, const ReadyWitness& witness, milliseconds t
                               " external acknowledged subscriptions");
 }
 
+bool WaitAcks(Process& daemon, const Sign& sign, const ReadyWitness& witness,
+              milliseconds timeout) {
+    switch (sign.acks) {
+        case Acks::kPrinted:
+            return WaitSubscribed(daemon, sign.topics, timeout);
+        case Acks::kBrokerLog:
+            return WaitClientAcks(daemon, sign.client_id_base, witness, timeout);
+        case Acks::kProbe:
+            return WaitProbeAnswered(daemon, witness.prober, timeout);
+        case Acks::kOstrel:
+            return WaitOstrelAcks(daemon, witness, timeout);
+        case Acks::kNone:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool WaitReady(Process& daemon, const ReadyWitness& witness, milliseconds timeout) {
     const std::string& name = daemon.Name();
-    for (const SubscribedCount& s : kSubscribedCounts) {
-        if (name == s.program)
-            return WaitSubscribed(daemon, s.topics, timeout);
+    for (const Sign& sign : kSigns) {
+        if (name != sign.program)
+            continue;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        if (!WaitAcks(daemon, sign, witness, timeout))
+            return false;
+        if (sign.running == nullptr)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (daemon.WaitForOutputLine(sign.running, std::max(left, milliseconds(0))))
+            return true;
+        return Failed(daemon, std::string("its loop has not begun (no \"") +
+                                  (sign.running[0] == '\n' ? sign.running + 1 : sign.running) +
+                                  "\" line)");
     }
-    if (name == "Pellmar")
-        return WaitProbeAnswered(daemon, witness.prober, timeout);
-    if (name == "Ostrel")
-        return WaitBrokerAcks(daemon, witness, timeout);
     ADD_FAILURE() << "no sign of readiness is known for " << (name.empty() ? "?" : name)
                   << " (is it started?)";
     return false;

@@ -1,0 +1,40 @@
+// FixedPacketConfig.cfg as the I/O services read it: IMEINo in the form the
+// shipped file and the other readers use (a text), and in an older file's.
+#include "records/io_fixed_packet_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace gw::records {
+namespace {
+
+TEST(IoFixedPacketConfig, ImeiIsTakenAsText) {
+    unsetenv("GATEWAY_ROOT");
+    char tmpl[] = "/tmp/gwfpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/FixedPacketConfig.cfg";
+    struct Case {
+        const char* text;
+        const char* imei;
+    };
+    const Case cases[] = {
+        {"IMEINoEnable = 1;\nIMEINo = \"356938035643809\";\n", "356938035643809"},
+        {"IMEINoEnable = 1;\nIMEINo = 12345;\n", "12345"},
+        {"IMEINoEnable = 1;\n", ""},
+        {"IMEINoEnable = 0;\nIMEINo = \"356938035643809\";\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path) << c.text;
+        IoFixedPacketConfig config;
+        ASSERT_EQ(ReadFixedPacketConfig(&config, path), 0);
+        EXPECT_EQ(config.IMEINo, c.imei);
+    }
+    std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace gw::records

@@ -1,0 +1,20 @@
+// Vendrik: the request scheduler daemon (vendrik_service.h).
+#include "common/daemon_kit.h"
+#include "common/signal_thread.h"
+#include "request_scheduler/vendrik_service.h"
+
+namespace {
+
+gw::vendrik::VendrikService g_service;
+
+int Entry(int argc, char** argv) {
+    return g_service.Main(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = RunDaemonEntry(Entry, argc, argv, {"Vendrik", stdout, 1});
+    // The network thread may still run: end without tearing globals down under it.
+    ExitProcess(status);
+}

@@ -1,0 +1,195 @@
+#include "request_scheduler/vendrik_service.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "common/daemon_kit.h"
+#include "common/log.h"
+#include "common/mqtt_helpers.h"
+#include "common/run_command.h"
+#include "common/time_utils.h"
+#include "request_scheduler/scheduler.h"
+
+namespace gw::vendrik {
+
+namespace {
+
+constexpr const char* kLockPath = "/tmp/VendrikApp";
+constexpr const char* kIdBase = "mosqCorvane";
+constexpr int kConnectAttempts = 4;
+constexpr int kConnectPauseSeconds = 5;
+
+// The scheduler's client: the meter poller's defaults (in-flight 20, QoS 2),
+// with the host its loader sets.
+MqttClientDefaults SchedulerDefaults() {
+    MqttClientDefaults d = kClientDefaultsMeterPoller;
+    d.host = "127.0.0.1";
+    return d;
+}
+
+void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
+                         const struct mosquitto_message* message) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || message == nullptr || cfg->app_data == nullptr) {
+        return;
+    }
+    try {
+        static_cast<VendrikService*>(cfg->app_data)->OnMessage(message);
+    } catch (const std::exception& e) {
+        std::printf("Failure: message not handled: %s\n", e.what());
+    }
+}
+
+}  // namespace
+
+std::string EscapeControl(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void AlarmRequests::OnMessage(const std::string& topic) {
+    const CorvaneSourcesConfigT& c = config_.CorvaneSourcesConfig;
+    const CorvaneMqttTopicsT& t = config_.CorvaneMqttTopics;
+    const std::string& alarm_topic = t.i8_HTTPSendPublishTopics[5];
+    // An empty slot is not subscribed and never names the topic of a message.
+    auto is_slot = [&](int n) {
+        return !t.i8_SubscribeTopics[n - 1].empty() && topic == t.i8_SubscribeTopics[n - 1];
+    };
+    if (c.i32_DataSourcesEnableFlags[1] == 1 && is_slot(3)) {
+        std::printf("Alarm Message received for DIO.\n");
+        vFileLogger("Alarm Message received for DIO.\n");
+        if (gi32_ReqIdDIOAlarm > 1999) {
+            gi32_ReqIdDIOAlarm = 1000;
+        }
+        gi32_ReqIdDIOAlarm += 1;
+        publishAppDataRequestAlarm(sink_, alarm_topic, kAppIdDIO, gi32_ReqIdDIOAlarm);
+    }
+    if (c.i32_DataSourcesEnableFlags[2] == 1 && is_slot(16)) {
+        std::printf("Alarm Message received for Temperature.\n");
+        if (gi32_ReqIdTemperatureAlarm > 1999) {
+            gi32_ReqIdTemperatureAlarm = 1000;
+        }
+        gi32_ReqIdTemperatureAlarm += 1;
+        publishAppDataRequestAlarm(sink_, alarm_topic, kAppIdTemperature,
+                                   gi32_ReqIdTemperatureAlarm);
+    }
+    if (c.i32_DataSourcesRS232EnableFlags[0] == 1 && is_slot(17)) {
+        std::printf("Alarm Message received for RS232 device. Validating alarm condition\n");
+    }
+    if (c.i32_DataSourcesSNMPEnableFlags[0] == 1 && is_slot(20)) {
+        std::printf("Alarm Message received for SNMP device. Validating alarm condition\n");
+    }
+}
+
+void VendrikService::Publish(const std::string& topic, const std::string& text) {
+    // Topic, payload and length are set and published under the client's
+    // publish lock: the minute loop and the alarm requests share the client.
+    if (mosquitto_client_publish_text(&client_, topic, text) != 0) {
+        std::printf("Failure: mosquitto_client_publish\n");
+        vFileLogger("mosquitto_client_publish failure");
+        return;
+    }
+    const std::string line =
+        "mosquitto_client_publish msg : " + EscapeControl(text) + " to topic " + topic + "\n";
+    vFileLogger(line.c_str());
+    vFileLogger("mosquitto_client_publish retry count : 0\n");
+}
+
+void VendrikService::Sleep(uint32_t milliseconds) {
+    SleepInMilliSecond(milliseconds);
+}
+
+void VendrikService::OnMessage(const struct mosquitto_message* message) {
+    const int prologue = mosquitto_client_message_prologue(&client_, message);
+    if (prologue == -1) {
+        vFileLogger("Failure: out of memory condition occurred\n");
+        return;
+    }
+    if (prologue != 1) {
+        return;
+    }
+    const std::string payload = PayloadText(message);
+    std::printf("messagereceived : %s\n", payload.c_str());
+    vFileLogger(EscapeControl(payload).c_str());
+    alarms_.OnMessage(message->topic != nullptr ? message->topic : "");
+}
+
+int VendrikService::Mosquitto_Initialization() {
+    mosquitto_client_config_init(&client_, SchedulerDefaults());
+    // Corvane_sub_client_config_load
+    client_.host = "127.0.0.1";
+    client_.debug = true;
+    const CorvaneMqttTopicsT& t = config_.CorvaneMqttTopics;
+    client_.topics.assign(t.i8_SubscribeTopics, t.i8_SubscribeTopics + t.NoOfSubscribeTopics);
+    client_.topic_count = t.NoOfSubscribeTopics;
+    if (mosquitto_client_topic_check(&client_, CLIENT_SUB) != 0) {
+        std::printf("Failure: mosquitto_client_topic_check\n");
+        return -1;
+    }
+    client_.on_message = on_message_callback;
+    client_.app_data = this;
+    if (mosquitto_client_init(&client_, kIdBase) != 0) {
+        std::printf("Failure: mosquitto_client_init\n");
+        return -1;
+    }
+    ConnectRetry retry;
+    retry.attempts = kConnectAttempts;
+    retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
+    retry.log = vFileLogger;
+    return mosquitto_client_connect_retry(&client_, retry) == 0 ? 0 : -1;
+}
+
+void VendrikService::Corvane_Publish_Handler() {
+    if (Mosquitto_Initialization() != 0) {
+        std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        return;
+    }
+    Scheduler scheduler(config_, *this);
+    scheduler.StartupSweep();
+    char minute[25] = {};
+    GetMinutes(minute, sizeof minute);
+    for (;;) {
+        const uint16_t pause = config_.CorvaneGenericConfig.MainWhileLoopSleepInterval;
+        if (pause != 0) {
+            SleepInMilliSecond(pause);
+        }
+        GetMinutes(minute, sizeof minute);
+        scheduler.Pass(static_cast<uint8_t>(std::atoi(minute)));
+    }
+}
+
+int VendrikService::Main(int argc, char** argv) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "Vendrik";
+    UseLineBufferedStdout();
+    MakeDirectories(kLogDir);
+    SetLogFile(kLogFile);
+    SetLogRotateConfig(kLogrotateConfig);
+
+    const InstanceOutcome lock =
+        TakeInstanceLock(kLockPath, program, BannerInstanceTexts(program, "Corvane"), vFileLogger);
+    if (lock != InstanceOutcome::kDaemon) {
+        return lock == InstanceOutcome::kClient ? 0 : 1;
+    }
+    // The scheduler carries the collector's signal handler and so its name.
+    StartDaemonSignals("Corvane", SigHandlerForm::kPrintAndLog, vFileLogger,
+                       {{"Failed to handle SIGINT", "Corvane: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM", "Corvane: Failed to handle SIGTERM"},
+                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
+    config_ = CorvaneMainStructure();
+    ReadConfig(&config_);
+    Corvane_Publish_Handler();
+    return 0;
+}
+
+}  // namespace gw::vendrik

@@ -1,0 +1,128 @@
+// Events in, relay commands out: classification, trigger matching, the
+// command text and the sequence counter.
+#include "rule_engine/rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gw::wendle {
+namespace {
+
+RelaySetting Setting(uint16_t relay, uint16_t action, uint16_t on = 0, uint16_t off = 0) {
+    return {relay, action, on, off};
+}
+
+// Rule 1: DI3 (alarm at 1), two actions. Rule 2: AI1. Rule 3: TS2.
+// Each state's setting names the state by its relay number: Alarm 1,
+// Normal 2, LowAlarm 3, Failure 4 (action 2 adds 10).
+WendleConfig Config() {
+    WendleConfig c;
+    c.ui16_NoOfEvents = 3;
+    const std::pair<SensorType, uint16_t> triggers[] = {
+        {kDigital, 3}, {kAnalog, 1}, {kTemperature, 2}};
+    for (int i = 0; i < 3; ++i) {
+        Event& e = c.events[static_cast<size_t>(i)];
+        e.i8_EventName = "Rule" + std::to_string(i + 1);
+        e.eventEnable = 1;
+        e.numberOfTriggers = 1;
+        e.trigger[0] = {triggers[i].first, triggers[i].second, 1};
+        e.numberOfActions = i == 0 ? 2 : 1;
+        for (int k = 0; k < e.numberOfActions; ++k) {
+            for (int g = 0; g < 4; ++g) {
+                e.action[static_cast<size_t>(k)].group[static_cast<size_t>(g)] =
+                    Setting(static_cast<uint16_t>(g + 1 + 10 * k), 1);
+            }
+        }
+    }
+    c.aio.ai[0] = {40.0f, 10.0f};
+    c.ts.ts[1] = {30.0f, 5.0f};
+    return c;
+}
+
+std::string DI(int n, const std::string& value, const std::string& device = "GW01") {
+    return "\"<\",\"" + device + "\",\"DI\",\"DI" + std::to_string(n) + "\"," + value +
+           ",\"01/02/2024 10:00:00\",\">\"" + std::string(1, '\0');
+}
+std::string AI(const char* type, const char* name, const std::string& value) {
+    return std::string("\"<\",\"GW01\",\"") + type + "\",\"" + name + "\",\"" + value +
+           "\",\"01/02/2024 10:00:00\",\">\"";
+}
+
+std::vector<std::string> Commands(const WendleConfig& c, SensorType kind,
+                                  const std::string& payload) {
+    int32_t seq = 0;
+    return CommandsForEvent(c, kind, payload, &seq);
+}
+
+TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
+    const WendleConfig c = Config();
+    struct Case {
+        SensorType kind;
+        std::string payload;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {kDigital, DI(3, "1"), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},
+        {kDigital, DI(3, "0"), {"<,0,RELAY-2-1,>", "<,1,RELAY-12-1,>"}},
+        {kDigital, DI(3, "9"), {"<,0,RELAY-4-1,>", "<,1,RELAY-14-1,>"}},
+        {kDigital, DI(3, "8"), {}},                                           // disabled input
+        {kDigital, DI(2, "1"), {}},                                           // no rule names DI2
+        {kDigital, DI(3, "1", ""), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},  // no device id
+        {kDigital, "garbage", {}},
+        {kAnalog, AI("AI", "AI1", "50"), {"<,0,RELAY-1-1,>"}},
+        {kAnalog, AI("AI", "AI1", "5"), {"<,0,RELAY-3-1,>"}},
+        {kAnalog, AI("AI", "AI1", "40"), {"<,0,RELAY-2-1,>"}},
+        {kAnalog, AI("AI", "AI1", "10"), {"<,0,RELAY-2-1,>"}},
+        {kAnalog, AI("AI", "AI1", "10000"), {"<,0,RELAY-4-1,>"}},
+        {kAnalog, AI("AI", "AI1", "99.99"), {"<,0,RELAY-4-1,>"}},  // the analog failure mark
+        {kAnalog, AI("AI", "AI1", "8888.889"), {}},                // disabled
+        {kAnalog, AI("AI", "AI1", "8888.89"), {"<,0,RELAY-1-1,>"}},
+        {kTemperature, AI("TS", "TS2", "4.5"), {"<,0,RELAY-3-1,>"}},
+        {kTemperature, AI("TS", "TS2", "99.99"), {"<,0,RELAY-1-1,>"}},
+        {kAnalog, AI("TS", "TS2", "4.5"), {}},  // the topic's kind decides
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.payload);
+        EXPECT_EQ(Commands(c, k.kind, k.payload), k.commands);
+    }
+}
+
+TEST(Rules, TriggersActionsAndThresholdEntries) {
+    WendleConfig c = Config();
+    // Two matching triggers: the last one's trigger state decides.
+    c.events[0].numberOfTriggers = 2;
+    c.events[0].trigger[0] = {kDigital, 3, 0};
+    c.events[0].trigger[1] = {kDigital, 3, 1};
+    EXPECT_EQ(Commands(c, kDigital, DI(3, "1")),
+              (std::vector<std::string>{"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}));
+    // Relay 255 in action 1 stops the rule; later rules still send.
+    c.events[0].action[0].group[kAlarm].RelayNumber = 255;
+    c.events[1].trigger[0] = {kDigital, 3, 1};
+    EXPECT_EQ(Commands(c, kDigital, DI(3, "1")), std::vector<std::string>{"<,0,RELAY-1-1,>"});
+    // An analog trigger without a threshold entry: the rule is skipped.
+    c = Config();
+    c.events[1].trigger[0] = {kAnalog, 3, 0};
+    EXPECT_EQ(Commands(c, kAnalog, AI("AI", "AI3", "50")), std::vector<std::string>{});
+    c.events[1].trigger[0] = {kAnalog, 0, 0};
+    EXPECT_EQ(Commands(c, kAnalog, "\"<\""), std::vector<std::string>{});
+}
+
+TEST(Rules, CommandTextsAndSequence) {
+    ParsedEvent e;
+    e.ui8_StartMark = '<';
+    e.ui8_EndMark = '>';
+    EXPECT_EQ(PackPayload(e, Setting(1, 0), 7), "<,7,RELAY-1-0,>");
+    EXPECT_EQ(PackPayload(e, Setting(1, 2, 30), 0), "<,0,RELAY-1-2-30,>");
+    EXPECT_EQ(PackPayload(e, Setting(2, 3, 30, 40), 1), "<,1,RELAY-2-3-40,>");
+    EXPECT_EQ(PackPayload(e, Setting(3, 4, 30, 40), 2), "<,2,RELAY-3-4-30-40,>");
+    EXPECT_EQ(PackPayload(e, Setting(3, 6, 30, 40), 4), "<,4,>");
+    int32_t seq = 998;
+    const WendleConfig c = Config();
+    EXPECT_EQ(CommandsForEvent(c, kDigital, DI(3, "1"), &seq),
+              (std::vector<std::string>{"<,998,RELAY-1-1,>", "<,999,RELAY-11-1,>"}));
+    EXPECT_EQ(seq, 0);
+}
+
+}  // namespace
+}  // namespace gw::wendle

@@ -1,0 +1,212 @@
+#include "temperature_service/ovesta_service.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "common/daemon_kit.h"
+#include "common/io_service_functions.h"
+#include "common/log.h"
+#include "common/process_handler.h"
+#include "common/run_command.h"
+#include "common/signal_thread.h"
+#include "common/time_utils.h"
+#include "common/trace.h"
+#include "records/request_reply.h"
+#include "records/request_text.h"
+
+namespace gw::ovesta {
+
+namespace {
+
+constexpr const char* kModule = "OvestaApp";
+constexpr const char* kLockPath = "/tmp/Ovesta";
+constexpr const char* kLogrotateConfig = "/etc/logrotate.d/OvestaLogrotateConfig";
+constexpr int kAppIdTemperature = 15;
+constexpr size_t kMaxPayloadChars = 511;
+
+// The payload as the service reads it: up to its first NUL, bounded.
+std::string PayloadText(const std::string& payload) {
+    return payload.substr(0, payload.find('\0')).substr(0, kMaxPayloadChars);
+}
+
+}  // namespace
+
+OvestaService::OvestaService() {
+    client_params_.id_base = "MosqDorrin";
+    client_params_.host = "127.0.0.1";
+    client_params_.check_topic = "Ovesta";
+}
+
+void OvestaService::InitializeGlobalVariables() {
+    config_ = InputPubConfig();
+    readings_ = ReadingTable();
+    external_ = PendingRequest();
+    internal_ = PendingRequest();
+}
+
+void OvestaService::PublishRecord(int64_t request_id) {
+    const std::string text =
+        BuildTemperatureRecord(config_, request_id, PackValues(config_, readings_, read_time_));
+    std::printf("Length = %zu\n%s\n", text.size() + 1, text.c_str());
+    if (text.size() > kCollectorRecordChars) {
+        // The collector keeps 199 characters of a temperature record: the
+        // end mark of this one is lost there.
+        const std::string warning = "Warning: temperature record of " +
+                                    std::to_string(text.size()) +
+                                    " characters is longer than the collector's 199";
+        std::printf("%s\n", warning.c_str());
+        gw::iosvc::FileLogger(warning);
+    }
+    // The collector takes the record with its terminating NUL.
+    gw::iosvc::Mosquitto_Publish(&client_, client_params_, config_.Topics.i8_PeriodicPublishTopic,
+                                 text + std::string(1, '\0'));
+}
+
+void OvestaService::PublishRequestReply(bool external, const PendingRequest& request) {
+    const std::string& topic = external ? config_.Topics.i8_ExternalRequestReplyTopic
+                                        : config_.Topics.i8_InternalRequestReplyTopic;
+    const bool known = request.sensor >= 1 && request.sensor <= config_.ui16_NoOfInput;
+    const std::string device =
+        config_.FixedPacket.DeviceIDEnable == 1 ? config_.FixedPacket.DeviceID : "";
+    const std::string text = gw::records::BuildRequestReply(
+        device, "REQ" + std::to_string(request.id), "DI" + std::to_string(request.sensor),
+        known ? "0" : "8", read_time_);
+    if (topic.empty()) {
+        std::printf("No %s request reply topic configured: reply for sensor %d not published\n",
+                    external ? "external" : "internal", request.sensor);
+        return;
+    }
+    gw::iosvc::Mosquitto_Publish(&client_, client_params_, topic, text);
+}
+
+void OvestaService::AnswerDataRequest(const std::string& payload) {
+    const std::vector<int32_t> numbers = gw::records::RequestNumbers(payload, 2);
+    const int32_t app_id = numbers.size() >= 1 ? numbers[0] : 0;
+    const int32_t request_id = numbers.size() >= 2 ? numbers[1] : 0;
+    std::printf("appid : %d and reqid : %d\n", app_id, request_id);
+    if (app_id != kAppIdTemperature) {
+        std::printf("Invalid Application ID\n");
+        return;
+    }
+    // Every id from 0 is answered: the scheduler counts its requests without
+    // a wrap, so a bound would silence the records after so many requests.
+    const bool answer = request_id >= 0;
+    readings_ = ReadingTable();
+    if (READ_ALL_TEMPERATURE_SENSORS(config_, &readings_) == 0) {
+        std::printf("Success: Temperature Sensors read Successfully\n");
+    }
+    char stamp[26] = {};
+    gw::iosvc::GetTimeStamp(stamp, sizeof stamp);
+    read_time_ = stamp;
+    if (answer) {
+        std::printf("=====Publishing Periodic Data to Mosquitto Broker====\n");
+        PublishRecord(request_id);
+    } else {
+        std::printf("Request id %d is negative: no record\n", request_id);
+    }
+    if (external_.pending) {
+        PublishRequestReply(true, external_);
+        external_.pending = false;
+    }
+    if (internal_.pending) {
+        PublishRequestReply(false, internal_);
+        internal_.pending = false;
+    }
+}
+
+void OvestaService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
+    const std::string text = PayloadText(payload);
+    std::printf("topic = <%s>\n", topic.c_str());
+    std::printf("payload = <%s>\n", text.c_str());
+    std::printf("payloadlen = <%zu>\n", payload.size());
+    for (const std::string& slot : config_.Topics.i8_SubscribeTopics) {
+        if (slot.empty() || slot != topic) {
+            continue;
+        }
+        const bool external = topic.find("EREQ/TemperatureRequest") != std::string::npos;
+        if (external || topic.find("IREQ/TemperatureRequest") != std::string::npos) {
+            const std::vector<int32_t> numbers = gw::records::RequestNumbers(text, 2);
+            PendingRequest& request = external ? external_ : internal_;
+            if (!numbers.empty()) {
+                request.sensor = numbers[0];
+            }
+            request.id = numbers.size() >= 2 ? numbers[1] : 0;
+            std::printf("reqid : %d\n", request.id);
+            request.pending = true;
+            return;
+        }
+        if (topic.find("C/AppDataReq") != std::string::npos) {
+            AnswerDataRequest(text);
+            continue;
+        }
+        std::printf("Topic '%s' not subscribed\n", topic.c_str());
+    }
+}
+
+void OvestaService::HandleSignal(int signal_number) {
+    if (signal_number != SIGINT && signal_number != SIGTERM) {
+        return;
+    }
+    gw::iosvc::FileLogger(signal_number == SIGINT ? "OvestaApp: Received SIGINT"
+                                                  : "OvestaApp: Received SIGTERM");
+    CloseUnixDomainSocket();
+    ExitProcess(0);
+}
+
+void OvestaService::Temperature_Read_Publish_Handler() {
+    std::vector<std::string> topics;
+    for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
+        topics.push_back(config_.Topics.i8_SubscribeTopics[static_cast<size_t>(k)]);
+    }
+    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
+        0) {
+        std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        return;
+    }
+    std::printf("Sucesss: Mosquitto_Initialization\n");
+    for (;;) {
+        const uint32_t interval = config_.Generic.ui32_InputReadProcessInterval;
+        // All work runs on the network thread; the main thread only waits.
+        SleepInMilliSecond(interval != 0 ? interval : 1000, interval == 0);
+    }
+}
+
+int OvestaService::Main(int argc, char** argv) {
+    UseLineBufferedStdout();
+    TRACE_START(kModule);
+    const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Ovesta");
+    InitializeGlobalVariables();
+    ReadConfig(&config_);
+    if (config_.Generic.i32_HoldPrevState != 0 && config_.Generic.i32_HoldPrevState != 1) {
+        std::printf("HoldPrevState = %d: the values are packed as for 1\n",
+                    config_.Generic.i32_HoldPrevState);
+    }
+    if (!config_.Generic.i8_LogFileDir.empty()) {
+        MakeDirectories(config_.Generic.i8_LogFileDir);
+    }
+    gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
+
+    InstanceTexts texts;
+    texts.daemon_line = "Start running Daemon <" + program + "> stuff";
+    texts.daemon_log = "OvestaApp Started As Daemon";
+    texts.client_line = "Client able to connect to Daemon <" + program + ">";
+    texts.client_log = "OvestaApp Started As Client";
+    texts.error_line = "Error in handling Daemon <" + program + ">";
+    texts.error_log = "Error in handling Daemon OvestaApp";
+    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
+    if (lock != InstanceOutcome::kDaemon) {
+        TRACE_END(kModule);
+        return lock == InstanceOutcome::kClient ? 0 : 1;
+    }
+    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Ovesta",
+                       vFileLogger,
+                       {{"Failed to handle SIGINT\n", "OvestaApp: Failed to handle SIGINT"},
+                        {"Failed to handle SIGTERM\n", "OvestaApp: Failed to handle SIGTERM"}});
+    Temperature_Read_Publish_Handler();
+    TRACE_END(kModule);
+    return 0;
+}
+
+}  // namespace gw::ovesta

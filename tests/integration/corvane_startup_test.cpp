@@ -1,0 +1,230 @@
+// The collector (Corvane) at its edges: start-up with files missing or
+// settings it cannot honour, records it could never forward, a restart in the
+// middle of a burst, and acknowledgements that name the wrong row.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/gwtest.h"
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kSources = board::kDataSourcesCfg;
+const char* kGeneric = board::kCorvaneGenericCfg;
+const char* kAioDb = board::kAIODb;
+const std::string kAioCtrl = std::string(board::kCorvaneConfigDir) + "AIOPerDatabaseCtrlConfig.cfg";
+
+std::string AioRecord(int request_id, const std::string& values = "1.0_2.0") {
+    return "\"<\",\"K718\",0," + std::to_string(request_id) + ",55,\"" + values +
+           "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+}
+
+// User plus system CPU time of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+class CorvaneEdges : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        ASSERT_TRUE(RequireProgram("Corvane"));
+        ASSERT_TRUE(RequireProgram("sqlite3"));
+        ASSERT_TRUE(broker.Start());
+        ASSERT_TRUE(cap.Connect());
+        ASSERT_TRUE(cap.Subscribe(topic::kDbPacketsAndAcks, 1));
+        ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
+        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
+        ASSERT_EQ(root.SetConfigValue(kGeneric, "MainWhileLoopSleepInterval", "100"), 1);
+        // The AIO source alone: the polled sources close the send gate.
+        for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
+                                "EMeterRS485Line1DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+            ASSERT_EQ(root.SetConfigValue(kSources, key, "0"), 1) << key;
+    }
+
+    std::string Sql(const std::string& sql) { return SqliteRows(root.Path(kAioDb), sql); }
+
+    TempRoot root;
+    Broker broker;
+    MqttCapture cap;
+    Process corvane;
+};
+
+// Each case starts the collector with one file or setting it cannot use as
+// it is: it names the file and where it looked, goes on, and never spins.
+TEST_F(CorvaneEdges, StartUpNamesWhatItCannotUseAndDoesNotSpin) {
+    struct Case {
+        const char* what;
+        const char* remove;     // a board file taken away
+        const char* set_key;    // or a key of the topic file set ...
+        const char* set_value;  // ... to this
+        std::vector<std::string> lines;
+    };
+    const std::string generic_at = "cannot read " + root.Path(kGeneric);
+    const std::string topics_at = "cannot read " + root.Path(board::kCorvaneMqttCfg);
+    const Case cases[] = {
+        {"no generic file",
+         kGeneric,
+         nullptr,
+         nullptr,
+         {generic_at, "MainWhileLoopSleepInterval and the other settings keep their defaults",
+          "Warning: MainWhileLoopSleepInterval is 0 or not set in " + root.Path(kGeneric),
+          "the main loop pauses 100 ms"}},
+        {"no topic file",
+         board::kCorvaneMqttCfg,
+         nullptr,
+         nullptr,
+         {topics_at, "no record is received or sent"}},
+        {"wildcard topic",
+         nullptr,
+         "SubscribeTopic1",
+         "\"IOCard1/+/A/AIOData\"",
+         {"Warning: SubscribeTopic1 'IOCard1/+/A/AIOData' holds a wildcard; records are matched "
+          "by exact topic text and will not be handled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.remove != nullptr ? c.remove : board::kCorvaneMqttCfg;
+        const std::optional<std::string> kept = root.Read(file);
+        ASSERT_TRUE(kept.has_value());
+        if (c.remove != nullptr) {
+            ASSERT_EQ(unlink(root.Path(c.remove).c_str()), 0);
+        } else {
+            ASSERT_EQ(root.SetConfigValue(file, c.set_key, c.set_value), 1);
+        }
+        Process p;
+        ASSERT_TRUE(p.Start("Corvane"));
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(p.WaitForOutputLine(line)) << line;
+        ASSERT_TRUE(p.WaitForOutputLine("creating thread"));
+        // Over two seconds the collector uses a small share of one core.
+        const long before = CpuTicks(p.Pid());
+        std::this_thread::sleep_for(2s);  // the share is measured over a span
+        const long used = CpuTicks(p.Pid()) - before;
+        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << used << " ticks in 2 s";
+        EXPECT_TRUE(p.Running());
+        p.Stop();
+        ASSERT_TRUE(root.Write(file, *kept));
+    }
+}
+
+// A ring size beyond what a ring can count is taken at the largest ring, not
+// cut to 16 bits (65537 would be a ring of one row); a record whose row could
+// not fit a DbPacket is refused at intake, and the next record is stored and
+// forwarded under the number the refused one did not take.
+TEST_F(CorvaneEdges, RingSizeIsNeverCutAndUnforwardableRecordsAreRefused) {
+    ASSERT_EQ(root.SetConfigValue(kAioCtrl, "AIMaxRowsCount", "65537"), 1);
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    EXPECT_TRUE(corvane.WaitForOutputLine("Warning: AIMaxRowsCount = 65537 in"));
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(id), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, 3));
+    EXPECT_EQ(Sql("select RecordNumber, RequestId from AIO_table order by rowid"), "1|1\n2|2\n3|3");
+
+    // 1999 characters of values fit a record (2999) and a DbPacket value
+    // (1999), but not the DbPacket (2047) the row makes with its other
+    // columns (about 50 characters more).
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(4, std::string(1999, '7')), 1));
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(5), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, 4));
+    EXPECT_EQ(corvane.CountOutput("more than the 2047 a DbPacket holds"), 1);
+    EXPECT_EQ(Sql("select RecordNumber, RequestId from AIO_table order by rowid"),
+              "1|1\n2|2\n3|3\n4|5");
+}
+
+// An acknowledgement names a row by its record number and its read time: one
+// with the number of the row in flight but another read time leaves the row
+// as it was, and the row goes again.
+TEST_F(CorvaneEdges, AcknowledgementWithAnotherReadTimeLeavesTheRow) {
+    ASSERT_EQ(root.SetConfigValue(kSources, "AIODataSourcePerPublishInterval", "3"), 1);
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    // Sent with its terminating zero byte, as the sources send it; the
+    // output that echoes it stays text.
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(1) + std::string(1, '\0'), 1));
+    auto first = cap.WaitFor(topic::kAIODbPacket);
+    ASSERT_TRUE(first.has_value());
+    std::vector<std::string> f;
+    std::stringstream fields(first->payload);
+    for (std::string v; std::getline(fields, v, ',');)
+        f.push_back(v);
+    ASSERT_GT(f.size(), 3u);
+    ASSERT_EQ(f[3], "1");
+    const std::string other_time =
+        f[2] == "1999-01-01 00:00:00" ? "2000-01-01 00:00:00" : "1999-01-01 00:00:00";
+    const std::string row = Sql("select * from AIO_table");
+    ASSERT_TRUE(
+        cap.Publish(topic::kAIOSendStatus, "<," + other_time + ",1,255,01/05/2024 10:00:01,>", 1));
+    EXPECT_TRUE(corvane.WaitForOutputLine("no row updated"));
+    EXPECT_EQ(Sql("select * from AIO_table"), row);
+    EXPECT_EQ(corvane.Stdout().find('\0'), std::string::npos);
+    auto again = cap.WaitFor(topic::kAIODbPacket);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->payload, first->payload);
+}
+
+// The broker keeps what is published for the collector while it is down: a
+// burst interrupted by SIGKILL is stored in full after the restart, except
+// at most the one record being stored at the kill. Records whose
+// acknowledgements had not reached the broker when the connection died come
+// again: at most the broker's in-flight window of them is stored twice.
+TEST_F(CorvaneEdges, RecordsPublishedAcrossAKillAreStoredOnce) {
+    constexpr int kRecords = 300;
+    constexpr int kBrokerInflightWindow = 20;  // the broker's max_inflight_messages
+    Process second;
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    for (int id = 1; id <= kRecords; ++id)
+        ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(id), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("AIO DataBase written Successfully", kMustCome, 40));
+    ASSERT_TRUE(corvane.Signal(SIGKILL));
+    ASSERT_TRUE(corvane.WaitForExit().has_value());
+    const int stored_before = corvane.CountOutput("AIO DataBase written Successfully");
+    ASSERT_LT(stored_before, kRecords) << "the burst ended before the kill";
+
+    ASSERT_TRUE(second.Start("Corvane"));
+    // A last record behind the burst: the broker hands records over in order,
+    // so once it is stored every record held for the collector has come.
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(kRecords + 1), 1));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Sql("select count(*) from AIO_table where RequestId = " +
+                   std::to_string(kRecords + 1)) == "1";
+    }));
+    std::set<int> seen;
+    int duplicates = 0;
+    std::stringstream rows(
+        Sql("select RequestId from AIO_table where RequestId <= " + std::to_string(kRecords)));
+    for (std::string v; std::getline(rows, v);)
+        duplicates += seen.insert(std::stoi(v)).second ? 0 : 1;
+    EXPECT_LE(duplicates, kBrokerInflightWindow);
+    EXPECT_GE(seen.size(), static_cast<size_t>(kRecords - 1));
+    EXPECT_LE(seen.size(), static_cast<size_t>(kRecords));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Glimmet against simulated devices: reads over RTU (a pty) and TCP, writes
+// with each function code, the Modicon address table on the wire, and the
+// forms it refuses without touching the line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/gwtest.h"
+#include "tests/support/modbus_sim.h"
+
+namespace {
+
+using namespace gwtest;
+
+constexpr const char* kConfig = "/root/RS485UtilityComponent/etc/Config/RS485utilityConfig.cfg";
+constexpr int kTcpPort = 15502;
+
+class GlimmetTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.Dir().empty());
+        ASSERT_TRUE(RequireProgram("Glimmet"));
+        std::string error;
+        ASSERT_TRUE(EnterPrivateNetworkNamespace(&error)) << error;
+        ASSERT_TRUE(pty.Start(root.Path("/dev/ttyHSL0"), root.Path("/dev/simHSL0")));
+        rtu.Slave(5);
+        ASSERT_TRUE(rtu.Start(pty.B()));
+        ASSERT_TRUE(tcp.Start(kTcpPort));
+        Set("modbusCommport", std::to_string(kTcpPort));
+    }
+
+    void Set(const std::string& key, const std::string& value) {
+        ASSERT_EQ(root.SetConfigValue(kConfig, key, value), 1) << key;
+    }
+
+    // Runs the tool with `args`; its standard output, after checking that it
+    // ended with `status`.
+    std::string Run(const std::vector<std::string>& args, const char* status = "exit 0") {
+        Process tool;
+        EXPECT_TRUE(tool.Start("Glimmet", args));
+        const auto ended = tool.WaitForExit();
+        EXPECT_TRUE(ended.has_value());
+        if (ended) {
+            EXPECT_EQ(ended->Describe(), status);
+        }
+        return tool.Stdout();
+    }
+
+    static void ExpectLine(const std::string& out, const std::string& line) {
+        EXPECT_NE(out.find(line + "\n"), std::string::npos) << "no '" << line << "' in:\n" << out;
+    }
+
+    TempRoot root;
+    PtyPair pty;
+    ModbusRtuSim rtu;
+    ModbusTcpSim tcp;
+};
+
+TEST_F(GlimmetTool, ReadsGoToTheWireAddressOfTheirModiconNumber) {
+    ModbusDevice& dev = rtu.Slave(5);
+    dev.SetHolding(0, {0x0102, 0x0304});
+    dev.SetInput(0, {0x00AB});
+    dev.SetCoil(0, true);
+    dev.SetDiscrete(0, true);
+    tcp.Device().SetHolding(9, {0x7777});
+    const struct {
+        const char* protocol;
+        int function;
+        int start;
+        int count;
+        std::vector<std::string> lines;
+        int wire_address;
+    } cases[] = {
+        {"RTU",
+         3,
+         40001,
+         2,
+         {"startreg : 40000\t***gui16_EMeterHoldRegVal[0]=258 (0x102)",
+          "startreg : 40001\t***gui16_EMeterHoldRegVal[1]=772 (0x304)",
+          "RS485 Modbus read successful!"},
+         0},
+        {"RTU",
+         4,
+         30001,
+         1,
+         {"startreg : 30000\t***gui16_EMeterInputRegVal[0]= ab ", "RS485 Modbus read successful!"},
+         0},
+        {"RTU",
+         2,
+         10001,
+         1,
+         {"startreg : 10000\t***gui16_EMeterHoldRegVal[0]=1 (0x1)",
+          "RS485 Modbus read successful!"},
+         0},
+        {"RTU",
+         1,
+         1,
+         1,
+         {"startreg : 0\t***gui16_EMeterHoldRegVal[0]=1 (0x1)", "RS485 Modbus read successful!"},
+         0},
+        {"ModbusTCP",
+         3,
+         40010,
+         1,
+         {"Register 40009\t =  7777  ", "TCP Modbus read successful!"},
+         9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " fc " + std::to_string(c.function));
+        Set("ModbusProtocol", std::string("\"") + c.protocol + "\"");
+        Set("FunctionalCode", std::to_string(c.function));
+        Set("StartRegister", std::to_string(c.start));
+        Set("NumberOfRegisters", std::to_string(c.count));
+        ModbusDevice& target = c.protocol[0] == 'R' ? dev : tcp.Device();
+        target.ClearRequests();
+        const std::string out = Run({"5"});
+        for (const std::string& line : c.lines)
+            ExpectLine(out, line);
+        ASSERT_EQ(target.RequestCount(), 1u);
+        EXPECT_EQ(target.Requests()[0].function, c.function);
+        EXPECT_EQ(target.Requests()[0].address, c.wire_address);
+        EXPECT_EQ(target.Requests()[0].slave, 5);
+    }
+}
+
+TEST_F(GlimmetTool, WritesWithEachFunctionCode) {
+    ModbusDevice& dev = rtu.Slave(5);
+    Set("Mode", "2");
+    const struct {
+        int function;
+        int start;
+        int count;
+        const char* data;
+        const char* line;
+    } cases[] = {
+        {5, 4, 1, "1", "Bit at address 3 value: 1"},
+        {6, 40011, 1, "BEEF", "Register 40010 value: beef"},
+        {15, 21, 3, "1,0,1", "Register 22 value: 1"},
+        {16, 40031, 2, "12,AB", "Register 40031 value: ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        Set("FunctionalCode", std::to_string(c.function));
+        Set("StartRegister", std::to_string(c.start));
+        Set("NumberOfRegisters", std::to_string(c.count));
+        Set("DataForMode2", std::string("\"") + c.data + "\"");
+        const std::string out = Run({"5"});
+        ExpectLine(out, c.line);
+        ExpectLine(out, "RS485 Modbus Write successful!");
+    }
+    EXPECT_TRUE(dev.Coil(3));
+    EXPECT_EQ(dev.Holding(10), 0xBEEF);
+    EXPECT_TRUE(dev.Coil(20));
+    EXPECT_FALSE(dev.Coil(21));
+    EXPECT_TRUE(dev.Coil(22));
+    EXPECT_EQ(dev.Holding(30), 0x12);
+    EXPECT_EQ(dev.Holding(31), 0xAB);
+}
+
+TEST_F(GlimmetTool, RefusedFormsNeverTouchTheLine) {
+    ModbusDevice& dev = rtu.Slave(5);
+    const struct {
+        const char* name;
+        int mode;
+        int function;
+        int start;
+        int count;
+        const char* data;
+        const char* line;
+        const char* verdict;
+    } cases[] = {
+        {"register 1 with function code 6", 2, 6, 1, 1, "5",
+         "StartRegister 1 with function code 6 is outside the register range",
+         "RS485 Modbus write failed!"},
+        {"fewer values than registers", 2, 16, 40001, 3, "1,2",
+         "DataForMode2 holds 2 values for NumberOfRegisters 3", "RS485 Modbus write failed!"},
+        {"more values than registers", 2, 15, 1, 1, "1,1",
+         "DataForMode2 holds 2 values for "
+         "NumberOfRegisters 1",
+         "RS485 Modbus write failed!"},
+        {"count 2 with function code 6", 2, 6, 40001, 2, "1,2", "NumberOfRegisters is not proper.",
+         "RS485 Modbus write failed!"},
+        {"two values with function code 5", 2, 5, 1, 1, "1,0", "Error Reading Input.",
+         "RS485 Modbus write failed!"},
+        {"read past the last address", 1, 3, 105536, 2, "0",
+         "StartRegister 105536 with function code 3 is outside the register range",
+         "RS485 Modbus read failed!"},
+    };
+    Set("ModbusProtocol", "\"RTU\"");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("Mode", std::to_string(c.mode));
+        Set("FunctionalCode", std::to_string(c.function));
+        Set("StartRegister", std::to_string(c.start));
+        Set("NumberOfRegisters", std::to_string(c.count));
+        Set("DataForMode2", std::string("\"") + c.data + "\"");
+        const std::string out = Run({"5"});
+        ExpectLine(out, c.line);
+        ExpectLine(out, c.verdict);
+    }
+    EXPECT_EQ(dev.RequestCount(), 0u);
+    EXPECT_EQ(rtu.BadFrames(), 0);
+
+    // No slave id: the usage line and status 1.
+    const std::string usage = Run({}, "exit 1");
+    EXPECT_NE(usage.find("Usage: "), std::string::npos) << usage;
+}
+
+}  // namespace
