@@ -62,7 +62,7 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
             st.NoRecords = 0;
             st.Due = 1;
         }
-    } else {
+    } else if (rc != kRecordAlreadyStored) {
         printf("%s\n", info.write_fail);
     }
     gi32_SendRecordsFlag = 1;
@@ -126,6 +126,8 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
     if (src == Source::kRS485) {
         d.i8_RS485Record[line - 1][index - 1] = rest;
         rc = WriteRS485CVDBRecords(s, line - 1, static_cast<int16_t>(index - 1), request_id, kind);
+        if (rc == kRecordAlreadyStored)
+            return;
         if (rc == 0)
             printf(info.write_ok, line);
         else
@@ -142,7 +144,8 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
         rc = WriteSNMPCVDBRecords(s, 0, static_cast<int16_t>(index), request_id, site.i8_SiteID,
                                   site.i8_DeviceID, kind);
     }
-    printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
+    if (rc != kRecordAlreadyStored)
+        printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
 }
 
 }  // namespace

@@ -79,6 +79,25 @@ const char* ConnectLogText(Source src) {
     }
 }
 
+// Binds `values` to the parameters 1, 2, ... of a prepared statement.
+void BindValues(gw::records::SqliteStatement* stmt, const std::vector<DbValue>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const DbValue& v = values[i];
+        const int idx = static_cast<int>(i + 1);
+        switch (v.kind) {
+            case DbValue::kText:
+                stmt->BindText(idx, v.text);
+                break;
+            case DbValue::kInteger:
+                stmt->BindInt(idx, v.integer);
+                break;
+            case DbValue::kReal:
+                stmt->BindDouble(idx, v.real);
+                break;
+        }
+    }
+}
+
 // Prepares, binds and steps one statement. True on SQLITE_DONE (or a row).
 bool RunBound(const gw::records::SqliteConnection& db, const std::string& sql,
               const std::vector<DbValue>& values, std::string* error) {
@@ -87,27 +106,26 @@ bool RunBound(const gw::records::SqliteConnection& db, const std::string& sql,
         *error = db.Error();
         return false;
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        const DbValue& v = values[i];
-        const int idx = static_cast<int>(i + 1);
-        switch (v.kind) {
-            case DbValue::kText:
-                stmt.BindText(idx, v.text);
-                break;
-            case DbValue::kInteger:
-                stmt.BindInt(idx, v.integer);
-                break;
-            case DbValue::kReal:
-                stmt.BindDouble(idx, v.real);
-                break;
-        }
-    }
+    BindValues(&stmt, values);
     const int rc = stmt.Step();
     const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
     if (!ok)
         *error = db.Error();
     return ok;
 }
+
+// Where the values that come from the received record end in a packed row:
+// everything before `record_end` except the ring number at `number_index`.
+// The columns after it (modem details, read time stamp, end mark) are the
+// collector's own at the time of the write.
+struct PackedRowLayout {
+    size_t number_index = 0;
+    size_t record_end = 0;
+};
+
+bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                   uint16_t record_number, std::vector<DbValue>* values, std::string* error,
+                   PackedRowLayout* layout);
 
 // One record written into its source's ring, step by step. Each step prints
 // and logs its own lines and returns false when the record cannot be stored;
@@ -144,6 +162,8 @@ class RingWrite {
             printf("Insert Time Stamp Start: %s\n", NowStamp().c_str());
         if (!EnsureRecordNumberRead() || !OpenRing())
             return Failed(false);
+        if (AlreadyStored())
+            return NotStoredAgain();
         AdvanceRecordNumber();
         if (!PackRow() || !RowFitsDbPacket() || !CountRows() || !BeginRingTransaction() ||
             !DeleteReplacedRowWhenFull() || !InsertRowAndCommit())
@@ -174,6 +194,41 @@ class RingWrite {
 
     bool OpenRing() {
         return OpenCorvaneDb(&db_, src_, dbc_.i8_DatabaseName, ConnectLogText(src_));
+    }
+
+    // True when one of the ring's newest rows holds this very record: the
+    // same values in every column the record fills. A check that cannot run
+    // (a busy or missing table) lets the record be stored: a row stored twice
+    // is better than a record lost.
+    bool AlreadyStored() {
+        std::vector<DbValue> row;
+        std::string ignored;
+        PackedRowLayout layout;
+        if (!PackRowValues(s_, src_, args_, 0, &row, &ignored, &layout) ||
+            row.size() != dbc_.i8_ColumnNames.size())
+            return false;
+        const std::string& table = dbc_.i8_TableName;
+        std::string sql = "SELECT 1 FROM " + table + " WHERE oid > (SELECT max(oid) FROM " + table +
+                          ") - " + std::to_string(kRedeliveryWindow);
+        std::vector<DbValue> compared;
+        for (size_t i = 0; i < layout.record_end; ++i) {
+            if (i == layout.number_index)
+                continue;
+            sql += " AND " + dbc_.i8_ColumnNames[i] + " = ?";
+            compared.push_back(row[i]);
+        }
+        sql += " LIMIT 1;";
+        gw::records::SqliteStatement stmt;
+        if (!stmt.Prepare(db_.Connection(), sql))
+            return false;
+        BindValues(&stmt, compared);
+        return stmt.Step() == SQLITE_ROW;
+    }
+
+    int NotStoredAgain() {
+        db_.Close();
+        printf("%s record already stored: not stored again\n", info_.name);
+        return kRecordAlreadyStored;
     }
 
     // The new row takes the number after the last one; a ring number at or
@@ -460,6 +515,15 @@ std::string PackCorvaneDBColumnNames(const CorvaneMainStructure& s, Source src) 
 bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
                               uint16_t record_number, std::vector<DbValue>* values,
                               std::string* error) {
+    PackedRowLayout layout;
+    return PackRowValues(s, src, args, record_number, values, error, &layout);
+}
+
+namespace {
+
+bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                   uint16_t record_number, std::vector<DbValue>* values, std::string* error,
+                   PackedRowLayout* layout) {
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
     CorvaneDBDataT& d = s->CorvaneDBData;
     if (src == Source::kDIO || src == Source::kRS485 || src == Source::kRS232) {
@@ -493,8 +557,10 @@ bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const Corvane
     values->push_back(DbValue::Text(s->CorvaneSoftwareVersion.i8_QovVer + "_" +
                                     s->CorvaneSoftwareVersion.i8_SoftwareVer));
     values->push_back(DbValue::Integer(99));
+    layout->number_index = values->size();
     values->push_back(DbValue::Integer(record_number));
     values->insert(values->end(), record.begin(), record.end());
+    layout->record_end = values->size();
     if (src == Source::kRS485) {
         values->push_back(DbValue::Text(d.i8_NetworkOperator));
         values->push_back(DbValue::Text(d.i8_NetworkMode));
@@ -505,6 +571,8 @@ bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const Corvane
     values->push_back(DbValue::Text(site.i8_OverallRecordendmark));
     return true;
 }
+
+}  // namespace
 
 int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id, CorvaneRecordKind kind) {
     CorvaneWriteArgs a;

@@ -15,6 +15,18 @@
 // record that is not stored) never turns a later record into an alarm row.
 enum CorvaneRecordKind { kOrdinaryRecord = 0, kAlarmRecord = 2 };
 
+// What a ring writer returns besides 0 (stored) and -1 (not stored): the
+// record is byte for byte one of the newest rows of its ring, so it was
+// stored before and came again (the broker hands over once more what it saw
+// unacknowledged when the collector died). It is not stored twice.
+constexpr int kRecordAlreadyStored = 1;
+
+// How many of a ring's newest rows a record is compared with: the broker's
+// in-flight window. A record redelivered after a restart was unacknowledged,
+// and no more than this many records are ever unacknowledged at once, so a
+// stored one is among the newest rows of its ring.
+constexpr int kRedeliveryWindow = 20;
+
 int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id,
                        CorvaneRecordKind kind = kOrdinaryRecord);
 int WriteDIOCVDBRecords(CorvaneMainStructure* s, int32_t request_id,

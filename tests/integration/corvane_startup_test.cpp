@@ -193,10 +193,9 @@ TEST_F(CorvaneEdges, AcknowledgementWithAnotherReadTimeLeavesTheRow) {
 // burst interrupted by SIGKILL is stored in full after the restart, except
 // at most the one record being stored at the kill. Records whose
 // acknowledgements had not reached the broker when the connection died come
-// again: at most the broker's in-flight window of them is stored twice.
+// again: each matches one of the newest rows and is not stored twice.
 TEST_F(CorvaneEdges, RecordsPublishedAcrossAKillAreStoredOnce) {
     constexpr int kRecords = 300;
-    constexpr int kBrokerInflightWindow = 20;  // the broker's max_inflight_messages
     Process second;
     ASSERT_TRUE(corvane.Start("Corvane"));
     ASSERT_TRUE(WaitReady(corvane));
@@ -222,9 +221,18 @@ TEST_F(CorvaneEdges, RecordsPublishedAcrossAKillAreStoredOnce) {
         Sql("select RequestId from AIO_table where RequestId <= " + std::to_string(kRecords)));
     for (std::string v; std::getline(rows, v);)
         duplicates += seen.insert(std::stoi(v)).second ? 0 : 1;
-    EXPECT_LE(duplicates, kBrokerInflightWindow);
+    EXPECT_EQ(duplicates, 0);
     EXPECT_GE(seen.size(), static_cast<size_t>(kRecords - 1));
     EXPECT_LE(seen.size(), static_cast<size_t>(kRecords));
+
+    // The same record once more, as a redelivery brings it: told, not stored.
+    const char* kAgain = "AIO record already stored: not stored again";
+    const int told = second.CountOutput(kAgain);
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(kRecords + 1), 1));
+    EXPECT_TRUE(WaitUntil([&] { return second.CountOutput(kAgain) == told + 1; }));
+    EXPECT_EQ(
+        Sql("select count(*) from AIO_table where RequestId = " + std::to_string(kRecords + 1)),
+        "1");
 }
 
 }  // namespace
