@@ -34,9 +34,10 @@ void GpioFiles(const TempRoot& root) {
     ASSERT_TRUE(root.Write(board::kGpioUnexport, ""));
 }
 
-// The daemons built so far (the request scheduler, temperature service, rule
-// engine and Modbus gateway join with a row once the test support knows
-// their readiness sign). The MQTT forwarder stops after its
+// The daemons built so far. Not here: the request scheduler, which looks up
+// unprefixed DataSourceEnable keys for the sources after the first three as
+// its readers are written (its own tests cover its files), and the Modbus
+// gateway, which needs a serial line to start. The MQTT forwarder stops after its
 // configuration because a site supplies the external broker's certificate,
 // key and CA (README), which the shipped tree does not hold.
 const Daemon kDaemons[] = {
@@ -45,6 +46,7 @@ const Daemon kDaemons[] = {
     {"Kestwin", nullptr, GpioFiles}, {"Ravelle", nullptr, nullptr},
     {"Tamsel", nullptr, nullptr},    {"Dunmere", nullptr, nullptr},
     {"Lorrick", nullptr, nullptr},   {"Swandel", nullptr, nullptr},
+    {"Ovesta", nullptr, nullptr},    {"Wendle", nullptr, nullptr},
 };
 
 // The daemons' ways of saying that a file or a key was not there.
