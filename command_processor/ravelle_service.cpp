@@ -400,13 +400,9 @@ int RavelleService::Main(int argc, char** argv) {
     }
     InitLogFile(config_.Generic.i8_LogFilePath.c_str());
 
-    InstanceTexts texts;
-    texts.daemon_line = "Start running Daemon <" + program + "> stuff";
-    texts.daemon_log = "Ravelle Started As Daemon";
-    texts.client_line = "Client able to connect to Daemon <" + program + ">";
-    texts.client_log = "Ravelle Started As Client";
+    InstanceTexts texts = ProgramInstanceTexts(program, "Ravelle");
     texts.error_line = "Error in handling Daemon <" + program + "> ";
-    texts.error_log = "Error in handling Daemon <" + program + "> ";
+    texts.error_log = texts.error_line;
     const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, WriteLogLine);
     if (lock != InstanceOutcome::kDaemon) {
         return lock == InstanceOutcome::kClient ? 0 : 1;

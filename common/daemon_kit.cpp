@@ -61,6 +61,18 @@ InstanceTexts BannerInstanceTexts(const std::string& program, const std::string&
     return texts;
 }
 
+InstanceTexts ProgramInstanceTexts(const std::string& program, const std::string& name,
+                                   const std::string& line_end) {
+    InstanceTexts texts;
+    texts.daemon_line = "Start running Daemon <" + program + "> stuff" + line_end;
+    texts.daemon_log = name + " Started As Daemon";
+    texts.client_line = "Client able to connect to Daemon <" + program + ">" + line_end;
+    texts.client_log = name + " Started As Client";
+    texts.error_line = "Error in handling Daemon <" + program + ">" + line_end;
+    texts.error_log = "Error in handling Daemon " + name;
+    return texts;
+}
+
 InstanceTexts PlainInstanceTexts(const std::string& name) {
     InstanceTexts texts;
     texts.daemon_line = name + " Started as Daemon";

@@ -50,6 +50,14 @@ InstanceTexts BannerInstanceTexts(const std::string& program, const std::string&
 // the banner form.
 InstanceTexts PlainInstanceTexts(const std::string& name);
 
+// The I/O services' form, with the program name between < and >:
+// "Start running Daemon <program> stuff", "Client able to connect to Daemon
+// <program>", "Error in handling Daemon <program>" (each followed by
+// `line_end`), logged "<name> Started As Daemon", "<name> Started As Client",
+// "Error in handling Daemon <name>".
+InstanceTexts ProgramInstanceTexts(const std::string& program, const std::string& name,
+                                   const std::string& line_end = "");
+
 // Takes the lock at `lock_path` (board path) with ProcessHandler (two
 // attempts, `program` in its lines). On kClient and kError the instance
 // socket is closed before the line is logged. Prints and logs (through `log`)

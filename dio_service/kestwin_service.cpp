@@ -479,13 +479,7 @@ int KestwinService::Main(int argc, char** argv) {
     }
     gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
 
-    InstanceTexts texts;
-    texts.daemon_line = "Start running Daemon <" + program + "> stuff";
-    texts.daemon_log = "Kestwin Started As Daemon";
-    texts.client_line = "Client able to connect to Daemon <" + program + ">";
-    texts.client_log = "Kestwin Started As Client";
-    texts.error_line = "Error in handling Daemon <" + program + ">";
-    texts.error_log = "Error in handling Daemon Kestwin";
+    const InstanceTexts texts = ProgramInstanceTexts(program, "Kestwin");
     const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
     if (lock != InstanceOutcome::kDaemon) {
         TRACE_END(kModule);

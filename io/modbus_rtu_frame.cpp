@@ -8,7 +8,8 @@ namespace gw::io {
 namespace {
 
 // The CRC of each byte value from a zero register, in the reflected form the
-// protocol uses; one table stands for the specification's two byte tables.
+// protocol uses; one 16-bit table in place of the usual pair of high- and
+// low-byte tables.
 constexpr std::array<uint16_t, 256> MakeCrcTable() {
     std::array<uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {

@@ -1,5 +1,5 @@
-// Modbus RTU frames built and checked without a Modbus library: the CRC of
-// the Modbus over serial line specification, the 8-byte read request of
+// Modbus RTU frames built and checked without a Modbus library: the CRC-16
+// of Modbus over a serial line (polynomial 0xA001, reflected), the 8-byte read request of
 // function 3 or 4, the check of its answer, and the hexadecimal dump of a
 // frame. The RS232 poller, the RS232 test tool and the Modbus gateway use
 // them; this is the one CRC function of the tree.

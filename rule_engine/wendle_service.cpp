@@ -90,13 +90,7 @@ int WendleService::Main(int argc, char** argv) {
     }
     gw::iosvc::SetUpFileLogger(config_.GenericConfig.i8_LogFilePath, kLogrotateConfig);
 
-    InstanceTexts texts;
-    texts.daemon_line = "Start running Daemon <" + program + "> stuff ";
-    texts.daemon_log = "Wendle Started As Daemon";
-    texts.client_line = "Client able to connect to Daemon <" + program + "> ";
-    texts.client_log = "Wendle Started As Client";
-    texts.error_line = "Error in handling Daemon <" + program + "> ";
-    texts.error_log = "Error in handling Daemon Wendle";
+    const InstanceTexts texts = ProgramInstanceTexts(program, "Wendle", " ");
     const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
     if (lock != InstanceOutcome::kDaemon) {
         TRACE_END(kModule);

@@ -188,13 +188,7 @@ int OvestaService::Main(int argc, char** argv) {
     }
     gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
 
-    InstanceTexts texts;
-    texts.daemon_line = "Start running Daemon <" + program + "> stuff";
-    texts.daemon_log = "OvestaApp Started As Daemon";
-    texts.client_line = "Client able to connect to Daemon <" + program + ">";
-    texts.client_log = "OvestaApp Started As Client";
-    texts.error_line = "Error in handling Daemon <" + program + ">";
-    texts.error_log = "Error in handling Daemon OvestaApp";
+    const InstanceTexts texts = ProgramInstanceTexts(program, "OvestaApp");
     const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
     if (lock != InstanceOutcome::kDaemon) {
         TRACE_END(kModule);
