@@ -58,6 +58,12 @@ bool AnswerValue(const std::string& output, std::string* value, bool* comma_repl
             if (c == ',') {
                 c = ' ';
                 *comma_replaced = true;
+            } else if (c == '"') {
+                // The record carries the values inside one quoted field, and
+                // the collector takes a double quote as that field's end: a
+                // string kept in snmpget's double quotes would make the
+                // collector refuse the whole record.
+                c = '\'';
             }
         }
         return true;

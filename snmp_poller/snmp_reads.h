@@ -23,11 +23,13 @@ using CommandRunner = std::function<int(const std::vector<std::string>& argv, st
 
 // The value of snmpget's answer `output` (its last line): the text after the
 // first of "INTEGER: ", "Gauge32: " and "STRING: " found, in that order.
-// INTEGER and STRING values are kept as written (a STRING keeps its quotes;
-// a "," inside it becomes a blank, `comma_replaced` says so, because the
-// record's readers cut it at commas), a Gauge32 value is its unsigned
-// number. False for any other answer (an error text, another type, no
-// output).
+// INTEGER and STRING values are kept as written, but in a STRING every
+// double quote (snmpget's around the text and any inside it) becomes a
+// single quote, because the record holds all values in one field between
+// double quotes and the collector ends that field at a double quote; and a
+// "," becomes a blank (`comma_replaced` says so), because the record's
+// readers cut it at commas. A Gauge32 value is its unsigned number. False
+// for any other answer (an error text, another type, no output).
 bool AnswerValue(const std::string& output, std::string* value, bool* comma_replaced);
 
 // The argument vector of one query: snmpget -m <MIB> -v2c -c <community>

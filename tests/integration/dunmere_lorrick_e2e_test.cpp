@@ -122,5 +122,25 @@ TEST_F(PollersToServer, SchedulerRequestsGiveStoredDeliveredRows) {
     EXPECT_NE(snmp.find("\"response_code\":255"), std::string::npos) << snmp;
 }
 
+// A device answering a STRING value: snmpget prints it in double quotes,
+// which the record must not carry into the collector's ring.
+TEST_F(PollersToServer, AStringValueIsStoredAndDelivered) {
+    agent.Stop();
+    ASSERT_TRUE(agent.Start(16161, "gorvex",
+                            {{".1.3.6.1.4.1.99999.1.0", "integer", "42"},
+                             {".1.3.6.1.4.1.99999.2.0", "unsigned", "230"},
+                             {".1.3.6.1.4.1.99999.3.0", "octet_str", "\"on line\""}}));
+    ASSERT_TRUE(
+        capture.Publish(SchedulerTopic("AppDataMultiReqPublishTopicSNMP"), "<,14,1,1,1,>", 1));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Sql(board::kSNMPDb, "select TxStatus from SNMP_table where RecordNumber=1") == "255";
+    })) << Sql(board::kSNMPDb, "select * from SNMP_table");
+    EXPECT_EQ(
+        Sql(board::kSNMPDb, "select DeviceStatus, DeviceData from SNMP_table"),
+        "255|.1.3.6.1.4.1.99999.1:42-.1.3.6.1.4.1.99999.2:230-.1.3.6.1.4.1.99999.3:'on line'");
+    const std::string snmp = Document("'on line'");
+    EXPECT_NE(snmp.find("\"device_name\":\"UPS-1\""), std::string::npos) << snmp;
+}
+
 }  // namespace
 }  // namespace quenbytest

@@ -10,7 +10,7 @@ namespace {
 using namespace gwtest;
 
 constexpr const char* kValues =
-    "\".1.3.6.1.4.1.99999.1:42-.1.3.6.1.4.1.99999.2:230-.1.3.6.1.4.1.99999.3:\"hello  world\"-"
+    "\".1.3.6.1.4.1.99999.1:42-.1.3.6.1.4.1.99999.2:230-.1.3.6.1.4.1.99999.3:'hello  world'-"
     ".1.3.6.1.4.1.99999.4:-5\"";
 
 TEST_F(DunmereRig, RequestGivesTheExactRecordAndTheCommunityStaysHidden) {
