@@ -1,7 +1,8 @@
 // Record collector benchmark, two ratios measured in the same run:
 //  (a) records stored per second by Corvane from the broker, against raw
 //      SQLite inserts of the same rows with the same discipline (open, count,
-//      one DELETE+INSERT transaction, close for every row);
+//      one DELETE+INSERT transaction, close for every row), right after it;
+//      three rounds, the median of each rate;
 //  (b) the drain rate of a 2,000-row unsent backlog of one source to an
 //      acknowledging stub forwarder, against the broker round trip of one
 //      message and its acknowledgement (two clients, QoS 0: the transport's
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_kit.h"
 #include "tests/support/gwtest.h"
 
 using namespace gwtest;
@@ -251,16 +253,32 @@ bool MeasureDrain(double* drain_rate, double* round_trip, int* drained) {
 }  // namespace
 
 int main() {
-    double corvane_rate = 0, raw_rate = 0;
-    if (!MeasureStoreRates(&corvane_rate, &raw_rate)) {
-        fprintf(stderr, "bench_corvane: store measurement failed\n");
-        return 1;
+    // Both rates are bound by the disk's syncs, which other work on the
+    // machine slows down unevenly: three rounds, the median of each.
+    constexpr int kRounds = 3;
+    std::vector<double> corvane_rates;
+    std::vector<double> raw_rates;
+    for (int round = 1; round <= kRounds; ++round) {
+        double corvane_rate = 0, raw_rate = 0;
+        if (!MeasureStoreRates(&corvane_rate, &raw_rate)) {
+            fprintf(stderr, "bench_corvane: store measurement failed\n");
+            return 1;
+        }
+        printf(
+            "(a) round %d, stored records/s: Corvane %.1f, raw SQLite %.1f (same rows, "
+            "open/count/transaction/close per row)\n",
+            round, corvane_rate, raw_rate);
+        corvane_rates.push_back(corvane_rate);
+        raw_rates.push_back(raw_rate);
     }
+    const double corvane_rate = gwbench::Median(corvane_rates);
+    const double raw_rate = gwbench::Median(raw_rates);
     printf(
-        "(a) stored records/s: Corvane %.1f, raw SQLite %.1f (same rows, open/count/"
-        "transaction/close per row)\n",
-        corvane_rate, raw_rate);
-    printf("(a) ratio Corvane/raw SQLite = %.3f\n", corvane_rate / raw_rate);
+        "(a) medians: Corvane %.1f, raw SQLite %.1f records/s; ratio Corvane/raw SQLite = %.3f\n",
+        corvane_rate, raw_rate, corvane_rate / raw_rate);
+    gwbench::PrintResult({"Corvane records stored from the broker (median of 3)", corvane_rate,
+                          "records/s", "raw SQLite, same discipline", raw_rate, "higher",
+                          ">= 0.8"});
 
     double drain = 0, round_trip = 0;
     int drained = 0;
@@ -276,5 +294,7 @@ int main() {
         "(b) ratio drain rate/round-trip rate = %.5f (one row per send pass: the pass lasts "
         "MainWhileLoopSleepInterval + 1000 ms)\n",
         drain * round_trip);
+    gwbench::PrintResult({"Corvane backlog drained to a forwarder", drain, "rows/s",
+                          "broker round trips", 1.0 / round_trip, "higher", "-"});
     return 0;
 }

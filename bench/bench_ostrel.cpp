@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_kit.h"
 #include "tests/support/gwtest.h"
 #include "tests/support/tls_broker.h"
 
@@ -292,6 +293,10 @@ int main(int argc, char** argv) {
         kLocalSubQos, kQos, relay_rate, relay_delivered);
     std::printf("ratio Ostrel / bare relay = %.3f (target at least 0.8)\n",
                 relay_rate > 0 ? ostrel_rate / relay_rate : 0.0);
+    gwbench::PrintResult({"Ostrel records published over TLS", ostrel_rate, "records/s",
+                          "bare libmosquitto TLS relay", relay_rate, "higher", ">= 0.8"});
+    gwbench::PrintResult({"Ostrel records published over TLS", ostrel_rate, "records/s",
+                          "bare libmosquitto TLS publisher alone", bare_rate, "higher", "-"});
     return delivered == rows && received == static_cast<size_t>(rows) && relay_delivered == rows
                ? 0
                : 1;

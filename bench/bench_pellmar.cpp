@@ -16,7 +16,7 @@
 // tenth record, as Pellmar is. The bare libmodbus loop alone (the same reads,
 // no broker) is printed too.
 //
-// Usage: bench_pellmar [cycles]   (default 5; the median cycle is reported)
+// Usage: bench_pellmar [cycles]   (default 21; the median cycle is reported)
 #include <modbus.h>
 #include <mosquitto.h>
 
@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_kit.h"
 #include "tests/integration/pellmar_rig.h"
 
 using namespace gwtest;
@@ -109,7 +110,7 @@ struct BarePoller {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     TempRoot root;
     Broker broker;
     if (root.Dir().empty() || !broker.Start()) {
@@ -246,5 +247,10 @@ int main(int argc, char** argv) {
                 bare * 1000.0);
     std::printf("  ratio Pellmar / bare libmodbus = %.2f\n", daemon / bare);
     std::printf("  ratio Pellmar / bare poller = %.2f (target at most 1.1)\n", daemon / relay);
+    gwbench::PrintResult({"Pellmar poll cycle, 10 meters x 3 blocks (median)", daemon * 1000.0,
+                          "ms", "bare libmosquitto+libmodbus poller", relay * 1000.0, "lower",
+                          "<= 1.1"});
+    gwbench::PrintResult({"Pellmar poll cycle, 10 meters x 3 blocks (median)", daemon * 1000.0,
+                          "ms", "bare libmodbus reads alone", bare * 1000.0, "lower", "-"});
     return 0;
 }

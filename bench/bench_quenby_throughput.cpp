@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "bench/bench_kit.h"
 #include "tests/support/gwtest.h"
 #include "tests/support/http_server.h"
 
@@ -193,6 +194,10 @@ TEST(BenchQuenby, RecordsPerSecondAgainstBareLibcurl) {
         relay_rate);
     printf("bench_quenby_throughput: ratio Quenby / bare relay = %.3f (target at least 0.8)\n",
            quenby_rate / relay_rate);
+    gwbench::PrintResult({"Quenby records delivered over HTTP", quenby_rate, "records/s",
+                          "bare libmosquitto+libcurl relay", relay_rate, "higher", ">= 0.8"});
+    gwbench::PrintResult({"Quenby records delivered over HTTP", quenby_rate, "records/s",
+                          "bare libcurl posts alone", curl_rate, "higher", "-"});
     // What the forwarder does per record besides the post: its log lines, each
     // followed by a logrotate run.
     const std::string log = root.Read("/tmp/Log/QuenbyApp/QuenbyLog.txt").value_or("");

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_kit.h"
 #include "tests/integration/tarnlyd_rig.h"
 
 using namespace gwtest;
@@ -108,5 +109,9 @@ int main(int argc, char** argv) {
     std::printf("same read by a direct TCP client (%d reads): p50 %.3f ms, p99 %.3f ms\n",
                 reads * 10, b50, b99);
     std::printf("ratio through tarnlyd / direct: p50 %.1f, p99 %.1f\n", g50 / b50, g99 / b99);
+    gwbench::PrintResult({"tarnlyd one-register read, RTU master to TCP (p50)", g50, "ms",
+                          "direct libmodbus TCP read", b50, "lower", "-"});
+    gwbench::PrintResult({"tarnlyd one-register read, RTU master to TCP (p99)", g99, "ms",
+                          "direct libmodbus TCP read", b99, "lower", "-"});
     return 0;
 }

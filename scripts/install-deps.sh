@@ -36,6 +36,9 @@ PACKAGES=(
   libgtest-dev
   iproute2 util-linux procps file python3
   clang-format git
+  # scripts/fuzz: clang, and its sanitizer and libFuzzer runtimes (which clang
+  # only recommends).
+  clang libclang-rt-dev
 )
 if [ "$TARGET" = mipsel ]; then
   PACKAGES+=(g++-mipsel-linux-gnu qemu-user googletest)

@@ -35,6 +35,23 @@ std::string Masked(std::vector<std::string> argv) {
     return line;
 }
 
+// A value as the record can carry it: a "," becomes a blank (the record's
+// readers cut it at commas) and a double quote a single quote (the record
+// carries the values inside one quoted field, and the collector takes a
+// double quote as that field's end: a value kept in snmpget's double quotes
+// would make the collector refuse the whole record).
+std::string RecordValue(std::string value, bool* comma_replaced) {
+    for (char& c : value) {
+        if (c == ',') {
+            c = ' ';
+            *comma_replaced = true;
+        } else if (c == '"') {
+            c = '\'';
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 bool AnswerValue(const std::string& output, std::string* value, bool* comma_replaced) {
@@ -42,7 +59,10 @@ bool AnswerValue(const std::string& output, std::string* value, bool* comma_repl
     *comma_replaced = false;
     size_t at = line.find("INTEGER: ");
     if (at != std::string::npos) {
-        *value = line.substr(at + 9);
+        // Kept as written, but the line is the agent's to write (a string
+        // value can end in a line of its own making): it goes into the
+        // record as a string value does.
+        *value = RecordValue(line.substr(at + 9), comma_replaced);
         return true;
     }
     at = line.find("Gauge32: ");
@@ -53,19 +73,7 @@ bool AnswerValue(const std::string& output, std::string* value, bool* comma_repl
     }
     at = line.find("STRING: ");
     if (at != std::string::npos) {
-        *value = line.substr(at + 8);
-        for (char& c : *value) {
-            if (c == ',') {
-                c = ' ';
-                *comma_replaced = true;
-            } else if (c == '"') {
-                // The record carries the values inside one quoted field, and
-                // the collector takes a double quote as that field's end: a
-                // string kept in snmpget's double quotes would make the
-                // collector refuse the whole record.
-                c = '\'';
-            }
-        }
+        *value = RecordValue(line.substr(at + 8), comma_replaced);
         return true;
     }
     return false;

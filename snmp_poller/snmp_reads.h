@@ -23,7 +23,7 @@ using CommandRunner = std::function<int(const std::vector<std::string>& argv, st
 
 // The value of snmpget's answer `output` (its last line): the text after the
 // first of "INTEGER: ", "Gauge32: " and "STRING: " found, in that order.
-// INTEGER and STRING values are kept as written, but in a STRING every
+// INTEGER and STRING values are kept as written, but in either every
 // double quote (snmpget's around the text and any inside it) becomes a
 // single quote, because the record holds all values in one field between
 // double quotes and the collector ends that field at a double quote; and a

@@ -23,6 +23,8 @@ TEST(SnmpAnswers, TheThreeValueTypesAreTakenAndAnyOtherFailsTheAttempt) {
         {"X = STRING: \"hello, world\"\n", "'hello  world'", true},
         {"first line\nX = STRING: \"ok\"\n", "'ok'", false},
         {"X = STRING: \"say \\\"hi\\\"\"\n", "'say \\'hi\\''", false},
+        // A string value that ends in a line of the agent's own making.
+        {"X = STRING: \"a\nX = INTEGER: 1,\"2\"\n", "1 '2'", true},
         {"X = Counter32: 7\n", nullptr, false},
         {"X = Timeticks: (100) 0:00:01.00\n", nullptr, false},
         {"X = No Such Object available on this agent at this OID\n", nullptr, false},
