@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "collector/db_access.h"
@@ -17,6 +18,12 @@ namespace {
 const char* kModule = "ack_update.cpp";
 
 std::mutex g_send_mutex[kSourceCount];
+
+// Record numbers of each source that a forwarder acknowledged with status 0
+// since the row was last published; guarded by the source's send mutex.
+// Both forwarders answer every row on the same topic, so a 255 from one of
+// them must not hide that the other did not deliver the row.
+std::set<int32_t> g_refused[kSourceCount];
 
 // Control-file keys of the columns the UPDATE names.
 struct UpdateKeys {
@@ -68,6 +75,10 @@ const char* ReleaseLine(Source src) {
 
 std::mutex& SourceSendMutex(Source src) {
     return g_send_mutex[src];
+}
+
+void ForgetRefusals(Source src, int32_t record_number) {
+    g_refused[src].erase(record_number);
 }
 
 double MonotonicNanoseconds() {
@@ -211,6 +222,18 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
     u.i32_RecordNum = FieldToInt(FieldAt(fields, 3));
     u.i32_TxStatus = FieldToInt(FieldAt(fields, 4));
     u.i8_TxTimeStamp = tx_time;
+    {
+        std::lock_guard<std::mutex> lock(SourceSendMutex(src));
+        if (u.i32_TxStatus == 0) {
+            g_refused[src].insert(u.i32_RecordNum);
+        } else if (g_refused[src].count(u.i32_RecordNum) != 0) {
+            printf(
+                "%s record %d stays unsent: a forwarder did not deliver it since it was last "
+                "published\n",
+                info.name, u.i32_RecordNum);
+            u.i32_TxStatus = 0;
+        }
+    }
 
     if (UpdateSourceDBRecord(s, src) != 0) {
         printf("Failure: %s, record not updated, RecordNumber=%d, TxStatus and TxTimestamp\n",

@@ -31,5 +31,11 @@ int UpdateSNMPDBRecord(CorvaneMainStructure* s);
 // right last-sent number.
 std::mutex& SourceSendMutex(Source src);
 
+// The row `record_number` of `src` has just been published again: the
+// refusals of its earlier sending no longer count. An acknowledgement with
+// status 0 keeps the row unsent until then, even when the other forwarder
+// answers 255 for it. The caller holds SourceSendMutex(src).
+void ForgetRefusals(Source src, int32_t record_number);
+
 // Monotonic clock in nanoseconds as a 64-bit float (0 when unreadable).
 double MonotonicNanoseconds();

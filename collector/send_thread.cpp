@@ -98,6 +98,7 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig*
             st.Due = 0;
         st.LastSentTime = MonotonicWholeSeconds();
         st.LastSentNum = rc;
+        ForgetRefusals(src, rc);
     } else if (rc == 0) {
         printf("Failure: %s no unsent record present\n", info.unsent_step);
     } else {

@@ -14,6 +14,8 @@ const MqttClientDefaults kClientDefaultsMeterPoller = {1883, 20, 60, true,      
                                                        3,    2,  -1, "localhost"};
 const MqttClientDefaults kClientDefaultsIoServices = {1883, 20, 60, true,       true,
                                                       3,    1,  0,  "localhost"};
+const MqttClientDefaults kClientDefaultsIoRecords = {1883, 20, 60, true,       true,
+                                                     3,    1,  1,  "localhost"};
 
 namespace {
 
@@ -113,6 +115,15 @@ std::string client_id_build(const std::string& id_base, const std::string& id_pr
     if (id.size() > kClientIdMaxLength) {
         id.resize(kClientIdMaxLength);
     }
+    return id;
+}
+
+std::string client_id_stable(const std::string& id_base) {
+    char hostname[256] = {};
+    gethostname(hostname, sizeof hostname - 1);
+    std::string id = id_base + "/" + hostname;
+    if (id.size() > kClientIdMaxLength)
+        id.resize(kClientIdMaxLength);
     return id;
 }
 

@@ -60,6 +60,12 @@ extern const MqttClientDefaults kClientDefaultsMeterPoller;
 // The I/O services' form (digital I/O, temperature, rule engine): in-flight 20,
 // subscribe QoS 1, publish QoS 0, host "localhost".
 extern const MqttClientDefaults kClientDefaultsIoServices;
+// The same for the I/O services that publish records (digital I/O,
+// temperature), with publish QoS 1: their records go to the collector's
+// persistent session, and a broker keeps only messages of QoS 1 or 2 for a
+// client that is away; a record published at QoS 0 while the collector
+// restarts would be lost.
+extern const MqttClientDefaults kClientDefaultsIoRecords;
 
 // The daemon's message callback, as libmosquitto calls it; `obj` is the
 // daemon's MqttClientConfig. It begins with mosquitto_client_message_prologue.
@@ -145,6 +151,11 @@ std::string client_id_build(const std::string& id_base, const std::string& id_pr
 // Fills cfg->id by client_id_build with this process's id and host name,
 // unless an id is already set (and no prefix is). 0, or 1 on failure.
 int client_id_generate(MqttClientConfig* cfg, const char* id_base);
+
+// The id of a client that keeps a persistent session: "<id_base>/<host
+// name>" cut to 23 characters, the same in every run, so the broker hands a
+// restarted daemon what was published for it while it was away.
+std::string client_id_stable(const std::string& id_base);
 
 // Library init (once per record), client id, client creation (the record as
 // user data) with callbacks (connect and the daemon's message callback always;

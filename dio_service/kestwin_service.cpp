@@ -35,7 +35,10 @@ std::string NowStamp() {
 
 }  // namespace
 
-KestwinService::KestwinService() : status_file_(kStatusFile) {}
+KestwinService::KestwinService() : status_file_(kStatusFile) {
+    // Records at QoS 1: they wait at the broker for a restarting collector.
+    client_params_.defaults = &kClientDefaultsIoRecords;
+}
 
 int KestwinService::Count() const {
     return config_.ui16_NoOfInput < kMaxInputs ? config_.ui16_NoOfInput : kMaxInputs;

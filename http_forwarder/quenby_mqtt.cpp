@@ -94,6 +94,12 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
 
 int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     mosquitto_client_config_init(&cfg, kQuenbyClientDefaults);
+    // A persistent session under a fixed id: the rows the collector publishes
+    // while the forwarder restarts wait at the broker (the MQTT forwarder may
+    // acknowledge them meanwhile, and the collector would not send them
+    // again).
+    cfg.id = client_id_stable("QuenbyApp");
+    cfg.clean_session = false;
     cfg.debug = true;
     cfg.quiet = false;
     // Quenby_sub_client_config_load: the configured subscribe topics, which

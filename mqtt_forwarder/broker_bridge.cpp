@@ -14,6 +14,7 @@
 
 #include "common/callback_fence.h"
 #include "common/mosquitto_handle.h"
+#include "common/mqtt_client.h"
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
 #include "forwarding/shared_utilities.h"
@@ -442,7 +443,12 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     // Every return below destroys both clients and then cleans the library up.
     const MosquittoLibrary library;
     const MosquittoHandle external_client(mosquitto_new(nullptr, true, nullptr));
-    const MosquittoHandle local_client(mosquitto_new(nullptr, true, nullptr));
+    // The local client keeps a persistent session under a fixed id: the rows
+    // the collector publishes while the forwarder restarts wait at the broker
+    // (the HTTP forwarder may acknowledge them meanwhile, and the collector
+    // would not send them again).
+    const MosquittoHandle local_client(
+        mosquitto_new(client_id_stable("OstrelApp").c_str(), false, nullptr));
     if (!local_client || !external_client) {
         LogAndPrintError("Error: Out of memory.");
         return 1;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/number_parse.h"
+
 namespace gw::wendle {
 
 namespace {
@@ -78,13 +80,18 @@ ParsedEvent ParseEvent(SensorType kind, const std::string& payload) {
         const std::string name = Unquoted(*f);
         const std::string prefix = Prefix(kind);
         if (name.compare(0, prefix.size(), prefix) == 0) {
-            e.ui8_IONumber = std::atoi(name.c_str() + prefix.size());
+            // Read as the board's 32-bit C library reads it: an input number
+            // beyond 32 bits saturates there (and names no input), where a
+            // 64-bit read would wrap it onto a configured input.
+            e.ui8_IONumber =
+                static_cast<uint8_t>(gw::StrToLong32(name.c_str() + prefix.size(), nullptr, 10));
         }
     }
     if (const std::string* f = field(4)) {
         e.value_text = Unquoted(*f);
         if (kind == kDigital) {
-            e.ui8_IOValue = static_cast<uint8_t>(std::strtol(e.value_text.c_str(), nullptr, 10));
+            e.ui8_IOValue =
+                static_cast<uint8_t>(gw::StrToLong32(e.value_text.c_str(), nullptr, 10));
         } else {
             e.f32_IOValue = std::strtof(e.value_text.c_str(), nullptr);
         }

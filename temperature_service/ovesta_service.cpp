@@ -37,6 +37,8 @@ OvestaService::OvestaService() {
     client_params_.id_base = "MosqDorrin";
     client_params_.host = "127.0.0.1";
     client_params_.check_topic = "Ovesta";
+    // Records at QoS 1: they wait at the broker for a restarting collector.
+    client_params_.defaults = &kClientDefaultsIoRecords;
 }
 
 void OvestaService::InitializeGlobalVariables() {

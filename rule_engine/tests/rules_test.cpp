@@ -70,6 +70,10 @@ TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
         {kDigital, DI(2, "1"), {}},                                           // no rule names DI2
         {kDigital, DI(3, "1", ""), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},  // no device id
         {kDigital, "garbage", {}},
+        // Numbers beyond 32 bits saturate as on the board: no input; a value
+        // that is no alarm (1), failure (9) or disabled (8) mark is normal.
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI4294967299\",1,\"t\",\">\"", {}},
+        {kDigital, DI(3, "4294967297"), {"<,0,RELAY-2-1,>", "<,1,RELAY-12-1,>"}},
         {kAnalog, AI("AI", "AI1", "50"), {"<,0,RELAY-1-1,>"}},
         {kAnalog, AI("AI", "AI1", "5"), {"<,0,RELAY-3-1,>"}},
         {kAnalog, AI("AI", "AI1", "40"), {"<,0,RELAY-2-1,>"}},

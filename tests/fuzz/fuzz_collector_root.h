@@ -17,6 +17,7 @@
 #include "collector/corvane_types.h"
 #include "collector/db_access.h"
 #include "tests/fuzz/fuzz_root.h"
+#include "tests/support/board_paths.h"
 
 namespace gwfuzz {
 
@@ -25,15 +26,7 @@ constexpr int kFuzzRingRows = 8;
 inline CorvaneMainStructure* StartCollector(const char* target) {
     MakeScratchRoot(target);
     const std::string config = "/root/CorvaneAppComponent/etc/Config/";
-    const char* rings[][2] = {
-        {"AIOPerDatabaseCtrlConfig.cfg", "AIMaxRowsCount"},
-        {"DIOPerDatabaseCtrlConfig.cfg", "DIMaxRowsCount"},
-        {"TemperaturePerDatabaseCtrlConfig.cfg", "TemperatureMaxRowsCount"},
-        {"RS485PerDatabaseCtrlConfig.cfg", "EMeterRS485MaxRowsCount"},
-        {"RS232PerDatabaseCtrlConfig.cfg", "EMeterRS232MaxRowsCount"},
-        {"SNMPPerDatabaseCtrlConfig.cfg", "SNMPMaxRowsCount"},
-    };
-    for (const auto& ring : rings) {
+    for (const auto& ring : gwtest::board::kRingSizeKeys) {
         SetValue(config + ring[0], ring[1], std::to_string(kFuzzRingRows));
     }
     SetValue("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg",

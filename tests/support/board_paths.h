@@ -41,6 +41,16 @@ inline constexpr const char* kOvestaParametersCfg =
 
 // The collector (Corvane).
 inline constexpr const char* kCorvaneConfigDir = "/root/CorvaneAppComponent/etc/Config/";
+// Each ring's size file (in kCorvaneConfigDir) and the key that holds its
+// number of rows, in the order of the record sources.
+inline constexpr const char* kRingSizeKeys[6][2] = {
+    {"AIOPerDatabaseCtrlConfig.cfg", "AIMaxRowsCount"},
+    {"DIOPerDatabaseCtrlConfig.cfg", "DIMaxRowsCount"},
+    {"TemperaturePerDatabaseCtrlConfig.cfg", "TemperatureMaxRowsCount"},
+    {"RS485PerDatabaseCtrlConfig.cfg", "EMeterRS485MaxRowsCount"},
+    {"RS232PerDatabaseCtrlConfig.cfg", "EMeterRS232MaxRowsCount"},
+    {"SNMPPerDatabaseCtrlConfig.cfg", "SNMPMaxRowsCount"},
+};
 inline constexpr const char* kCorvaneGenericCfg =
     "/root/CorvaneAppComponent/etc/Config/CorvaneGeneric.cfg";
 inline constexpr const char* kCorvaneLog = "/tmp/Log/CorvaneApp/CorvaneLog.txt";

@@ -21,7 +21,7 @@ enum class Acks {
     kPrinted,    // one kSubscribed line each
     kBrokerLog,  // the local broker's kSubAckTo lines for its client id
     kProbe,      // the meter poller: only its answer to a probe
-    kOstrel,     // the MQTT forwarder: its brokers' kSubAckToAuto lines
+    kOstrel,     // the MQTT forwarder: its brokers' SUBACK lines
     kNone,       // it subscribes nothing
 };
 
@@ -35,8 +35,11 @@ constexpr const char* kSkippedTopic = "Skipping empty subscribe topic";
 // Logged by a broker for each subscription it acknowledges; the client id
 // follows.
 constexpr const char* kSubAckTo = "Sending SUBACK to ";
-// ... to a client with a library-made id (the MQTT forwarder's two clients).
+// ... to a client with a library-made id (the MQTT forwarder's external
+// client) and to the MQTT forwarder's local client, which keeps a persistent
+// session under a fixed id.
 constexpr const char* kSubAckToAuto = "Sending SUBACK to auto-";
+constexpr const char* kSubAckToOstrelLocal = "Sending SUBACK to OstrelApp/";
 
 // A pass of the digital and analog services' loop begins with this line. It
 // is matched at the start of a line: the common time helper prints the same
@@ -163,7 +166,7 @@ bool WaitClientAcks(Process& daemon, const char* client_id_base, const ReadyWitn
 bool WaitOstrelAcks(Process& daemon, const ReadyWitness& witness, milliseconds timeout) {
     if (witness.local == nullptr)
         return Failed(daemon, "its acknowledgements show only in the local broker's log");
-    auto local_acks = [&] { return CountOccurrences(witness.local->Log(), kSubAckToAuto); };
+    auto local_acks = [&] { return CountOccurrences(witness.local->Log(), kSubAckToOstrelLocal); };
     auto external_acks = [&] {
         return witness.external ? witness.external->CountLog(kSubAckToAuto) : 0;
     };

@@ -20,7 +20,9 @@
 //   has (which reads nothing and publishes nothing) is sent again and again
 //   until the daemon reports it;
 // - the MQTT forwarder prints neither: its brokers log each acknowledgement
-//   they send to it ("Sending SUBACK to auto-...");
+//   they send to it ("Sending SUBACK to OstrelApp/..." on the local broker,
+//   where it keeps a persistent session, "Sending SUBACK to auto-..." on the
+//   external one);
 // - the alarm trigger subscribes nothing: ready once it polls.
 #pragma once
 
