@@ -12,20 +12,17 @@
 #include <string>
 
 #include "dio_service/dio_messages.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // The readers print nothing, but keep stdout quiet should one start to.
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "rule_engine/rules.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::wendle;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // Rules on DI1, DI3, AI1, AI2, AI5 (no thresholds), TS1 and TS2; two
 // actions each, whose settings run through relay actions 0..5 and end with
@@ -65,7 +62,7 @@ WendleConfig Rules() {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // Rule evaluation prints every step.
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -20,17 +20,14 @@
 #include <vector>
 
 #include "temperature_service/temperature_record.h"
+#include "tests/fuzz/fuzz_kit.h"
 #include "tests/fuzz/fuzz_root.h"
 
 namespace {
 
 using namespace gw::ovesta;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 constexpr int kSensors = 4;
 
@@ -72,7 +69,7 @@ size_t CountOf(const std::string& text, char c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     // A board root of its own, on a memory file system: every exec writes
     // the sensor files.
     g_root = gwfuzz::MakeScratchRoot("io_temperature_record");

@@ -22,16 +22,13 @@
 #include "io/modbus_rtu_frame.h"
 #include "modbus_gateway/rtu_frames.h"
 #include "modbus_gateway/tcp_client.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::gateway;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // The gateway's answer and RTU buffers.
 constexpr size_t kBuffer = 512;
@@ -39,7 +36,7 @@ constexpr size_t kBuffer = 512;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -18,16 +18,13 @@
 
 #include "meter_poller/alarm_evaluation.h"
 #include "records/register_values.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::meter;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 constexpr int kDefinitions = 13;
 
@@ -53,7 +50,7 @@ std::vector<RegisterDefinition> Definitions() {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // Evaluation prints every step.
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -13,16 +13,13 @@
 #include <string>
 
 #include "alarm_trigger/swandel_poll.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::alarm;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 std::unique_ptr<RS485PortConfig> Port() {
     auto port = std::make_unique<RS485PortConfig>();
@@ -37,7 +34,7 @@ std::unique_ptr<RS485PortConfig> Port() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

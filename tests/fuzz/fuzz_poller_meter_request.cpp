@@ -15,16 +15,13 @@
 #include "meter_poller/meter_writes.h"
 #include "meter_poller/request_fields.h"
 #include "meter_poller/send_params.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::meter;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // Line 1: slaves 1, 5, 247 and 5 again (the last match counts); line 2: slave 2.
 std::unique_ptr<SendParams> Meters() {
@@ -47,7 +44,7 @@ std::unique_ptr<SendParams> Meters() {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // The write check prints every field it reads.
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

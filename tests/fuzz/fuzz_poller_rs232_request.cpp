@@ -13,16 +13,13 @@
 
 #include "rs232_poller/lorrick_app.h"
 #include "rs232_poller/rs232_reads.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::rs232;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // Three devices; MeterID 7 twice (both are read for it).
 std::unique_ptr<LorrickParams> Settings() {
@@ -42,7 +39,7 @@ std::unique_ptr<LorrickParams> Settings() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -16,16 +16,13 @@
 
 #include "snmp_poller/dunmere_app.h"
 #include "snmp_poller/snmp_reads.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::snmp;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 SNMPMainStructure Settings() {
     SNMPMainStructure s;
@@ -71,7 +68,7 @@ std::vector<std::string> Parts(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -15,14 +15,11 @@
 
 #include "io/rtu_frame_reader.h"
 #include "modbus_gateway/rtu_frames.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // The gateway's line settings: any baud rate, data bits, parity and stop
 // bits give a silence of at least the protocol's 1750 us.
@@ -40,7 +37,7 @@ void CheckSilence(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

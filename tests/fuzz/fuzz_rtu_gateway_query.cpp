@@ -17,16 +17,13 @@
 #include "io/modbus_rtu_frame.h"
 #include "io/rtu_frame_reader.h"
 #include "modbus_gateway/rtu_frames.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using namespace gw::gateway;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 // The gateway's request buffer.
 constexpr size_t kRequestBuffer = 512;
@@ -34,7 +31,7 @@ constexpr size_t kRequestBuffer = 512;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 

@@ -18,19 +18,16 @@
 #include "io/modbus_rtu_frame.h"
 #include "modbus_gateway/rtu_frames.h"
 #include "rs232_poller/rs232_reads.h"
+#include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using gwfuzz::Require;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    Require(std::freopen("/dev/null", "w", stdout) != nullptr);
+    gwfuzz::QuietStdout();
     return 0;
 }
 
