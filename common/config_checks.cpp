@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/root_path.h"
+
 namespace gw {
 
 bool TextSetting(const ConfigReader& file, const std::string& key, std::string& value,
@@ -26,6 +28,44 @@ int32_t ClampCount(const char* key, int32_t value, int32_t max) {
         return max;
     }
     return value;
+}
+
+int32_t LoopPause(const char* daemon, const char* key, const std::string& board_path,
+                  int32_t configured, int32_t floor, const char* unit) {
+    if (configured > 0)
+        return configured;
+    std::printf("Warning: %s: %s is not set above 0 in %s: the loop pauses %d %s\n", daemon, key,
+                WhereLooked(board_path).c_str(), floor, unit);
+    return floor;
+}
+
+void ReportUnreadableFile(const char* daemon, const std::string& board_path,
+                          const std::string& consequence) {
+    std::printf("%s: cannot read %s; %s\n", daemon, WhereLooked(board_path).c_str(),
+                consequence.c_str());
+}
+
+void ReportMissingKeys(const char* daemon, const ConfigReader& file,
+                       const std::string& consequence,
+                       std::initializer_list<const char*> optional) {
+    std::string keys;
+    size_t count = 0;
+    for (const std::string& key : file.MissingKeys()) {
+        bool skip = false;
+        for (const char* o : optional)
+            skip = skip || key == o;
+        if (skip)
+            continue;
+        keys += (keys.empty() ? "" : ", ") + key;
+        ++count;
+    }
+    if (count == 0)
+        return;
+    const std::string what = !consequence.empty() ? consequence
+                             : count == 1         ? "that setting stays empty or 0"
+                                                  : "those settings stay empty or 0";
+    std::printf("%s: %s has no %s; %s\n", daemon, WhereLooked(file.Path()).c_str(), keys.c_str(),
+                what.c_str());
 }
 
 }  // namespace gw

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "common/config_reader.h"
@@ -19,5 +20,29 @@ bool TextSetting(const ConfigReader& file, const std::string& key, std::string& 
 // Clamps a count read from configuration into 0..max, printing a warning
 // naming the key when it had to.
 int32_t ClampCount(const char* key, int32_t value, int32_t max);
+
+// The shortest pause of a daemon's loop: a pause that would be 0 (its key
+// missing, 0 or negative) is this long instead, so that no loop spins.
+constexpr int32_t kLoopPauseFloorMs = 100;
+
+// `configured` when above 0; otherwise `floor` with the printed warning
+// "Warning: <daemon>: <key> is not set above 0 in <where>: the loop pauses
+// <floor> <unit>" (where: the file and the root it was looked for below).
+int32_t LoopPause(const char* daemon, const char* key, const std::string& board_path,
+                  int32_t configured, int32_t floor, const char* unit);
+
+// The line for a configuration file that could not be read, on standard
+// output: "<daemon>: cannot read <where>; <consequence>".
+void ReportUnreadableFile(const char* daemon, const std::string& board_path,
+                          const std::string& consequence);
+
+// The keys `file` was asked for and lacked, in one line after the file is
+// read: "<daemon>: <where> has no K1, K2; <consequence>" (the consequence
+// "those settings stay empty or 0" when none is given). Nothing when no key
+// was missing or when the file was not read at all. Keys in `optional` are
+// left out.
+void ReportMissingKeys(const char* daemon, const ConfigReader& file,
+                       const std::string& consequence = "",
+                       std::initializer_list<const char*> optional = {});
 
 }  // namespace gw

@@ -1,5 +1,6 @@
 #include "common/config_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -118,9 +119,16 @@ void ConfigReader::Clear() {
     config_init(&cfg_);
 }
 
+bool ConfigReader::NotFound(const std::string& key) const {
+    if (loaded_ && std::find(missing_.begin(), missing_.end(), key) == missing_.end())
+        missing_.push_back(key);
+    return false;
+}
+
 bool ConfigReader::Load(const std::string& path) {
     path_ = path;
     loaded_ = false;
+    missing_.clear();
     Clear();
     const std::string real = RootPath(path);
     std::string text;
@@ -145,7 +153,7 @@ bool ConfigReader::Load(const std::string& path) {
 bool ConfigReader::Int(const std::string& key, int32_t* value) const {
     const config_setting_t* setting = config_lookup(&cfg_, key.c_str());
     if (setting == nullptr)
-        return false;
+        return NotFound(key);
     switch (config_setting_type(setting)) {
         case CONFIG_TYPE_INT:
             *value = config_setting_get_int(setting);
@@ -153,12 +161,12 @@ bool ConfigReader::Int(const std::string& key, int32_t* value) const {
         case CONFIG_TYPE_INT64: {
             const long long wide = config_setting_get_int64(setting);
             if (wide < INT32_MIN || wide > INT32_MAX)
-                return false;
+                return NotFound(key);
             *value = static_cast<int32_t>(wide);
             return true;
         }
         default:
-            return false;
+            return NotFound(key);
     }
 }
 
@@ -166,7 +174,7 @@ bool ConfigReader::String(const std::string& key, std::string* value, size_t max
                           bool* cut) const {
     const config_setting_t* setting = config_lookup(&cfg_, key.c_str());
     if (setting == nullptr || config_setting_type(setting) != CONFIG_TYPE_STRING)
-        return false;
+        return NotFound(key);
     const char* text = config_setting_get_string(setting);
     *value = text != nullptr ? text : "";
     const bool too_long = value->size() > max_chars;
@@ -180,7 +188,7 @@ bool ConfigReader::String(const std::string& key, std::string* value, size_t max
 bool ConfigReader::Bool(const std::string& key, bool* value) const {
     const config_setting_t* setting = config_lookup(&cfg_, key.c_str());
     if (setting == nullptr || config_setting_type(setting) != CONFIG_TYPE_BOOL)
-        return false;
+        return NotFound(key);
     *value = config_setting_get_bool(setting) != 0;
     return true;
 }
@@ -188,7 +196,7 @@ bool ConfigReader::Bool(const std::string& key, bool* value) const {
 bool ConfigReader::Real(const std::string& key, double* value, bool integers) const {
     const config_setting_t* setting = config_lookup(&cfg_, key.c_str());
     if (setting == nullptr)
-        return false;
+        return NotFound(key);
     switch (config_setting_type(setting)) {
         case CONFIG_TYPE_FLOAT:
             *value = config_setting_get_float(setting);
@@ -196,11 +204,11 @@ bool ConfigReader::Real(const std::string& key, double* value, bool integers) co
         case CONFIG_TYPE_INT:
         case CONFIG_TYPE_INT64:
             if (!integers)
-                return false;
+                return NotFound(key);
             *value = static_cast<double>(config_setting_get_int64(setting));
             return true;
         default:
-            return false;
+            return NotFound(key);
     }
 }
 

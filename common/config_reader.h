@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gw {
 
@@ -40,6 +41,10 @@ class ConfigReader {
     bool Loaded() const { return loaded_; }
     // The path as given to Load (what the daemons name in their own lines).
     const std::string& Path() const { return path_; }
+    // The keys looked up in the loaded file and not found (missing or of
+    // another kind), each once, in the order first looked up; empty while no
+    // file is loaded (then the whole file is what is missing).
+    const std::vector<std::string>& MissingKeys() const { return missing_; }
 
     // The integer setting `key`. False when missing, written in quotes, as a
     // real number or a boolean, or outside -2147483648 .. 2147483647.
@@ -60,10 +65,13 @@ class ConfigReader {
   private:
     // Drops every setting (a fresh, empty configuration).
     void Clear();
+    // Returns false after noting `key` as missing.
+    bool NotFound(const std::string& key) const;
 
     config_t cfg_;
     bool loaded_ = false;
     std::string path_;
+    mutable std::vector<std::string> missing_;
 };
 
 }  // namespace gw

@@ -1,5 +1,9 @@
 #include "common/daemon_kit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -150,8 +154,20 @@ void ReportMainConfigFailure(LogLineWriter log) {
             "*********************** \n");
 }
 
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open() takes the lowest free descriptor: this very one.
+        const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened != -1 && opened != fd)
+            close(opened);
+    }
+}
+
 int RunDaemonEntry(int (*entry)(int, char**), int argc, char** argv,
                    const EntryFailure& failure) noexcept {
+    OpenClosedStandardDescriptors();
     FILE* stream = failure.stream != nullptr ? failure.stream : stderr;
     try {
         return entry(argc, argv);

@@ -124,7 +124,13 @@ struct EntryFailure {
     int status;
 };
 
-// The body of every daemon's main(): runs `entry` and keeps any exception from
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
+// device or file opened later (a serial line above all) takes its number and
+// receives what is printed.
+void OpenClosedStandardDescriptors();
+
+// The body of every daemon's main(): first OpenClosedStandardDescriptors(),
+// then runs `entry` and keeps any exception from
 // leaving main(). Returns what `entry` returned, or failure.status. The
 // daemon's main() ends with it in its own way (return, or ExitProcess while
 // other threads still run).

@@ -240,6 +240,9 @@ int client_connect(struct mosquitto* mosq, MqttClientConfig* cfg) {
             } else {
                 std::fprintf(stderr, "Unable to connect (%s).\n", mosquitto_strerror(rc));
             }
+            // Which broker: an operator must see where it was looked for.
+            std::fprintf(stderr, "Broker %s port %d could not be reached\n", cfg->host.c_str(),
+                         cfg->port);
         }
         return rc;
     }

@@ -31,12 +31,21 @@ bool HasParentComponent(const std::string& path) {
 }
 
 std::string RootPath(const std::string& path) {
-    if (path.empty() || path[0] != '/') {
+    if (path.empty()) {
         return path;
     }
     const std::string root = GatewayRoot();
     if (root.empty()) {
         return path;
+    }
+    // A relative path would be taken from wherever the daemon was started,
+    // outside the tree as easily as inside it: refused like "..".
+    if (path[0] != '/') {
+        fprintf(stderr,
+                "Refused path '%s': GATEWAY_ROOT is %s and a relative path could lead outside "
+                "it\n",
+                path.c_str(), root.c_str());
+        return std::string();
     }
     // Below a root, ".." could climb out of the tree (a configured directory
     // such as /tmp/../../x): such a path is refused, so nothing is opened or

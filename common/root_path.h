@@ -10,12 +10,12 @@
 #include <string>
 
 // Returns `path` below $GATEWAY_ROOT when the variable is set (and not empty or
-// "/") and `path` is absolute; returns `path` unchanged otherwise. A path that
-// already lies below the root (the root itself or root + "/...") is returned
-// unchanged, so applying RootPath twice is harmless. Under a root, an absolute
-// path with a ".." component is refused: a line naming it and the root goes to
-// standard error and the result is the empty text (which no open, mkdir or
-// exec accepts). Without a root, paths are the board's and never refused.
+// "/"); returns `path` unchanged otherwise. A path that already lies below the
+// root (the root itself or root + "/...") is returned unchanged, so applying
+// RootPath twice is harmless. Under a root, a relative path and a path with a
+// ".." component are refused: a line naming it and the root goes to standard
+// error and the result is the empty text (which no open, mkdir or exec
+// accepts). Without a root, paths are the board's and never refused.
 std::string RootPath(const std::string& path);
 
 // True when one of `path`'s components is "..".

@@ -145,4 +145,35 @@ TEST(DaemonEntry, AnExceptionEndsInTheDaemonsLineAndStatus) {
               "Kit: no memory left\nKit: unexpected failure\n");
 }
 
+// A daemon started with its standard descriptors closed: whatever it opens
+// first (a serial line) must not become its standard output.
+TEST(DaemonEntry, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(0);
+        close(1);
+        close(2);
+        auto entry = [](int, char**) -> int {
+            for (int fd = 0; fd <= 2; ++fd) {
+                char link[64] = {};
+                const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+                if (readlink(proc.c_str(), link, sizeof link - 1) <= 0 ||
+                    std::string(link) != "/dev/null")
+                    return 10 + fd;
+            }
+            // The next descriptor opened is above the standard three.
+            const int next = open("/dev/null", O_RDONLY);
+            return next > 2 ? 0 : 20;
+        };
+        char program[] = "kit";
+        char* argv[] = {program, nullptr};
+        _exit(RunDaemonEntry(entry, 1, argv, {"Kit", stderr, 1}));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace

@@ -19,7 +19,11 @@ TEST(RootPath, PrefixesAbsolutePathsOnlyUnderARoot) {
         {"/", "/tmp/Corvane", "/tmp/Corvane"},
         {"/tmp/gwAB", "/tmp/Corvane", "/tmp/gwAB/tmp/Corvane"},
         {"/tmp/gwAB/", "/etc/logrotate.d/X", "/tmp/gwAB/etc/logrotate.d/X"},
-        {"/tmp/gwAB", "relative/file", "relative/file"},
+        // A relative path would be taken from the working directory, inside
+        // the tree or not: refused under a root, as it stands without one.
+        {"/tmp/gwAB", "relative/file", ""},
+        {"/tmp/gwAB", "../escape/T.db", ""},
+        {nullptr, "relative/file", "relative/file"},
         {"/tmp/gwAB", "", ""},
         // Already below the root: never prefixed twice.
         {"/tmp/gwAB", "/tmp/gwAB/tmp/Corvane", "/tmp/gwAB/tmp/Corvane"},

@@ -130,6 +130,8 @@ TEST_F(MqttClientIt, ConnectFailsWithoutABrokerAndALaterAttemptSucceeds) {
     EXPECT_EQ(mosquitto_client_connect(&cfg), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error: Connection refused"), std::string::npos) << err;
+    EXPECT_NE(err.find("Broker 127.0.0.1 port 1883 could not be reached"), std::string::npos)
+        << err;
 
     // The daemons try again after a pause: the same client connects then.
     ASSERT_TRUE(broker.Start());
