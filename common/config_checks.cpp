@@ -45,8 +45,7 @@ void ReportUnreadableFile(const char* daemon, const std::string& board_path,
                 consequence.c_str());
 }
 
-void ReportMissingKeys(const char* daemon, const ConfigReader& file,
-                       const std::string& consequence,
+void ReportMissingKeys(const char* daemon, const ConfigReader& file, const std::string& consequence,
                        std::initializer_list<const char*> optional) {
     std::string keys;
     size_t count = 0;
