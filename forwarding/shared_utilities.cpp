@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,11 +256,13 @@ int TimeConversion(const std::string& text, size_t size, std::string* out) {
 }
 
 float RoundOffFractionalPart(float value) {
+    // To the nearest hundredth, halves away from 0: the half is added to the
+    // hundredths and the rest cut off before dividing back.
     float rounded = 0.0f;
     if (value >= 0.0f) {
-        rounded = (value * 100.0f + 0.5f) / 100.0f;
+        rounded = std::floor(value * 100.0f + 0.5f) / 100.0f;
     } else if (value < 0.0f) {
-        rounded = (value * 100.0f - 0.5f) / 100.0f;
+        rounded = std::ceil(value * 100.0f - 0.5f) / 100.0f;
     }  // not a number: neither comparison holds, 0
     printf("Rounded Fraction = %f\n", static_cast<double>(rounded));
     return rounded;

@@ -55,9 +55,9 @@ void ReplaceUnderscoreWithHyphen(std::string& text);
 // year that is a whole number.
 int TimeConversion(const std::string& text, size_t size, std::string* out);
 
-// (value x 100 + 0.5) / 100 for a value of 0 or more, (value x 100 - 0.5) /
-// 100 below 0, in single precision with no truncation in between (1.234 gives
-// about 1.239); 0 for a value that is not a number.
+// `value` rounded to two decimal places, halves away from 0 (1.234 gives
+// 1.23, 1.235 about 1.24, -1.236 -1.24), in single precision; 0 for a value
+// that is not a number.
 float RoundOffFractionalPart(float value);
 
 // A network event text (such as <,EVT,1,time,"UP",>): 1 when its fifth

@@ -35,17 +35,18 @@ TEST(SharedUtilities, TimeConversionShortensTheYear) {
     }
 }
 
-TEST(SharedUtilities, RoundOffFractionalPartAddsHalfAHundredth) {
+TEST(SharedUtilities, RoundOffFractionalPartRoundsToHundredths) {
     struct Case {
         float in;
         float out;
     };
     const Case cases[] = {
-        {1.234f, 1.239f}, {-1.234f, -1.239f}, {0.0f, 0.005f}, {2.5f, 2.505f}, {-0.001f, -0.006f},
+        {1.234f, 1.23f}, {-1.234f, -1.23f}, {1.236f, 1.24f}, {-1.236f, -1.24f},   {0.0f, 0.0f},
+        {2.5f, 2.5f},    {-0.001f, 0.0f},   {0.996f, 1.0f},  {123.456f, 123.46f}, {7.0f, 7.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_NEAR(RoundOffFractionalPart(c.in), c.out, 1e-5);
+        EXPECT_FLOAT_EQ(RoundOffFractionalPart(c.in), c.out);
     }
     EXPECT_EQ(RoundOffFractionalPart(std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
