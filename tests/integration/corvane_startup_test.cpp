@@ -233,6 +233,14 @@ TEST_F(CorvaneEdges, RecordsPublishedAcrossAKillAreStoredOnce) {
     EXPECT_EQ(
         Sql("select count(*) from AIO_table where RequestId = " + std::to_string(kRecords + 1)),
         "1");
+
+    // A redelivery brings every unacknowledged record, not only the newest:
+    // one a few rows back is told as well.
+    const std::string back = std::to_string(kRecords - 5);
+    ASSERT_EQ(Sql("select count(*) from AIO_table where RequestId = " + back), "1");
+    ASSERT_TRUE(cap.Publish(topic::kAIOData, AioRecord(kRecords - 5), 1));
+    EXPECT_TRUE(WaitUntil([&] { return second.CountOutput(kAgain) == told + 2; }));
+    EXPECT_EQ(Sql("select count(*) from AIO_table where RequestId = " + back), "1");
 }
 
 }  // namespace
