@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "io/line_lock.h"
@@ -122,6 +125,24 @@ TEST_F(PtyLine, AnAnswerInPiecesIsReadWholeAndSilenceEndsTheRead) {
     EXPECT_EQ(line.Read(answer, sizeof answer), 0);
 }
 
+// True once thread `tid` of this process (0: not started yet) is asleep;
+// false after 30 s.
+bool ThreadSleeps(const std::atomic<pid_t>& tid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (tid != 0) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+            std::string text;
+            std::getline(stat, text);
+            const size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
     char dir[] = "/tmp/gwlockXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -131,11 +152,16 @@ TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
     gw::io::LineLock first = gw::io::LineLock::Acquire("/dev/ttyHSL0");
     ASSERT_TRUE(first.Held());
     std::atomic<bool> second_held{false};
+    std::atomic<pid_t> second_tid{0};
     std::thread other([&] {
+        second_tid = static_cast<pid_t>(syscall(SYS_gettid));
         gw::io::LineLock second = gw::io::LineLock::Acquire("/dev/ttyHSL0");
         second_held = second.Held();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The second holder has got as far as waiting for the lock (its thread
+    // sleeps in the kernel) however slowly it was scheduled: only then does
+    // "not held" show that it waits.
+    EXPECT_TRUE(ThreadSleeps(second_tid));
     EXPECT_FALSE(second_held);
     first.Release();
     other.join();

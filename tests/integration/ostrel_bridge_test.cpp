@@ -206,11 +206,10 @@ TEST_F(OstrelBridge, EnableMQTTCommandStopsRelayingButCommandsStillFlowIn) {
     auto relayed = collector.WaitFor(kCommandOut);
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->payload, "<,5,SYS_REBOOT=1,>");
-    // Rows are neither relayed nor acknowledged. Nothing the forwarder does
-    // on the local broker follows a row in this mode, so there is no answer to
-    // wait for: the acknowledgement is given the time one takes.
-    ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
-    EXPECT_FALSE(collector.WaitFor(topic::kDIOSendStatus, 1500ms).has_value());
+    // Rows are neither relayed nor acknowledged: the broker hands the row to
+    // the rig's client and to nobody else.
+    EXPECT_EQ(PublishRowAndCountDeliveries(), 1);
+    EXPECT_EQ(collector.Count(topic::kDIOSendStatus), 0u);
     EXPECT_EQ(server.Count(topic::kExternalDIO), 0u);
 }
 
@@ -260,11 +259,16 @@ TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
         return external->CountLog("OpenSSL Error") > 0 ||
                ostrel.CountOutput("res_mosq2_connect : 8") > 0;
     }));
-    ASSERT_TRUE(collector.Publish(kDIOIn, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2));
-    // Neither the login nor any record reaches the broker. The forwarder
-    // serves the local broker only once the external connection is made, so
-    // nothing answers the row: it is given the time a delivery takes.
-    EXPECT_FALSE(server.WaitFor(topic::kExternalAll, 1500ms).has_value());
+    // Neither the login nor any record reaches the broker. Whether the
+    // forwarder has subscribed on the local broker yet depends on when the
+    // handshake failed: when it took the row, it answers the collector
+    // (after any publish to the server), otherwise the row went to the rig's
+    // client alone.
+    const int deliveries = PublishRowAndCountDeliveries();
+    ASSERT_GE(deliveries, 1);
+    if (deliveries > 1)
+        EXPECT_TRUE(collector.WaitFor(topic::kDIOSendStatus).has_value());
+    EXPECT_EQ(server.Count(topic::kExternalAll), 0u);
     EXPECT_EQ(external->CountLog("as gateway"), 0);
     EXPECT_EQ(external->CountLog("u'gateway'"), 0);
     EXPECT_EQ(ostrel.CountOutput("On connect mosq2"), 0);

@@ -127,6 +127,32 @@ class OstrelRig : public ::testing::Test {
 
     std::string Log() const { return root.Read(kLogFile).value_or(""); }
 
+    // Publishes a digital row on the local broker and returns to how many
+    // subscribers the broker handed it, the rig's own collector client (which
+    // subscribes to everything) included: the broker sends a message to all
+    // its subscribers as it takes it, so once the rig's client has it, the
+    // deliveries in the broker's log are all there will be.
+    int PublishRowAndCountDeliveries() {
+        const char* row_topic = gwtest::topic::kDIODbPacket;
+        const size_t before = collector.Count(row_topic);
+        if (!collector.Publish(row_topic, "<,1,2026-12-17 10:00:00,5,0,1.0,1-0,0,>", 2) ||
+            !gwtest::WaitUntil([&] { return collector.Count(row_topic) > before; }))
+            return -1;
+        const auto deliveries = [&] {
+            const std::string log = local.Log();
+            const std::string quoted = std::string("'") + row_topic + "'";
+            int count = 0;
+            for (size_t at = log.find("Sending PUBLISH to"); at != std::string::npos;
+                 at = log.find("Sending PUBLISH to", at + 1)) {
+                const std::string line = log.substr(at, log.find('\n', at) - at);
+                count += line.find(quoted) != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+        gwtest::WaitUntil([&] { return deliveries() >= 1; });
+        return deliveries();
+    }
+
     gwtest::TempRoot root;
     gwtest::TlsCertificates certs;
     gwtest::Broker local;
