@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/root_path.h"
 #include "modbus_gateway/gateway_log.h"
 
 namespace gw::gateway {
 
 namespace {
+
+constexpr const char* kDaemon = "tarnlyd";
 
 std::string Key(const char* base, int32_t n) {
     return base + std::to_string(n);
@@ -42,6 +46,7 @@ bool ResolveClientIp(const std::string& clientIP, struct in_addr* address) {
 int ReadSerialPortConfig(SerialPortConfig& serial, const std::string& path) {
     gw::ConfigReader cfg;
     if (!cfg.Load(path)) {
+        gw::ReportUnreadableFile(kDaemon, path, "the gateway ends: it has no serial line");
         return -1;
     }
     cfg.String("SerialPort", &serial.serialPort);
@@ -49,12 +54,15 @@ int ReadSerialPortConfig(SerialPortConfig& serial, const std::string& path) {
     cfg.Int("Parity", &serial.parity);
     cfg.Int("Databits", &serial.databits);
     cfg.Int("Stopbits", &serial.stopbits);
+    gw::ReportMissingKeys(kDaemon, cfg);
     return 0;
 }
 
 int ReadTcpPortConfig(TcpPortConfig& tcp, const std::string& path) {
     gw::ConfigReader cfg;
     if (!cfg.Load(path)) {
+        gw::ReportUnreadableFile(kDaemon, path,
+                                 "the gateway ends: it has no TCP server for any slave id");
         return -1;
     }
     cfg.String("AdressFamily", &tcp.adressFamily);
@@ -62,7 +70,8 @@ int ReadTcpPortConfig(TcpPortConfig& tcp, const std::string& path) {
     cfg.Int("DelayBetweenConnectionRequest", &tcp.delayBetweenConnectionRequest);
     cfg.Int("InactivityTimeout", &tcp.inactivityTimeout);
     int32_t level = 0;
-    if (cfg.Int("LogLevel", &level)) {
+    const bool has_level = cfg.Int("LogLevel", &level);
+    if (has_level) {
         g_logLevel = level;
     }
     if (cfg.Int("noOfClients", &tcp.noOfClients)) {
@@ -106,6 +115,27 @@ int ReadTcpPortConfig(TcpPortConfig& tcp, const std::string& path) {
                 client.clientPort, client.slaveID, client.slaveID);
             client.clientPort = -1;
         }
+    }
+    std::string consequence;
+    for (const std::string& key : cfg.MissingKeys()) {
+        if (key.compare(0, 7, "SlaveID") == 0 || key.compare(0, 10, "clientPort") == 0) {
+            consequence =
+                "those settings stay empty or 0, and a client block without its SlaveID or "
+                "clientPort serves no slave id";
+        }
+    }
+    gw::ReportMissingKeys(kDaemon, cfg, consequence, {"LogLevel"});
+    if (!has_level) {
+        std::printf("%s: %s has no LogLevel; the log level stays %d\n", kDaemon,
+                    ::WhereLooked(path).c_str(), g_logLevel.load());
+    }
+    bool any = false;
+    for (const TcpClientConfig& client : tcp.clients) {
+        any = any || client.clientPort != -1;
+    }
+    if (!any) {
+        std::printf("%s: %s configures no slave id with a TCP server; no query is answered\n",
+                    kDaemon, ::WhereLooked(path).c_str());
     }
     std::puts("Reading Done Successfully");
     return 0;

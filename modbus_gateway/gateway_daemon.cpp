@@ -62,9 +62,10 @@ pid_t ForkForRestart() {
 }
 
 // Starts the successor: a child that waits out the pause, then execs the
-// gateway with standard output and error on /dev/null. Every descriptor of
-// this process is close-on-exec, so the successor binds the instance socket
-// itself once this process has ended. Async-signal-safe.
+// gateway with standard output on /dev/null and this process's standard
+// input and error. Every descriptor the gateway opens is close-on-exec, so
+// the successor binds the instance socket itself once this process has
+// ended. Async-signal-safe.
 void StartSuccessor() {
     if (g_restart_path[0] == '\0') {
         return;
@@ -79,10 +80,11 @@ void StartSuccessor() {
     struct timespec pause = {kRestartDelaySeconds, 0};
     while (nanosleep(&pause, &pause) == -1 && errno == EINTR) {
     }
-    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Standard error stays this process's own, so that the successor's
+    // error lines reach whoever reads this one's.
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd >= 0) {
         dup2(null_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
     }
     execv(g_restart_path, g_restart_argv);
     _exit(127);
@@ -110,6 +112,12 @@ void HandleSignal(int signal_number) {
         default:
             return;
     }
+}
+
+// Whether the gateway answers queries to `slave` itself: only for a slave id
+// a client block configures, and never for a broadcast.
+bool Answers(uint8_t slave) {
+    return slave != kBroadcastSlave && g_tcp_config.clients[slave].clientPort != -1;
 }
 
 // The overview of the last 1024 transaction ids.
@@ -197,6 +205,25 @@ int SerialMasterLoop() {
         const int verdict = n > static_cast<int>(sizeof frame)
                                 ? (SupportedFunctionCode(frame[1]) ? -1 : 1)
                                 : ValidateRtuQuery(frame, stored);
+        if (verdict == 1 && !Answers(frame[0])) {
+            // The line is shared: a slave id no client block configures may
+            // be another device's, which answers for itself, and a broadcast
+            // is answered by none.
+            const int32_t level = g_logLevel.load();
+            if (frame[0] == kBroadcastSlave) {
+                if (level >= 1) {
+                    LogPrintf(
+                        "Transaction ID %d :Unsupported function code 0x%02X in a "
+                        "broadcast: not answered\n",
+                        id, frame[1]);
+                }
+                ++g_shared.windowFailures;
+            } else if (level >= 1) {
+                LogPrintf("Transaction ID %d - Slave ID %d :Unconfigured Query \n", id,
+                          g_tcp_config.clients[frame[0]].slaveID);
+            }
+            continue;
+        }
         if (verdict == 1) {
             uint8_t exception[kExceptionLength];
             BuildRtuException(frame[0], frame[1], kIllegalFunction, exception);
@@ -289,6 +316,7 @@ int GatewayMain(int /*argc*/, char** /*argv*/) {
     // end with a failure status.
     const std::string text =
         "tarnlyd: serial port " + g_serial_config.serialPort + " could not be set up";
+    std::printf("%s\n", text.c_str());
     LogPlain(text.c_str());
     return 1;
 }

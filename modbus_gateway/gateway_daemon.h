@@ -7,7 +7,12 @@
 // SIGINT and SIGTERM end the process with 0. SIGBUS (sent with kill, or a
 // real bus error) starts a successor that takes over after a 5-second pause:
 // a child that execs /root/tarnlyd/tarnlyd from an argument vector, with
-// every descriptor of this process closed by the exec.
+// standard output on /dev/null, standard error kept and every descriptor the
+// gateway opened closed by the exec.
+//
+// On the line, the gateway answers only for the slave ids its client blocks
+// configure (an unsupported function code included) and never answers a
+// broadcast (slave id 0): the line may carry other slaves of the master.
 #pragma once
 
 namespace gw::gateway {

@@ -12,6 +12,9 @@ namespace gw::gateway {
 
 // Slave ids index the client table: one entry per possible id.
 constexpr int kClientTableSize = 256;
+// The broadcast address of Modbus RTU: every slave on the line takes the
+// query and none answers it.
+constexpr uint8_t kBroadcastSlave = 0;
 // Transaction ids run 0 .. 1023 and wrap.
 constexpr int kTransactionIds = 1024;
 // At most this many transaction threads at once, whatever noOfClients says:

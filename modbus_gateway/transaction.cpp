@@ -30,11 +30,15 @@ bool ExceptionDumpLevel() {
     return level == 1 || level >= 3;
 }
 
-// Exception `code` to the master, with its log lines.
+// Exception `code` to the master, with its log lines; a broadcast gets the
+// log lines only.
 void AnswerException(GatewayShared& shared, const CommandData& query, uint8_t code) {
     uint8_t exception[kExceptionLength];
     BuildRtuException(query.slaveId, query.functionCode, code, exception);
-    shared.serial->WriteFrame(exception, sizeof exception);
+    const bool answered = query.slaveId != kBroadcastSlave;
+    if (answered) {
+        shared.serial->WriteFrame(exception, sizeof exception);
+    }
     const TcpClientConfig& client = shared.tcp->clients[query.slaveId];
     if (g_logLevel.load() >= 1) {
         LogPrintf("Transaction ID %d - Client IP %s - Client Port %d - Slave ID %d :%s \n",
@@ -42,13 +46,45 @@ void AnswerException(GatewayShared& shared, const CommandData& query, uint8_t co
                   code == kGatewayPathUnavailable ? "TCP connection establishment failure"
                                                   : "TCP server Failed to respond");
     }
-    if (ExceptionDumpLevel()) {
+    if (answered && ExceptionDumpLevel()) {
         LogHexDump(query.transactionId, "Responded serial port with exception payload", exception,
                    sizeof exception);
     }
 }
 
+// Takes the lock of the query's server. False, with the lock not held, when
+// the query had to wait behind other transactions for longer than one
+// attempt cycle: its master has stopped waiting for it.
+bool LockServerInTime(std::unique_lock<std::mutex>& lock, const TransactionArgs& args,
+                      const TcpClientConfig& client) {
+    if (lock.try_lock()) {
+        return true;
+    }
+    lock.lock();
+    const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - args.accepted)
+                               .count();
+    const int64_t cycle = AttemptCycleMs(*args.shared->tcp, client);
+    if (waited <= cycle) {
+        return true;
+    }
+    lock.unlock();
+    if (g_logLevel.load() >= 1) {
+        LogPrintf(
+            "Transaction ID %d - Client IP %s - Client Port %d - Slave ID %d :Query waited %lld ms "
+            "for the TCP server, longer than one attempt cycle of %lld ms: dropped unanswered \n",
+            args.query.transactionId, client.clientIP.c_str(), client.clientPort, client.slaveID,
+            static_cast<long long>(waited), static_cast<long long>(cycle));
+    }
+    return false;
+}
+
 }  // namespace
+
+int64_t AttemptCycleMs(const TcpPortConfig& tcp, const TcpClientConfig& client) {
+    const int64_t cycle = static_cast<int64_t>(tcp.noOfRetries) * client.responseWaitTime;
+    return cycle > 0 ? cycle : 0;
+}
 
 std::string ServerKey(const TcpClientConfig& client) {
     char text[INET_ADDRSTRLEN] = "";
@@ -89,11 +125,17 @@ void* TransactionThread(void* raw) {
         return nullptr;
     }
 
-    std::mutex& server_lock = *shared.connectionLocks.at(ServerKey(client));
+    std::unique_lock<std::mutex> lock(*shared.connectionLocks.at(ServerKey(client)),
+                                      std::defer_lock);
+    if (!LockServerInTime(lock, *args, client)) {
+        std::printf("Transaction ID %d waited too long for its TCP server: dropped\n", id);
+        AddFinished(shared, id, false);
+        ++shared.windowFailures;
+        return nullptr;
+    }
     uint8_t answer[kBufferSize];
     int r = -1;
-    {
-        std::lock_guard<std::mutex> lock(server_lock);
+    {  // under the server's lock: the entry's connection and the exchange
         if (client.sockfd == -1) {
             std::printf("client Socket fd for thread %d: %d\n", id, -1);
             client.sockfd = ConnectWithTimeout(MakeServerAddress(client.address, client.clientPort),
@@ -131,6 +173,7 @@ void* TransactionThread(void* raw) {
         if (r < 1) {
             client.sockfd = -1;  // closed by the exchange
         }
+        lock.unlock();
     }
 
     uint8_t rtu[kBufferSize];
@@ -149,10 +192,16 @@ void* TransactionThread(void* raw) {
     }
     std::puts("rtu payload :");
     gw::io::PrintHexBytes(rtu, m);
-    if (shared.serial->WriteFrame(rtu, m) >= static_cast<long>(m)) {
+    const int32_t level = g_logLevel.load();
+    if (query.slaveId == kBroadcastSlave) {
+        // Every slave on the line took a broadcast; none answers it.
+        if (level >= 1) {
+            LogPrintf("Transaction ID %d - Slave ID %d :Broadcast carried out, not answered \n", id,
+                      query.slaveId);
+        }
+    } else if (shared.serial->WriteFrame(rtu, m) >= static_cast<long>(m)) {
         std::puts("Data written to Serial port");
     }
-    const int32_t level = g_logLevel.load();
     if (level == 2) {
         LogPrintf(
             "Transaction ID %d - Client IP %s - Client Port %d - Slave ID %d :TCP Transaction "

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,10 +47,21 @@ void MakeConnectionLocks(GatewayShared& shared);
 struct TransactionArgs {
     GatewayShared* shared = nullptr;
     CommandData query;
+    // When the serial master loop took the query off the line.
+    std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
 };
 
+// How long a query may wait behind other transactions for its server: one
+// full attempt cycle (noOfRetries x responseWaitTime, in milliseconds, never
+// below 0). A master that waited that long has given up on the query, so an
+// answer sent after it would be taken for the answer to its next query.
+int64_t AttemptCycleMs(const TcpPortConfig& tcp, const TcpClientConfig& client);
+
 // transaction_thread (pthread entry): carries one query out and adds its id
-// to the finished list. Returns nullptr on every path.
+// to the finished list. Returns nullptr on every path. A broadcast (slave id
+// 0) is carried out but never answered on the line; a query that had to wait
+// for its server longer than AttemptCycleMs is dropped unanswered with a log
+// line (at LogLevel 1 or more) and counts as a failure.
 void* TransactionThread(void* args);
 
 }  // namespace gw::gateway

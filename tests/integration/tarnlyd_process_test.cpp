@@ -1,6 +1,7 @@
 // tarnlyd as a process: SIGINT and SIGTERM end it with 0; kill -BUS makes a
-// successor take the instance socket and serve; a line it cannot set up ends
-// it with a failure; parity 1 is even parity on the line.
+// successor take the instance socket and serve; closed standard descriptors
+// never become its line; a line it cannot set up ends it with a failure;
+// parity 1 is even parity on the line.
 #include <gtest/gtest.h>
 #include <modbus.h>
 #include <signal.h>
@@ -34,11 +35,13 @@ TEST_F(TarnlydProcess, SigintAndSigtermEndWithZero) {
     }
 }
 
+// The successor also keeps the predecessor's standard error: its error
+// lines reach the stream the test holds.
 TEST_F(TarnlydProcess, KillBusStartsASuccessorThatServes) {
     ModbusTcpModeServer server;
     ASSERT_TRUE(server.Start(kPort));
     server.Device().SetHolding(0, {0x5151});
-    Configure({{1, "127.0.0.1", kPort}});
+    Configure({{1, "127.0.0.1", kPort}, {2, "127.0.0.1", kPort + 9}});  // nothing listens there
     ASSERT_TRUE(StartGateway());
     const pid_t first = gateway.Pid();
     ASSERT_TRUE(gateway.Signal(SIGBUS));
@@ -58,11 +61,46 @@ TEST_F(TarnlydProcess, KillBusStartsASuccessorThatServes) {
     modbus_set_response_timeout(master.Slave(1), 1, 0);
     ASSERT_TRUE(WaitUntil([&] { return modbus_read_registers(master.ctx(), 0, 1, &value) == 1; }));
     EXPECT_EQ(value, 0x5151);
+    EXPECT_EQ(gateway.CountOutput("Connection failed"), 0);
+    EXPECT_EQ(Hex(master.Exchange({0x02, 0x03, 0x00, 0x00, 0x00, 0x01})), "02 83 0A 31 37");
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountOccurrences(gateway.Stderr(), "Connection failed") == 1;
+    })) << gateway.Stderr();
 
     kill(successors[0], SIGTERM);
     int wstatus = 0;
     ASSERT_EQ(waitpid(successors[0], &wstatus, 0), successors[0]);
     EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+}
+
+// Started with standard input, output and error closed, the gateway has them
+// on /dev/null: its serial line cannot take their numbers, and the master
+// reads only answer frames on it.
+TEST_F(TarnlydProcess, ClosedStandardDescriptorsNeverBecomeTheLine) {
+    ModbusTcpModeServer server;
+    ASSERT_TRUE(server.Start(kPort));
+    server.Device().SetHolding(0, {0x6262});
+    Configure({{1, "127.0.0.1", kPort}});
+    ASSERT_TRUE(
+        gateway.Start("/bin/sh", {"-c", "exec \"$0\" <&- >&- 2>&-", FindProgram("tarnlyd")}));
+    ASSERT_TRUE(WaitForLog("tarnlyd Started As Daemon"));
+    ASSERT_TRUE(master.Open(pty.B()));
+    // The line is set up once a query is answered.
+    modbus_set_response_timeout(master.Slave(1), 1, 0);
+    uint16_t value = 0;
+    ASSERT_TRUE(WaitUntil([&] { return modbus_read_registers(master.ctx(), 0, 1, &value) == 1; }));
+    EXPECT_EQ(value, 0x6262);
+    // Whatever the gateway printed meanwhile ("Buffer recieved : ...") went
+    // elsewhere: the next answer is exact, with nothing before it.
+    EXPECT_EQ(Hex(master.Exchange({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})),
+              Hex(WithCrc({0x01, 0x03, 0x02, 0x62, 0x62})));
+    const std::string fd_dir = "/proc/" + std::to_string(gateway.Pid()) + "/fd/";
+    for (int fd = 0; fd <= 2; ++fd) {
+        char target[256] = {};
+        const ssize_t n =
+            readlink((fd_dir + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        EXPECT_EQ(std::string(target, n > 0 ? static_cast<size_t>(n) : 0), "/dev/null") << fd;
+    }
 }
 
 TEST_F(TarnlydProcess, ALineThatCannotBeSetUpEndsWithAFailure) {
