@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/callback_fence.h"
+#include "common/visible_text.h"
 
 const MqttClientDefaults kClientDefaultsCommon = {1883, 30, 60, true, true, 3, 2, -1, "127.0.0.1"};
 const MqttClientDefaults kClientDefaultsMeterPoller = {1883, 20, 60, true,       true,
@@ -341,13 +342,19 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
         }
     }
     // Payloads are printed by their length: they need not end in a zero byte.
+    // A text's terminating zero byte (which senders may count in the length)
+    // is left out, and any other byte that is not printable (binary data) is
+    // printed in a visible form, so the output stays text.
     const int length =
         message->payloadlen > 0 && message->payload != nullptr ? message->payloadlen : 0;
-    const char* payload = static_cast<const char*>(message->payload);
+    std::string text(static_cast<const char*>(length > 0 ? message->payload : ""),
+                     static_cast<size_t>(length));
+    if (!text.empty() && text.back() == '\0') {
+        text.pop_back();
+    }
+    const std::string shown = gw::VisibleText(text);
     if (!cfg->verbose) {
-        if (length > 0) {
-            std::fwrite(payload, 1, static_cast<size_t>(length), stdout);
-        }
+        std::fputs(shown.c_str(), stdout);
         if (cfg->eol) {
             std::putchar('\n');
         }
@@ -356,8 +363,7 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
             std::printf("%s (null)\n", topic);
         }
     } else {
-        std::printf("%s ", topic);
-        std::fwrite(payload, 1, static_cast<size_t>(length), stdout);
+        std::printf("%s %s", topic, shown.c_str());
         if (cfg->eol) {
             std::putchar('\n');
         }
@@ -366,7 +372,7 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
     if (!cfg->quiet) {
         std::printf("mid = <%d>\n", message->mid);
         std::printf("topic = <%s>\n", topic);
-        std::printf("payload = <%.*s>\n", length, length > 0 ? payload : "");
+        std::printf("payload = <%s>\n", shown.c_str());
         std::printf("payloadlen = <%d>\n", message->payloadlen);
         std::printf("qos = <%d>\n", message->qos);
         std::printf("retain = <%d>\n", message->retain ? 1 : 0);

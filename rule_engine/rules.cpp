@@ -1,5 +1,7 @@
 #include "rule_engine/rules.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +18,12 @@ const float kDisabledValue = 8888.888671875f;
 const float kFailureValue = 10000.0f;
 // The analog service's mark of a failed reading.
 constexpr const char* kAnalogFailureText = "99.99";
-constexpr size_t kMaxPayloadChars = 511;
 constexpr size_t kMaxStampChars = 24;
+// The digital service's marks of a disabled input and of a failed read.
+constexpr uint32_t kDigitalDisabled = 8;
+constexpr uint32_t kDigitalFailure = 9;
+// How much of a refused field its log line shows.
+constexpr size_t kShownChars = 40;
 
 std::string Unquoted(const std::string& field) {
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
@@ -28,6 +34,70 @@ std::string Unquoted(const std::string& field) {
 
 const char* Prefix(SensorType kind) {
     return kind == kDigital ? "DI" : kind == kAnalog ? "AI" : "TS";
+}
+
+const char* FieldName(size_t n) {
+    static const char* const kNames[7] = {"start mark", "source id", "type",    "input name",
+                                          "value",      "read time", "end mark"};
+    return n < 7 ? kNames[n] : "trailing";
+}
+
+// `text` is one or more decimal digits and nothing else, of a value within 32
+// bits (the strict number rule, without the sign and blanks strtoul takes).
+bool WholeDecimal(const std::string& text, uint32_t* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    *value = gw::StrToULong32(text.c_str(), &end, 10);
+    return errno == 0 && end == text.c_str() + text.size();
+}
+
+// `text` is a decimal number, whole: an optional sign, digits with an
+// optional decimal point, an optional exponent; nothing before or after it
+// (no blanks, no hexadecimal, no NaN or infinity), and a single-precision
+// float holds it finitely.
+bool FiniteNumber(const std::string& text, float* value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    size_t mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    if (i != n) {
+        return false;
+    }
+    char* end = nullptr;
+    const float parsed = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + n || !std::isfinite(parsed)) {
+        return false;
+    }
+    *value = parsed;
+    return true;
 }
 
 const char* StateName(State state) {
@@ -51,7 +121,9 @@ std::optional<SensorType> EventKind(const std::string& topic) {
 }
 
 ParsedEvent ParseEvent(SensorType kind, const std::string& payload) {
-    const std::string text = payload.substr(0, payload.find('\0')).substr(0, kMaxPayloadChars);
+    ParsedEvent e;
+    const std::string whole = payload.substr(0, payload.find('\0'));
+    const std::string text = whole.substr(0, kMaxPayloadChars);
     std::vector<std::string> fields;
     size_t begin = 0;
     for (;;) {
@@ -62,7 +134,6 @@ ParsedEvent ParseEvent(SensorType kind, const std::string& payload) {
         }
         begin = comma + 1;
     }
-    ParsedEvent e;
     auto field = [&](size_t n) -> const std::string* {
         return n < fields.size() ? &fields[n] : nullptr;
     };
@@ -76,31 +147,56 @@ ParsedEvent ParseEvent(SensorType kind, const std::string& payload) {
         const std::string type = Unquoted(*f);
         e.ui8_IOType = type == "DI" ? 0 : type == "AI" ? 2 : type == "TS" ? 3 : 0;
     }
-    if (const std::string* f = field(3)) {
-        const std::string name = Unquoted(*f);
-        const std::string prefix = Prefix(kind);
-        if (name.compare(0, prefix.size(), prefix) == 0) {
-            // Read as the board's 32-bit C library reads it: an input number
-            // beyond 32 bits saturates there (and names no input), where a
-            // 64-bit read would wrap it onto a configured input.
-            e.ui8_IONumber =
-                static_cast<uint8_t>(gw::StrToLong32(name.c_str() + prefix.size(), nullptr, 10));
-        }
-    }
-    if (const std::string* f = field(4)) {
-        e.value_text = Unquoted(*f);
-        if (kind == kDigital) {
-            e.ui8_IOValue =
-                static_cast<uint8_t>(gw::StrToLong32(e.value_text.c_str(), nullptr, 10));
-        } else {
-            e.f32_IOValue = std::strtof(e.value_text.c_str(), nullptr);
-        }
-    }
     if (const std::string* f = field(5)) {
         e.ui8_ReadTimeStamp = f->substr(0, kMaxStampChars);
     }
     if (const std::string* f = field(6); f && !Unquoted(*f).empty()) {
         e.ui8_EndMark = Unquoted(*f)[0];
+    }
+    if (whole.size() > kMaxPayloadChars) {
+        // The field the cut falls in, and every field after it, would be
+        // read short or not at all (a cut value reads as another number, a
+        // lost end mark leaves the commands open): the event is refused.
+        e.fault = "Event refused: longer than " + std::to_string(kMaxPayloadChars) +
+                  " characters, cut in its " + FieldName(fields.size() - 1) + " field";
+        return e;
+    }
+    const std::string prefix = Prefix(kind);
+    const std::string* name_field = field(3);
+    if (name_field == nullptr) {
+        e.fault = "Event refused: no input name field";
+        return e;
+    }
+    const std::string name = Unquoted(*name_field);
+    uint32_t number = 0;
+    if (name.compare(0, prefix.size(), prefix) != 0 ||
+        !WholeDecimal(name.substr(prefix.size()), &number) || number < 1 ||
+        number > kMaxInputNumber) {
+        e.fault = "Event refused: input name \"" + VisibleText(name, kShownChars) + "\" is not " +
+                  prefix + " followed by an input number 1 to " + std::to_string(kMaxInputNumber);
+        return e;
+    }
+    e.ui8_IONumber = static_cast<int32_t>(number);
+    const std::string input = prefix + std::to_string(number);
+    const std::string* value_field = field(4);
+    if (value_field == nullptr) {
+        e.fault = "Event refused: no value field for " + input;
+        return e;
+    }
+    e.value_text = Unquoted(*value_field);
+    const std::string shown = "\"" + VisibleText(e.value_text, kShownChars) + "\"";
+    if (kind == kDigital) {
+        uint32_t value = 0;
+        if (!WholeDecimal(e.value_text, &value) ||
+            (value != 0 && value != 1 && value != kDigitalDisabled && value != kDigitalFailure)) {
+            e.fault = "Event refused: value " + shown + " of " + input +
+                      " is not a digital state (0, 1, 8 disabled, 9 failure)";
+            return e;
+        }
+        e.ui8_IOValue = static_cast<uint8_t>(value);
+    } else if (!FiniteNumber(e.value_text, &e.f32_IOValue)) {
+        e.fault = "Event refused: value " + shown + " of " + input + " is not a finite number";
+        return e;
     }
     return e;
 }
@@ -144,10 +240,17 @@ std::vector<std::string> CommandsForEvent(const WendleConfig& config, SensorType
                                           void (*log)(const std::string&)) {
     std::vector<std::string> commands;
     const ParsedEvent e = ParseEvent(kind, payload);
-    std::printf("ui8_StartMark = %c, i8_SrcId = %s, ui8_IOType = %d, ui8_IONumber = %d\n",
-                e.ui8_StartMark != 0 ? e.ui8_StartMark : ' ', e.i8_SrcId.c_str(), e.ui8_IOType,
-                e.ui8_IONumber);
-    if (kind == kDigital && e.ui8_IOValue == 8) {
+    std::printf("ui8_StartMark = %s, i8_SrcId = %s, ui8_IOType = %d, ui8_IONumber = %d\n",
+                e.ui8_StartMark != 0 ? VisibleText(std::string(1, e.ui8_StartMark)).c_str() : " ",
+                VisibleText(e.i8_SrcId, kShownChars).c_str(), e.ui8_IOType, e.ui8_IONumber);
+    if (!e.fault.empty()) {
+        std::printf("%s\n", e.fault.c_str());
+        if (log != nullptr) {
+            log(e.fault);
+        }
+        return commands;
+    }
+    if (kind == kDigital && e.ui8_IOValue == kDigitalDisabled) {
         std::printf("DI-%d is Disabled \n Exiting.......\n", e.ui8_IONumber);
         return commands;
     }
@@ -172,7 +275,7 @@ std::vector<std::string> CommandsForEvent(const WendleConfig& config, SensorType
         }
         State state = kNormal;
         if (kind == kDigital) {
-            state = e.ui8_IOValue == 9                     ? kFailure
+            state = e.ui8_IOValue == kDigitalFailure       ? kFailure
                     : e.ui8_IOValue == match->triggerState ? kAlarm
                                                            : kNormal;
         } else {

@@ -9,15 +9,28 @@ namespace gw::wendle {
 
 namespace {
 
-void Missing(const std::string& key) {
-    std::printf("No '%s' setting in configuration file\n", key.c_str());
+constexpr const char* kDaemon = "Wendle";
+
+// Loads `path`; when it cannot be read, says so with where it was looked for
+// and what follows for the engine.
+bool Load(gw::ConfigReader& f, const std::string& path, const char* consequence) {
+    if (f.Load(path)) {
+        return true;
+    }
+    gw::ReportUnreadableFile(kDaemon, path, consequence);
+    return false;
+}
+
+// The keys a read file lacked, in one line with the file (each stays 0 or
+// empty).
+void ReportMissing(const gw::ConfigReader& f) {
+    gw::ReportMissingKeys(kDaemon, f);
 }
 
 // The low 16 bits of an integer setting; false (nothing stored) when missing.
 bool U16(const gw::ConfigReader& f, const std::string& key, uint16_t* out) {
     int32_t v = 0;
     if (!f.Int(key, &v)) {
-        Missing(key);
         return false;
     }
     *out = static_cast<uint16_t>(v & 0xFFFF);
@@ -30,9 +43,7 @@ uint16_t Count(const char* key, uint16_t value, int limit) {
 }
 
 void Text(const gw::ConfigReader& f, const std::string& key, std::string* out, size_t chars) {
-    if (!gw::TextSetting(f, key, *out, chars)) {
-        Missing(key);
-    }
+    gw::TextSetting(f, key, *out, chars);
 }
 
 // A relay time in seconds: the wire carries 8 bits, so a longer time is
@@ -45,7 +56,7 @@ void RelayTime(const gw::ConfigReader& f, const std::string& key, uint16_t* out)
     }
 }
 
-void Thresholds(const gw::ConfigReader& f, const std::string& path, const char* family, int count,
+void Thresholds(const gw::ConfigReader& f, const char* family, int count,
                 std::array<Threshold, kMaxThresholds>* table) {
     for (int n = 1; n <= count; ++n) {
         Threshold& t = (*table)[static_cast<size_t>(n - 1)];
@@ -56,9 +67,6 @@ void Thresholds(const gw::ConfigReader& f, const std::string& path, const char* 
             double value = 0.0;
             if (f.Real(key, &value, true)) {
                 *out = static_cast<float>(value);
-            } else {
-                std::printf("No '%s' setting in configuration file <%s>\n", key.c_str(),
-                            path.c_str());
             }
         }
     }
@@ -68,7 +76,7 @@ void Thresholds(const gw::ConfigReader& f, const std::string& path, const char* 
 
 int ReadGenericConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!f.Load(path)) {
+    if (!Load(f, path, "no pause after a relay command, and no log settings")) {
         return -1;
     }
     if (U16(f, "SendIntervalInSec", &config->ui16_SendInterval)) {
@@ -88,13 +96,14 @@ int ReadGenericConfig(WendleConfig* config, const std::string& path) {
                     g.i8_LogFilePath.c_str(), kNameChars);
         g.i8_LogFilePath.resize(kNameChars);
     }
+    ReportMissing(f);
     return 0;
 }
 
 int ReadTopicsConfig(WendleConfig* config, const std::string& path) {
     auto& t = config->MqttTopics;
     gw::ConfigReader f;
-    if (!f.Load(path)) {
+    if (!Load(f, path, "no event topic is subscribed and no command topic is set")) {
         return -1;
     }
     if (U16(f, "NoOfSubscribeTopics", &t.ui16_NumofSubscribeTopics)) {
@@ -107,33 +116,34 @@ int ReadTopicsConfig(WendleConfig* config, const std::string& path) {
     }
     Text(f, "ExternalCmdPublishTopic", &t.i8_ExternalCmdPublishTopic, kTopicChars);
     Text(f, "InternalCmdPublishTopic", &t.i8_InternalCmdPublishTopic, kTopicChars);
+    ReportMissing(f);
     return 0;
 }
 
 int ReadInputConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!f.Load(path)) {
+    if (!Load(f, path,
+              "no analog input or temperature sensor has thresholds: their rules are skipped")) {
         return -1;
     }
     uint16_t count = 0;
     if (U16(f, "NoOfAI", &count)) {
         config->aio.ui16_NoOfInput = static_cast<int16_t>(Count("NoOfAI", count, kMaxThresholds));
     }
-    Thresholds(f, path, "AI", config->aio.ui16_NoOfInput, &config->aio.ai);
+    Thresholds(f, "AI", config->aio.ui16_NoOfInput, &config->aio.ai);
     int32_t v = 0;
     if (f.Int("noOfTempSensors", &v)) {
         config->ts.noOfTempSensors = static_cast<int16_t>(
             Count("noOfTempSensors", static_cast<uint16_t>(v), kMaxThresholds));
-    } else {
-        std::printf("No 'noOfTempSensors' setting in configuration file\n");
     }
-    Thresholds(f, path, "TemperatureSensor", config->ts.noOfTempSensors, &config->ts.ts);
+    Thresholds(f, "TemperatureSensor", config->ts.noOfTempSensors, &config->ts.ts);
+    ReportMissing(f);
     return 0;
 }
 
 int ReadEventActionConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!f.Load(path)) {
+    if (!Load(f, path, "no rule is applied")) {
         return -1;
     }
     if (U16(f, "NoOfEvents", &config->ui16_NoOfEvents)) {
@@ -181,6 +191,7 @@ int ReadEventActionConfig(WendleConfig* config, const std::string& path) {
             }
         }
     }
+    ReportMissing(f);
     return 0;
 }
 

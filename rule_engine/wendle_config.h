@@ -93,7 +93,10 @@ struct WendleConfig {
     } ts;
 };
 
-// Each reader: 0 when the file was read, -1 when it could not be.
+// Each reader: 0 when the file was read, -1 when it could not be. A file that
+// cannot be read is named with where it was looked for and what follows; the
+// keys a read file lacks are named in one line with the file (each stays 0
+// or empty).
 int ReadGenericConfig(WendleConfig* config, const std::string& path);
 int ReadTopicsConfig(WendleConfig* config, const std::string& path);
 int ReadInputConfig(WendleConfig* config, const std::string& path);

@@ -5,11 +5,13 @@
 #include <exception>
 #include <vector>
 
+#include "common/callback_fence.h"
 #include "common/daemon_kit.h"
 #include "common/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
+#include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
@@ -24,14 +26,67 @@ constexpr const char* kModule = "WendleApp";
 constexpr const char* kLockPath = "/tmp/WendleApp";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/WendleLogRotateConfig";
 
+// Events that may wait for the worker while it pauses between commands.
+// Beyond the bound an event is dropped, and said so.
+constexpr size_t kQueueMax = 1000;
+// How much of a received payload is printed: a whole event and more.
+constexpr size_t kShownPayloadChars = 600;
+
+// Set once at start-up, before any thread but the main one runs: whether
+// the log settings gave a log file at all.
+bool g_has_log = false;
+
+// A line for the daemon's log; without a log file it is not written (the
+// start-up has said once that the engine runs without one).
+void LogText(const char* line) {
+    if (g_has_log) {
+        vFileLogger(line);
+    }
+}
+
 // The rules' log lines go to the daemon's log.
 void LogLine(const std::string& line) {
-    gw::iosvc::FileLogger(line);
+    LogText(line.c_str());
+}
+
+void ReportDroppedEvent(const ReceivedMessage& message) {
+    const std::string line = "Event queue full (" + std::to_string(kQueueMax) +
+                             " waiting): event on " + VisibleText(message.topic) + " dropped";
+    std::printf("%s\n", line.c_str());
+    LogLine(line);
+}
+
+void ReportMessageFailure(const char* what) {
+    std::printf("Failure: message not handled: %s\n", what);
+}
+
+// The client's message callback (network thread); app_data is the service.
+void OnMessage(struct mosquitto* /*mosq*/, void* obj, const struct mosquitto_message* message) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || message == nullptr || cfg->app_data == nullptr) {
+        return;
+    }
+    CallbackFence(ReportMessageFailure, [&] {
+        std::string payload;
+        if (message->payload != nullptr && message->payloadlen > 0) {
+            payload.assign(static_cast<const char*>(message->payload),
+                           static_cast<size_t>(message->payloadlen));
+        }
+        static_cast<WendleService*>(cfg->app_data)
+            ->Receive(message->topic != nullptr ? message->topic : "", payload);
+    });
 }
 
 }  // namespace
 
-WendleService::WendleService() {
+WendleService::WendleService()
+    : worker_(
+          kQueueMax,
+          [this](const ReceivedMessage& m) {
+              CallbackFence(ReportMessageFailure,
+                            [&] { PerformOnMessageAction(m.topic, m.payload); });
+          },
+          ReportDroppedEvent) {
     client_params_.id_base = "MosqDorrin";
     // The configuration sets no host: the client's default, "localhost".
     client_params_.host = "localhost";
@@ -51,9 +106,22 @@ int WendleService::Mosquitto_Publish(const std::string& text) {
     return 0;
 }
 
-void WendleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
-    std::printf("topic = <%s>\n", topic.c_str());
+void WendleService::Receive(const std::string& topic, const std::string& payload) {
+    // Payloads may carry a zero byte (the digital service sends its events
+    // with one) or any other byte: shown visibly, never raw.
+    std::printf("topic = <%s>\n", VisibleText(topic).c_str());
+    std::printf("payload = <%s>\n", VisibleText(payload, kShownPayloadChars).c_str());
     std::printf("payloadlen = <%zu>\n", payload.size());
+    if (!EventKind(topic)) {
+        return;  // not an event topic: ignored
+    }
+    ReceivedMessage message;
+    message.topic = topic;
+    message.payload = payload;
+    worker_.Push(std::move(message));
+}
+
+void WendleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
     const std::optional<SensorType> kind = EventKind(topic);
     if (!kind) {
         return;
@@ -61,20 +129,21 @@ void WendleService::PerformOnMessageAction(const std::string& topic, const std::
     const std::vector<std::string> commands =
         CommandsForEvent(config_, *kind, payload, &gi32_CommandSeqNo, LogLine);
     for (const std::string& command : commands) {
-        std::printf("RelayCommand = <%s>\n", command.c_str());
+        std::printf("RelayCommand = <%s>\n", VisibleText(command).c_str());
         Mosquitto_Publish(command);
         // SendIntervalInSec is slept as milliseconds, the unit the deployed
-        // files were tuned to (the pause runs on the network thread).
+        // files were tuned to. The pause runs here on the worker, so the
+        // next command leaves that much later while events keep arriving.
         SleepInMilliSecond(config_.ui16_SendInterval);
     }
 }
 
 void WendleService::HandleSignal(int signal_number) {
-    gw::iosvc::FileLogger("SigHandler call back function called");
+    LogText("SigHandler call back function called");
     if (signal_number != SIGINT && signal_number != SIGTERM) {
         return;
     }
-    gw::iosvc::FileLogger(signal_number == SIGINT ? "Wendle: SIGINT" : "Wendle: SIGTERM");
+    LogText(signal_number == SIGINT ? "Wendle: SIGINT" : "Wendle: SIGTERM");
     CloseUnixDomainSocket();
     ExitProcess(0);
 }
@@ -85,19 +154,24 @@ int WendleService::Main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Wendle");
     config_ = WendleConfig();
     ReadConfig(&config_);
-    if (!config_.GenericConfig.i8_LogFileDir.empty()) {
-        MakeDirectories(config_.GenericConfig.i8_LogFileDir);
+    const auto& generic = config_.GenericConfig;
+    g_has_log = !generic.i8_LogFileDir.empty() && !generic.i8_LogFileName.empty();
+    if (g_has_log) {
+        MakeDirectories(generic.i8_LogFileDir);
+        gw::iosvc::SetUpFileLogger(generic.i8_LogFilePath, kLogrotateConfig);
+    } else {
+        std::printf("Wendle: no LogFileDir or LogFileName in %s: Wendle runs without a log file\n",
+                    WhereLooked(kGenericFile).c_str());
     }
-    gw::iosvc::SetUpFileLogger(config_.GenericConfig.i8_LogFilePath, kLogrotateConfig);
 
     const InstanceTexts texts = ProgramInstanceTexts(program, "Wendle", " ");
-    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
+    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, LogText);
     if (lock != InstanceOutcome::kDaemon) {
         TRACE_END(kModule);
         return lock == InstanceOutcome::kClient ? 0 : 1;
     }
     StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Wendle",
-                       vFileLogger,
+                       LogText,
                        {{"Failed to handle SIGINT\n", "Wendle: Failed to handle SIGINT"},
                         {"Failed to handle SIGTERM\n", "Wendle: Failed to handle SIGTERM"}});
     std::vector<std::string> topics;
@@ -106,7 +180,8 @@ int WendleService::Main(int argc, char** argv) {
     }
     // The publish-topic check looks at the topic every command goes to.
     client_params_.check_topic = config_.MqttTopics.i8_InternalCmdPublishTopic.c_str();
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
+    worker_.Start();
+    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, OnMessage, this) !=
         0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
         TRACE_END(kModule);

@@ -1,12 +1,15 @@
-// Wendle, the rule engine: start-up, and the events handled on the MQTT
-// network thread, each turned into relay commands for the command processor
-// with the send pause after each.
+// Wendle, the rule engine: start-up, and the events taken from the MQTT
+// network thread onto the daemon's worker, where each is turned into relay
+// commands for the command processor, published one by one with the send
+// pause after each (so the pause separates them on the wire, and the network
+// thread keeps receiving meanwhile).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "common/io_service_mqtt.h"
+#include "common/message_worker.h"
 #include "common/mqtt_client.h"
 #include "rule_engine/wendle_config.h"
 
@@ -18,7 +21,10 @@ class WendleService {
 
     int Main(int argc, char** argv);
 
-    // PerformOnMessageAction: one received message (network thread).
+    // A received message (network thread): printed in a visible form and
+    // queued for the worker.
+    void Receive(const std::string& topic, const std::string& payload);
+    // PerformOnMessageAction: one event's rules, commands and pauses (worker).
     void PerformOnMessageAction(const std::string& topic, const std::string& payload);
     // SIGINT and SIGTERM (signal thread): log, close the instance socket, end with 0.
     void HandleSignal(int signal_number);
@@ -27,14 +33,10 @@ class WendleService {
     int Mosquitto_Publish(const std::string& text);
 
     WendleConfig config_;
-    int32_t gi32_CommandSeqNo = 0;  // network thread only
+    int32_t gi32_CommandSeqNo = 0;  // worker only
     MqttClientConfig client_;
     gw::iosvc::IoClientParams client_params_;
-    // The client's app_data.
-    gw::iosvc::IoMessageHandler message_handler_{
-        [this](const std::string& topic, const std::string& payload) {
-            PerformOnMessageAction(topic, payload);
-        }};
+    MessageWorker worker_;
 };
 
 }  // namespace gw::wendle

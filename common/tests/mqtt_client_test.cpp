@@ -175,6 +175,21 @@ TEST_F(PrologueTest, PrintsThePayloadByItsLengthAndKeepsACopy) {
     EXPECT_STREQ(cfg.message_broker.topic, "IOCard1/x");
 }
 
+// A text with its terminating zero byte, and binary bytes: the output stays
+// text, with no zero byte in it.
+TEST_F(PrologueTest, PrintsBinaryBytesVisiblyAndNoZeroByte) {
+    char bytes[] = {'<', ',', '1', '\x01', '\xff', ',', '>', '\0'};
+    mosquitto_message m = Message("IOCard1/x", false);
+    m.payload = bytes;
+    m.payloadlen = sizeof bytes;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mosquitto_client_message_prologue(&cfg, &m), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+    EXPECT_NE(out.find("on_message_callback:\n<,1\\x01\\xFF,>\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("payload = <<,1\\x01\\xFF,>>\n"), std::string::npos) << out;
+}
+
 TEST_F(PrologueTest, DropsRetainedAndFilteredMessagesOnlyWhenAsked) {
     mosquitto_message retained = Message("IOCard1/x", true);
     testing::internal::CaptureStdout();

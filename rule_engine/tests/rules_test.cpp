@@ -70,10 +70,19 @@ TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
         {kDigital, DI(2, "1"), {}},                                           // no rule names DI2
         {kDigital, DI(3, "1", ""), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},  // no device id
         {kDigital, "garbage", {}},
-        // Numbers beyond 32 bits saturate as on the board: no input; a value
-        // that is no alarm (1), failure (9) or disabled (8) mark is normal.
+        // Numbers beyond the input range name no input, and a value beyond
+        // the digital states is no state: both refused.
         {kDigital, "\"<\",\"GW01\",\"DI\",\"DI4294967299\",1,\"t\",\">\"", {}},
-        {kDigital, DI(3, "4294967297"), {"<,0,RELAY-2-1,>", "<,1,RELAY-12-1,>"}},
+        {kDigital, DI(3, "4294967297"), {}},
+        // Leading zeros are still the whole number; the largest input number.
+        {kDigital,
+         "\"<\",\"GW01\",\"DI\",\"DI003\",01,\"t\",\">\"",
+         {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},
+        // Every form of a decimal number reads as that number.
+        {kAnalog, AI("AI", "AI1", "5e1"), {"<,0,RELAY-1-1,>"}},
+        {kAnalog, AI("AI", "AI1", "+.5E2"), {"<,0,RELAY-1-1,>"}},
+        {kAnalog, AI("AI", "AI1", "50."), {"<,0,RELAY-1-1,>"}},
+        {kAnalog, AI("AI", "AI1", "-3"), {"<,0,RELAY-3-1,>"}},
         {kAnalog, AI("AI", "AI1", "50"), {"<,0,RELAY-1-1,>"}},
         {kAnalog, AI("AI", "AI1", "5"), {"<,0,RELAY-3-1,>"}},
         {kAnalog, AI("AI", "AI1", "40"), {"<,0,RELAY-2-1,>"}},
@@ -90,6 +99,88 @@ TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
         SCOPED_TRACE(k.payload);
         EXPECT_EQ(Commands(c, k.kind, k.payload), k.commands);
     }
+}
+
+std::vector<std::string> g_logged;
+void Log(const std::string& line) {
+    g_logged.push_back(line);
+}
+
+// Each malformed event would switch a relay if read loosely (as the comment
+// says); it gives no command and one log line naming the field at fault.
+TEST(Rules, MalformedEventsGiveNoCommandAndOneLineNamingTheField) {
+    const WendleConfig c = Config();  // rules on DI3, AI1 and TS2
+    const std::string long_value(5000, '7');
+    const std::string long_source(600, 'G');
+    struct Case {
+        SensorType kind;
+        std::string payload;
+        const char* field;  // a text the log line must hold
+    } cases[] = {
+        // Input numbers cut to 8 bits or read up to a stray character: DI3, AI1, TS2.
+        {kDigital, DI(259, "1"), "input name \"DI259\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI-253\",1,\"t\",\">\"", "input name \"DI-253\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI3.7\",1,\"t\",\">\"", "input name \"DI3.7\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI+3\",1,\"t\",\">\"", "input name \"DI+3\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI 3\",1,\"t\",\">\"", "input name \"DI 3\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI3x\",1,\"t\",\">\"", "input name \"DI3x\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"AI3\",1,\"t\",\">\"", "input name \"AI3\""},
+        {kDigital, DI(0, "1"), "input name \"DI0\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI\",1,\"t\",\">\"", "input name \"DI\""},
+        {kAnalog, AI("AI", "AI257", "50"), "input name \"AI257\""},
+        {kAnalog, AI("AI", "AI1e308", "50"), "input name \"AI1e308\""},
+        {kTemperature, AI("TS", "TS258", "4.5"), "input name \"TS258\""},
+        {kDigital, "\"<\",\"GW01\",\"DI\"", "no input name"},
+        {kDigital, "\"<\",\"GW01\",\"DI\",\"DI3\"", "no value field for DI3"},
+        // Digital values that are no state: 257 and 4294967297 cut to 1.
+        {kDigital, DI(3, "257"), "value \"257\" of DI3"},
+        {kDigital, DI(3, "4294967297"), "value \"4294967297\" of DI3"},
+        {kDigital, DI(3, "2"), "value \"2\" of DI3"},
+        {kDigital, DI(3, "-1"), "value \"-1\" of DI3"},
+        {kDigital, DI(3, "1.0"), "value \"1.0\" of DI3"},
+        {kDigital, DI(3, " 1"), "value \" 1\" of DI3"},
+        {kDigital, DI(3, ""), "value \"\" of DI3"},
+        // Analog and temperature values that are not wholly a finite number:
+        // read loosely as 0, 5, 16 or NaN (which is no alarm).
+        {kAnalog, AI("AI", "AI1", ""), "value \"\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "garbage"), "value \"garbage\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "5abc"), "value \"5abc\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "0x10"), "value \"0x10\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "NaN"), "value \"NaN\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "inf"), "value \"inf\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "1e39"), "value \"1e39\" of AI1"},  // beyond a float
+        {kAnalog, AI("AI", "AI1", " 50"), "value \" 50\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "5e"), "value \"5e\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "."), "value \".\" of AI1"},
+        {kAnalog, AI("AI", "AI1", "5\x01"), "value \"5\\x01\" of AI1"},
+        {kTemperature, AI("TS", "TS2", "nan"), "value \"nan\" of TS2"},
+        {kTemperature, AI("TS", "TS2", "-inf"), "value \"-inf\" of TS2"},
+        // Cut by the payload limit: the value, or everything after the source id.
+        {kAnalog, AI("AI", "AI1", long_value.c_str()), "cut in its value field"},
+        {kAnalog, AI("AI", "AI1", ("1" + long_value).c_str()), "cut in its value field"},
+        {kDigital, DI(3, "1", long_source), "cut in its source id field"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.payload.substr(0, 80));
+        g_logged.clear();
+        int32_t seq = 0;
+        EXPECT_EQ(CommandsForEvent(c, k.kind, k.payload, &seq, Log), std::vector<std::string>{});
+        EXPECT_EQ(seq, 0);
+        ASSERT_EQ(g_logged.size(), 1u);
+        EXPECT_NE(g_logged[0].find(k.field), std::string::npos) << g_logged[0];
+        EXPECT_LT(g_logged[0].size(), 200u) << g_logged[0];
+        EXPECT_EQ(g_logged[0].find('\0'), std::string::npos);
+    }
+    // The input numbers an event can carry end at 255.
+    const ParsedEvent highest = ParseEvent(kDigital, DI(255, "1"));
+    EXPECT_EQ(highest.fault, "");
+    EXPECT_EQ(highest.ui8_IONumber, 255);
+    EXPECT_NE(ParseEvent(kDigital, DI(256, "1")).fault, "");
+    // An event right at the limit is read whole.
+    std::string at_limit = AI("AI", "AI1", "50");
+    at_limit.insert(at_limit.find("GW01"), kMaxPayloadChars - at_limit.size(), 'G');
+    ASSERT_EQ(at_limit.size(), kMaxPayloadChars);
+    EXPECT_EQ(Commands(c, kAnalog, at_limit), std::vector<std::string>{"<,0,RELAY-1-1,>"});
 }
 
 TEST(Rules, TriggersActionsAndThresholdEntries) {
