@@ -1,6 +1,7 @@
 // Glimmet against simulated devices: reads over RTU (a pty) and TCP, writes
-// with each function code, the Modicon address table on the wire, and the
-// forms it refuses without touching the line.
+// with each function code, the Modicon address table on the wire, the forms
+// it refuses without touching the line, and the status of a failed
+// transaction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "tests/support/gwtest.h"
 #include "tests/support/modbus_sim.h"
+#include "tests/support/rtu_responder.h"
 
 namespace {
 
@@ -195,7 +197,7 @@ TEST_F(GlimmetTool, RefusedFormsNeverTouchTheLine) {
         Set("StartRegister", std::to_string(c.start));
         Set("NumberOfRegisters", std::to_string(c.count));
         Set("DataForMode2", std::string("\"") + c.data + "\"");
-        const std::string out = Run({"5"});
+        const std::string out = Run({"5"}, "exit 255");
         ExpectLine(out, c.line);
         ExpectLine(out, c.verdict);
     }
@@ -205,6 +207,108 @@ TEST_F(GlimmetTool, RefusedFormsNeverTouchTheLine) {
     // No slave id: the usage line and status 1.
     const std::string usage = Run({}, "exit 1");
     EXPECT_NE(usage.find("Usage: "), std::string::npos) << usage;
+}
+
+// A transaction that fails ends with its verdict and a non-zero status: a
+// silent device on the line, a slave id no RTU device can have, a TCP server
+// that is not there.
+TEST_F(GlimmetTool, AFailedTransactionIsNoSuccess) {
+    ModbusDevice& dev = rtu.Slave(5);
+    dev.SetSilent(true);
+    Set("modbusCommtimeout", "1");
+    Set("ModbusProtocol", "\"RTU\"");
+    std::string out = Run({"5"}, "exit 255");
+    ExpectLine(out, "Failed to read function code");
+    ExpectLine(out, "RS485 Modbus read failed!");
+    EXPECT_EQ(dev.RequestCount(), 1u);  // it was asked, and never answered
+
+    out = Run({"248"}, "exit 255");  // a Modbus TCP unit id, no RS485 address
+    ExpectLine(out, "SlaveID 248 is outside 1-247: the tool addresses one device");
+    EXPECT_EQ(dev.RequestCount(), 1u);
+
+    Set("Mode", "2");
+    Set("FunctionalCode", "6");
+    Set("NumberOfRegisters", "1");
+    Set("DataForMode2", "\"7\"");
+    out = Run({"5"}, "exit 255");
+    ExpectLine(out, "RS485 Modbus write failed!");
+    EXPECT_EQ(dev.RequestCount(), 2u);
+
+    Set("Mode", "1");
+    Set("FunctionalCode", "3");
+    Set("ModbusProtocol", "\"ModbusTCP\"");
+    tcp.Stop();
+    out = Run({"5"}, "exit 255");
+    ExpectLine(out, "modbus connection failed");
+    ExpectLine(out, "TCP Modbus read failed!");
+}
+
+// The command line is checked whole before the file, the line or a server is
+// touched: the usage, status 0 for -h / --help, 1 for any other form, and
+// not a byte on the line nor a connection, with a write set up in the file
+// (slave 0, as "--help" once read, would have written to every device) and
+// with a TCP read.
+TEST_F(GlimmetTool, ArgumentsAreCheckedBeforeTheLineIsTouched) {
+    rtu.Stop();
+    RtuResponder line;  // keeps every byte that reaches the far end
+    ASSERT_TRUE(
+        line.Start(pty.B(), [](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; }));
+    const struct {
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {{"--help"}, "exit 0"},
+        {{"-h"}, "exit 0"},
+        {{"5", "--help"}, "exit 0"},
+        {{}, "exit 1"},
+        {{"0"}, "exit 1"},
+        {{"00"}, "exit 1"},
+        {{"5x"}, "exit 1"},
+        {{" 5"}, "exit 1"},
+        {{""}, "exit 1"},
+        {{"0x5"}, "exit 1"},
+        {{"256"}, "exit 1"},
+        {{"4294967301"}, "exit 1"},  // 2^32 + 5
+        {{"-1"}, "exit 1"},
+        {{"-x"}, "exit 1"},
+        {{"--verbose", "5"}, "exit 1"},
+        {{"5", "--help", "-q"}, "exit 1"},
+    };
+    const struct {
+        const char* name;
+        const char* protocol;
+        int mode;
+        int function;
+    } setups[] = {{"RTU write", "RTU", 2, 6}, {"TCP read", "ModbusTCP", 1, 3}};
+    Set("StartRegister", "40001");
+    Set("NumberOfRegisters", "1");
+    Set("DataForMode2", "\"7\"");
+    for (const auto& setup : setups) {
+        Set("ModbusProtocol", std::string("\"") + setup.protocol + "\"");
+        Set("Mode", std::to_string(setup.mode));
+        Set("FunctionalCode", std::to_string(setup.function));
+        for (const auto& c : cases) {
+            std::string name = setup.name;
+            for (const std::string& a : c.args)
+                name += " '" + a + "'";
+            SCOPED_TRACE(name);
+            const std::string out = Run(c.args, c.status);
+            EXPECT_NE(out.find("Usage: "), std::string::npos) << out;
+            EXPECT_EQ(out.find("i8_SerialPort"), std::string::npos) << out;  // file not read
+        }
+    }
+    EXPECT_TRUE(line.Received().empty()) << line.Received().size() << " bytes on the line";
+    EXPECT_EQ(tcp.Connections(), 0);
+
+    // The same setups with a right slave id do reach the line and the server.
+    Set("Mode", "1");
+    Run({"5"}, "exit 0");
+    EXPECT_EQ(tcp.Connections(), 1);
+    Set("ModbusProtocol", "\"RTU\"");
+    Set("Mode", "2");
+    Set("FunctionalCode", "6");
+    const std::string out = Run({"5"}, "exit 255");  // nobody answers on this line
+    EXPECT_FALSE(line.Received().empty()) << out;
 }
 
 }  // namespace

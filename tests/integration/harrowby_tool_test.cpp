@@ -1,9 +1,11 @@
 // Harrowby, the RS232 test tool, against a simulated device on the RS232
 // pty: the answer's bytes printed in hexadecimal, the slave id taken from the
-// argument's low 8 bits, and an exception answer that is never whole.
+// argument's low 8 bits, an exception answer that is never whole, the command
+// lines it refuses before the port is touched, and a port that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/gwtest.h"
@@ -86,13 +88,77 @@ TEST_F(HarrowbyTool, AShortAnswerIsAskedAgainUntilAWholeOneComes) {
         << out;
 }
 
-TEST_F(HarrowbyTool, WithoutASlaveIdItSaysSoAndEnds) {
+// The command line is checked whole before the file or the port: the usage,
+// status 0 for -h / --help, 1 for any other form, and not a byte on the line
+// ("--help" once asked slave 0, the broadcast address; so would 256).
+TEST_F(HarrowbyTool, ArgumentsAreCheckedBeforeThePortIsTouched) {
+    RtuResponder line;
+    ASSERT_TRUE(line.Start(pty.B(), [](const std::vector<uint8_t>& request) {
+        return ReadAnswer(request[0], 3, {0x0001, 0x0002});
+    }));
+    const struct {
+        std::vector<std::string> args;
+        const char* status;
+        const char* line;
+    } cases[] = {
+        {{"--help"}, "exit 0", "Usage: "},
+        {{"-h"}, "exit 0", "Usage: "},
+        {{}, "exit 1", "Please enter Slave ID\n"},
+        {{"0"}, "exit 1", "the broadcast address"},
+        {{"256"}, "exit 1", "the broadcast address"},
+        {{"1x"}, "exit 1", "is not a number"},
+        {{""}, "exit 1", "is not a number"},
+        {{"99999999999"}, "exit 1", "is not a number"},
+        {{"1", "2"}, "exit 1", "one slave id only"},
+        {{"-x", "1"}, "exit 1", "unknown option -x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        Process tool;
+        ASSERT_TRUE(tool.Start("Harrowby", c.args));
+        const auto status = tool.WaitForExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->Describe(), c.status);
+        EXPECT_NE(tool.Stdout().find(c.line), std::string::npos) << tool.Stdout();
+        EXPECT_NE(tool.Stdout().find("Usage: "), std::string::npos) << tool.Stdout();
+        EXPECT_EQ(tool.Stdout().find("Before reading parity"), std::string::npos);  // no file read
+    }
+    EXPECT_TRUE(line.Received().empty()) << line.Received().size() << " bytes on the line";
+
+    // A right slave id reaches the device.
     Process tool;
-    ASSERT_TRUE(tool.Start("Harrowby"));
+    ASSERT_TRUE(tool.Start("Harrowby", {"1"}));
     const auto status = tool.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->Describe(), "exit 0");
-    EXPECT_NE(tool.Stdout().find("Please enter Slave ID"), std::string::npos);
+    EXPECT_EQ(line.Requests(), 1u);
+}
+
+// A port that cannot be opened or set up ends the run with status 255 after
+// "Bytes read : 0", never 0.
+TEST_F(HarrowbyTool, APortThatFailsIsNoSuccess) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"SerialPort", "\"/dev/ttyNONE\"", "\n Port Open Failed"},
+        {"baud", "12345", "INITIALIZATION FAILED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto shipped = root.GetConfigValue(kConfig, c.key);
+        ASSERT_TRUE(shipped.has_value());
+        ASSERT_EQ(root.SetConfigValue(kConfig, c.key, c.value), 1);
+        Process tool;
+        ASSERT_TRUE(tool.Start("Harrowby", {"1"}));
+        const auto status = tool.WaitForExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->Describe(), "exit 255");
+        EXPECT_NE(tool.Stdout().find(c.line), std::string::npos) << tool.Stdout();
+        EXPECT_NE(tool.Stdout().find("Bytes read : 0\n"), std::string::npos) << tool.Stdout();
+        ASSERT_EQ(root.SetConfigValue(kConfig, c.key, *shipped), 1);
+    }
 }
 
 }  // namespace

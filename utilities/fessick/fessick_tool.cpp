@@ -1,6 +1,9 @@
 #include "utilities/fessick/fessick_tool.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/config_reader.h"
@@ -18,19 +21,67 @@ std::string Key(int n) {
     return "DI" + std::to_string(n);
 }
 
-int32_t Argument(const char* text) {
-    return gw::StrToLong32(text, nullptr, 10);
+bool IsOption(const char* text) {
+    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
 }
 
-// The configuration and argument checks: 0 with *number_of_dis, or 1 after
-// the error line.
-int Check(const gw::ConfigReader& config, int argc, char** argv, int32_t* n,
-          int32_t* number_of_dis) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s <DI_number>\n", argv[0]);
+void PrintUsage(FILE* out, const char* program) {
+    std::fprintf(out, "Usage: %s <DI_number>\n", program);
+    std::fprintf(out,
+                 "       %s -h | --help\n"
+                 "Reads digital input <DI_number> (1 to NumberOfDIs) through the GPIO pin that\n"
+                 "%s\nmaps it to (below GATEWAY_ROOT when it is set), exporting the pin first if\n"
+                 "needed.\n",
+                 program, kConfigFile);
+}
+
+// The command-line checks that need no file: 0 with the input number, 2 for
+// -h / --help, or 1 after the reason and the usage on standard error.
+int CheckCommandLine(int argc, char** argv, int32_t* n) {
+    const char* program = argc > 0 ? argv[0] : "Fessick";
+    const char* number = nullptr;
+    int operands = 0;
+    bool help = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && IsOption(arg)) {
+            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
+                std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+                PrintUsage(stderr, program);
+                return 1;
+            }
+            help = true;
+        } else if (++operands == 1) {
+            number = arg;
+        }
+    }
+    if (help) {
+        PrintUsage(stdout, program);
+        return 2;
+    }
+    if (operands != 1) {
+        PrintUsage(stderr, program);
         return 1;
     }
-    *n = Argument(argv[1]);
+    const bool sign = number[0] == '-' || number[0] == '+';
+    char* end = nullptr;
+    errno = 0;
+    *n = gw::StrToLong32(number, &end, 10);
+    if (!std::isdigit(static_cast<unsigned char>(number[sign ? 1 : 0])) || *end != '\0' ||
+        errno == ERANGE) {
+        std::fprintf(stderr, "%s: DI number '%s' is not a number\n", program, number);
+        PrintUsage(stderr, program);
+        return 1;
+    }
+    return 0;
+}
+
+// The configuration checks of input `n`: 0 with *number_of_dis, or 1 after
+// the error line.
+int Check(const gw::ConfigReader& config, const char* program, int32_t n, int32_t* number_of_dis) {
     if (!config.Int("NumberOfDIs", number_of_dis)) {
         std::fprintf(stderr, "NumberOfDIs not found in configuration\n");
         return 1;
@@ -41,9 +92,10 @@ int Check(const gw::ConfigReader& config, int argc, char** argv, int32_t* n,
                      "in configuration\n");
         return 1;
     }
-    if (*n < 1 || *n > *number_of_dis) {
-        std::fprintf(stderr, "Invalid DI number: %d. Please enter a number between 1 and %d.\n", *n,
+    if (n < 1 || n > *number_of_dis) {
+        std::fprintf(stderr, "Invalid DI number: %d. Please enter a number between 1 and %d.\n", n,
                      *number_of_dis);
+        PrintUsage(stderr, program);
         return 1;
     }
     return 0;
@@ -57,10 +109,11 @@ int READ_INDIVIDUAL_GPIO_DIGITAL_IN(uint8_t* value, uint32_t pin) {
         return -1;
     }
     if (gw::io::GPIO_READ(pin, value, gw::io::GpioVerbosity::kQuiet) != 0) {
+        // Nothing read leaves the value 0: printed as nothing, not as a NUL byte.
         std::printf(
-            "\nError in reading GPIO[%u]=%c: Returning FAILURE from API: "
+            "\nError in reading GPIO[%u]=%.*s: Returning FAILURE from API: "
             "'READ_INDIVIDUAL_GPIO_DIGITAL_IN'\n",
-            pin, *value);
+            pin, *value != 0 ? 1 : 0, reinterpret_cast<const char*>(value));
         std::printf("\n Exiting READ_INDIVIDUAL_GPIO_DIGITAL_IN with failure\n");
         TRACE_END(kModule);
         return -1;
@@ -79,7 +132,7 @@ int utility_main(int argc, char** argv) {
     }
     int32_t n = 0;
     int32_t number_of_dis = 0;
-    if (Check(config, argc, argv, &n, &number_of_dis) != 0) {
+    if (CheckCommandLine(argc, argv, &n) != 0 || Check(config, argv[0], n, &number_of_dis) != 0) {
         return 1;
     }
     int32_t pin = 0;
@@ -95,14 +148,23 @@ int utility_main(int argc, char** argv) {
 }  // namespace
 
 int RunFessick(int argc, char** argv) {
+    // The command line before the file, the configuration before the pin.
+    int32_t n = 0;
+    switch (CheckCommandLine(argc, argv, &n)) {
+        case 0:
+            break;
+        case 2:
+            return 0;
+        default:
+            return 1;
+    }
     gw::ConfigReader config;
     if (!config.Load(kConfigFile)) {
         std::fprintf(stderr, "Error reading configuration file: %s\n", kConfigFile);
         return 1;
     }
-    int32_t n = 0;
     int32_t number_of_dis = 0;
-    if (Check(config, argc, argv, &n, &number_of_dis) != 0) {
+    if (Check(config, argv[0], n, &number_of_dis) != 0) {
         return 1;
     }
     int32_t chosen_pin = 0;
@@ -132,9 +194,10 @@ int RunFessick(int argc, char** argv) {
     }
     utility_main(argc, argv);
     uint8_t value = 0;
-    if (READ_INDIVIDUAL_GPIO_DIGITAL_IN(&value, pin) == 0) {
-        std::printf("%s - GPIO Pin Number-%d = %c\n", name.c_str(), chosen_pin, value);
+    if (READ_INDIVIDUAL_GPIO_DIGITAL_IN(&value, pin) != 0) {
+        return 255;  // the failure lines are out; no level was read
     }
+    std::printf("%s - GPIO Pin Number-%d = %c\n", name.c_str(), chosen_pin, value);
     return 0;
 }
 

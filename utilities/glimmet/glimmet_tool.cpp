@@ -2,12 +2,14 @@
 
 #include <modbus.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/config_reader.h"
+#include "common/number_parse.h"
 #include "io/modbus_link.h"
 
 namespace gw::glimmet {
@@ -17,6 +19,10 @@ namespace {
 constexpr size_t kTextChars = 49;
 constexpr int kBufferValues = 200;  // the read buffers
 constexpr int kMaxWriteValues = 100;
+// Unit ids: 0 is the broadcast address (every device on the line acts on
+// it, none answers); RTU addresses end at 247, Modbus TCP unit ids at 255.
+constexpr int kMaxRtuSlave = 247;
+constexpr int kMaxTcpSlave = 255;
 
 // The program-wide read buffers.
 uint16_t gui16_EMeterInputRegVal[kBufferValues];
@@ -57,6 +63,48 @@ bool CountFits(int32_t function_code, int32_t count) {
     std::printf("NumberOfRegisters %d is outside 1-%d for function code %d\n", count, limit,
                 function_code);
     return false;
+}
+
+// The one device a transaction addresses: never the broadcast address.
+bool SlaveOk(int slave, int highest) {
+    if (slave >= 1 && slave <= highest) {
+        return true;
+    }
+    std::printf("SlaveID %d is outside 1-%d: the tool addresses one device\n", slave, highest);
+    return false;
+}
+
+// `text` wholly a decimal number from `lo` to `hi` (no blanks, no trailing
+// characters, no overflow).
+bool WholeNumber(const char* text, int32_t lo, int32_t hi, int32_t* value) {
+    const bool sign = text[0] == '-' || text[0] == '+';
+    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const int32_t v = gw::StrToLong32(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// An option rather than a number: "-" followed by anything but a digit.
+bool IsOption(const char* text) {
+    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
+}
+
+void PrintUsage(const char* program) {
+    std::printf(
+        "Usage: %s <slave id>\n"
+        "       %s -h | --help\n"
+        "One Modbus transaction with the device <slave id> (1-255; 1-247 on an RS485 line),\n"
+        "set up by %s\n"
+        "(below GATEWAY_ROOT when it is set): Mode 1 reads (FunctionalCode 1-4) over RTU or\n"
+        "Modbus TCP, Mode 2 writes (FunctionalCode 5, 6, 15, 16) over RTU.\n",
+        program, program, kConfigPath);
 }
 
 bool AddressOk(int32_t function_code, int32_t start, int32_t count, int* address) {
@@ -120,6 +168,44 @@ bool ParseValues(const std::string& text, bool hexadecimal, std::vector<long>* v
         }
         from = comma + 1;
     }
+}
+
+bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
+    *args = Arguments();
+    const char* slave = nullptr;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && IsOption(arg)) {
+            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
+                *error = std::string("unknown option ") + arg;
+                return false;
+            }
+            args->help = true;
+        } else if (slave == nullptr) {
+            slave = arg;
+        }
+    }
+    if (args->help) {
+        return true;
+    }
+    if (slave == nullptr) {
+        *error = "no slave id";
+        return false;
+    }
+    int32_t id = 0;
+    if (!WholeNumber(slave, 0, kMaxTcpSlave, &id)) {
+        *error = std::string("slave id '") + slave + "' is not a number from 1 to 255";
+        return false;
+    }
+    if (id == 0) {
+        *error = "slave id 0 is the broadcast address: every device on the line would act on it";
+        return false;
+    }
+    args->slave = id;
+    return true;
 }
 
 int ReadCommonFlowMeterConfigs(const std::string& path, Settings& s) {
@@ -207,7 +293,8 @@ int ReadModbusRTU(const Settings& s, int slave) {
         std::printf("No read for function code %d\n", fc);
         return -1;
     }
-    if (!AddressOk(fc, s.startRegister, count, &address) || !CountFits(fc, count)) {
+    if (!SlaveOk(slave, kMaxRtuSlave) || !AddressOk(fc, s.startRegister, count, &address) ||
+        !CountFits(fc, count)) {
         return -1;
     }
     gw::io::ModbusContext ctx = OpenRtu(s, slave);
@@ -263,7 +350,8 @@ int ReadModbusTCP(const Settings& s, int slave) {
         std::printf("No read for function code %d\n", fc);
         return -1;
     }
-    if (!AddressOk(fc, s.startRegister, count, &address) || !CountFits(fc, count)) {
+    if (!SlaveOk(slave, kMaxTcpSlave) || !AddressOk(fc, s.startRegister, count, &address) ||
+        !CountFits(fc, count)) {
         return -1;
     }
     gw::io::ModbusLinkSettings link;
@@ -272,13 +360,6 @@ int ReadModbusTCP(const Settings& s, int slave) {
     link.port = s.modbusCommport;
     link.slave_id = slave;
     link.tcp_timeout_s = s.modbusCommtimeout;
-    if (slave < 0 || slave > 255) {
-        std::printf("Created modbus TCP connection\n");
-        std::fprintf(stderr, "Unable to set the slave ID in  context for TCP: %s\n",
-                     modbus_strerror(EINVAL));
-        std::puts("Unable to set the slave ID in  context for TCP");
-        return -1;
-    }
     gw::io::LinkFailure failure = gw::io::LinkFailure::kNone;
     gw::io::ModbusContext ctx = gw::io::OpenModbusLink(link, &failure);
     if (failure == gw::io::LinkFailure::kCreate) {
@@ -377,7 +458,7 @@ int WriteModbusRTU(const Settings& s, int slave) {
         return -1;
     }
     int address = 0;
-    if (!AddressOk(fc, s.startRegister, count, &address)) {
+    if (!SlaveOk(slave, kMaxRtuSlave) || !AddressOk(fc, s.startRegister, count, &address)) {
         return -1;
     }
     gw::io::ModbusContext ctx = OpenRtu(s, slave);
@@ -448,9 +529,18 @@ int WriteModbusRTU(const Settings& s, int slave) {
 }
 
 int RunGlimmet(int argc, char** argv) {
-    if (argc < 2) {
-        std::printf("Usage: %s <slave id>\n", argc > 0 ? argv[0] : "Glimmet");
+    const char* program = argc > 0 ? argv[0] : "Glimmet";
+    // The whole command line first: a wrong one must never reach the line.
+    Arguments args;
+    std::string error;
+    if (!ParseArguments(argc, argv, &args, &error)) {
+        std::printf("%s: %s\n", program, error.c_str());
+        PrintUsage(program);
         return 1;
+    }
+    if (args.help) {
+        PrintUsage(program);
+        return 0;
     }
     gw::ConfigReader cfg;  // the whole file must parse before any setting is taken
     if (!cfg.Load(kConfigPath)) {
@@ -462,20 +552,21 @@ int RunGlimmet(int argc, char** argv) {
         std::puts("Failure in reading ReadCommonFlowMeterConfigs");
         return 255;
     }
-    const int slave = static_cast<int>(std::strtol(argv[1], nullptr, 10));
+    const int slave = args.slave;
+    bool ok = true;
     if (settings.mode == 1) {
         if (settings.modbusProtocol.find("TCP") != std::string::npos) {
-            std::puts(ReadModbusTCP(settings, slave) == 0 ? "TCP Modbus read successful!"
-                                                          : "TCP Modbus read failed!");
+            ok = ReadModbusTCP(settings, slave) == 0;
+            std::puts(ok ? "TCP Modbus read successful!" : "TCP Modbus read failed!");
         } else {
-            std::puts(ReadModbusRTU(settings, slave) == 0 ? "RS485 Modbus read successful!"
-                                                          : "RS485 Modbus read failed!");
+            ok = ReadModbusRTU(settings, slave) == 0;
+            std::puts(ok ? "RS485 Modbus read successful!" : "RS485 Modbus read failed!");
         }
     } else if (settings.mode == 2) {
-        std::puts(WriteModbusRTU(settings, slave) == 0 ? "RS485 Modbus Write successful!"
-                                                       : "RS485 Modbus write failed!");
+        ok = WriteModbusRTU(settings, slave) == 0;
+        std::puts(ok ? "RS485 Modbus Write successful!" : "RS485 Modbus write failed!");
     }
-    return 0;
+    return ok ? 0 : 255;
 }
 
 }  // namespace gw::glimmet

@@ -57,9 +57,24 @@ int ReadModbusRTU(const Settings& s, int slave);
 int ReadModbusTCP(const Settings& s, int slave);
 int WriteModbusRTU(const Settings& s, int slave);
 
-// main(): exit status 1 without a slave-id argument or when the file cannot
-// be read, 255 when the settings cannot be read, else 0 (the last line tells
-// the outcome).
+// The command line, read and checked whole before the file, the line or a
+// server is touched.
+struct Arguments {
+    bool help = false;  // -h or --help: the usage, nothing else
+    int slave = 0;      // the slave id, 1..255
+};
+
+// False with the reason in *error for a command line the tool refuses: an
+// unknown option, no slave id, or a slave id that is not wholly a decimal
+// number from 1 to 255. Slave id 0 is the broadcast address: every device on
+// the line would take a write, so the tool never uses it. Arguments after
+// the slave id are ignored.
+bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error);
+
+// main(): 0 after -h or --help, or when the transaction succeeded (or the
+// Mode asks for none); 1 for a refused command line (with the usage) or when
+// the file cannot be read; 255 when the settings cannot be read or the
+// transaction failed (the last line tells the outcome).
 int RunGlimmet(int argc, char** argv);
 
 }  // namespace gw::glimmet

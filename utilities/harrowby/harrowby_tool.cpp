@@ -1,6 +1,9 @@
 #include "utilities/harrowby/harrowby_tool.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/config_reader.h"
 #include "common/number_parse.h"
@@ -25,6 +28,21 @@ io::SerialSettings SettingsOf(const RS232Config& c) {
     s.stop_bits = c.stop_bits;
     s.delay_ms = c.delay;
     return s;
+}
+
+bool IsOption(const char* text) {
+    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
+}
+
+void PrintUsage(FILE* out, const char* program) {
+    std::fprintf(
+        out,
+        "Usage: %s <slave id>\n"
+        "       %s -h | --help\n"
+        "Sends one Modbus RTU read request to <slave id> on the RS232 port and repeats it\n"
+        "until a whole answer comes, then prints its bytes; the port and the request are\n"
+        "set up by %s\n(below GATEWAY_ROOT when it is set).\n",
+        program, program, kConfigFile);
 }
 
 void Pause(int32_t ms) {
@@ -127,25 +145,84 @@ int QueryRS232Device(RS232Config c, std::vector<uint8_t>& answer) {
     }
 }
 
+bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
+    *args = Arguments();
+    const char* slave = nullptr;
+    bool options_end = false;
+    int operands = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && IsOption(arg)) {
+            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
+                *error = std::string("unknown option ") + arg;
+                return false;
+            }
+            args->help = true;
+        } else if (++operands == 1) {
+            slave = arg;
+        }
+    }
+    if (args->help) {
+        return true;
+    }
+    if (slave == nullptr) {
+        *error = "Please enter Slave ID";
+        return false;
+    }
+    if (operands > 1) {
+        *error = "one slave id only";
+        return false;
+    }
+    // Wholly a decimal number; as the tool has always done, its low 8 bits
+    // are the address (300 asks slave 44).
+    const bool sign = slave[0] == '-' || slave[0] == '+';
+    char* end = nullptr;
+    errno = 0;
+    const int32_t value = StrToLong32(slave, &end, 10);
+    if (!std::isdigit(static_cast<unsigned char>(slave[sign ? 1 : 0])) || *end != '\0' ||
+        errno == ERANGE) {
+        *error = std::string("slave id '") + slave + "' is not a number";
+        return false;
+    }
+    args->slave_id = static_cast<uint8_t>(value);
+    if (args->slave_id == 0) {
+        *error = std::string("slave id ") + slave +
+                 " addresses slave 0, the broadcast address: no device answers it";
+        return false;
+    }
+    return true;
+}
+
 void PrintHexValues(const uint8_t* bytes, size_t n) {
     std::printf("hex values:");
     io::PrintHexBytes(bytes, n);
 }
 
 int RunHarrowby(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "Harrowby";
+    // The whole command line first: a wrong one never reaches the port.
+    Arguments args;
+    std::string error;
+    if (!ParseArguments(argc, argv, &args, &error)) {
+        std::printf("%s\n", error.c_str());
+        PrintUsage(stdout, program);
+        return 1;
+    }
+    if (args.help) {
+        PrintUsage(stdout, program);
+        return 0;
+    }
     RS232Config config;
     // A file that cannot be read leaves every setting at 0: the run shows it.
     ReadRS232UtilityConfig(config, kConfigFile);
-    if (argc < 2) {
-        std::puts("Please enter Slave ID");
-        return 0;
-    }
-    config.slave_id = static_cast<uint8_t>(StrToLong32(argv[1], nullptr, 10));
+    config.slave_id = args.slave_id;
     std::vector<uint8_t> answer;
     const int n = QueryRS232Device(config, answer);
     std::printf("Bytes read : %d\n", n);
     PrintHexValues(answer.data(), n > 0 ? static_cast<size_t>(n) : 0u);
-    return 0;
+    return n > 0 ? 0 : 255;
 }
 
 }  // namespace gw::harrowby

@@ -1,14 +1,16 @@
 #include "utilities/nubble/nubble_tool.h"
 
-#include <unistd.h>
-
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/config_reader.h"
 #include "common/file_utils.h"
+#include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
 #include "io/ads1x15.h"
@@ -217,54 +219,135 @@ int AnalogInput_Intialize(Adc& adc, const Settings& s, int input, int range) {
     return rc;
 }
 
-int Decimal(const char* text) {
-    return static_cast<int>(std::strtol(text, nullptr, 10));
+// `text` wholly a decimal number (no blanks, no trailing characters, no
+// overflow); false otherwise.
+bool WholeNumber(const char* text, int32_t* value) {
+    const bool sign = text[0] == '-' || text[0] == '+';
+    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const int32_t v = gw::StrToLong32(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+bool IsOption(const char* text) {
+    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
+}
+
+// The usage; `full` adds what the tool does and the range codes.
+void PrintUsage(FILE* out, bool full) {
+    std::fprintf(out,
+                 "Usage Nubble <Port Number> <Range(10 or 30 for (1 to 6 ports))>\n"
+                 "       Nubble -h | --help\n");
+    if (full) {
+        std::fprintf(out,
+                     "Reads analog input <Port Number> (1: current in mA, 2: voltage in V) once, "
+                     "with\ninput range <Range>, as %s says\n(below GATEWAY_ROOT when it is "
+                     "set).\n%s\n",
+                     kConfigFile, kRangeHelp);
+    }
 }
 
 }  // namespace
 
+bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal) {
+    *args = Arguments();
+    refusal->clear();
+    std::vector<const char*> operands;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && IsOption(arg)) {
+            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
+                *refusal = std::string("Nubble: unknown option ") + arg + "\n";
+                return false;
+            }
+            args->help = true;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (args->help) {
+        return true;
+    }
+    // The lines the tool has always printed about what it was given.
+    if (operands.empty()) {
+        *refusal = std::string(
+                       "Insufficient Parameters\nEnter Valid Analog Input Number(1 to 8)\n"
+                       "Enter Valid Range(1 or 6)\n") +
+                   kRangeHelp + "\n";
+        return false;
+    }
+    int32_t input = 0;
+    if (!WholeNumber(operands[0], &input)) {
+        *refusal = std::string("Nubble: input '") + operands[0] + "' is not a number\n";
+        return false;
+    }
+    *refusal = "InpuntNumber Selected = " + std::to_string(input) + "\n";
+    if (input != 1 && input != 2) {
+        *refusal += "Enter Valid Analog Input Number(1 or 2)\n";
+        return false;
+    }
+    if (operands.size() < 2) {
+        *refusal += "Insufficient Parameters\n";
+        return false;
+    }
+    int32_t range = 0;
+    if (!WholeNumber(operands[1], &range)) {
+        *refusal += std::string("Nubble: range '") + operands[1] + "' is not a number\n";
+        return false;
+    }
+    *refusal += "Range Selected = " + std::to_string(range) + "\n";
+    if (range < 1 || range > 6) {
+        *refusal += std::string("Enter Valid Range(1 or 6)\n") + kRangeHelp + "\n";
+        return false;
+    }
+    if (operands.size() > 2) {
+        *refusal += "Nubble: too many parameters\n";
+        return false;
+    }
+    refusal->clear();
+    args->input = input;
+    args->range = range;
+    return true;
+}
+
 int RunNubble(int argc, char** argv) {
+    // The whole command line first: a wrong one never reaches the settings,
+    // GPIO 39 or the converter.
+    Arguments args;
+    std::string refusal;
+    if (!ParseArguments(argc, argv, &args, &refusal)) {
+        std::fputs(refusal.c_str(), stdout);
+        PrintUsage(stdout, false);
+        return 1;
+    }
+    if (args.help) {
+        PrintUsage(stdout, true);
+        return 0;
+    }
     Settings s;
     if (!ReadSettings(&s)) {
         std::printf("Failure in reading ReadCommonFlowMeterConfigs\n");
-        return 0;
+        return 1;
     }
     PrepareGpio();
-    int opt = 0;
-    while ((opt = getopt(argc, argv, "h")) != -1) {
-        if (opt == 'h') {
-            std::printf("Usage Nubble <Port Number> <Range(10 or 30 for (1 to 6 ports))>\n");
-        }
-        return 0;
-    }
-    if (optind >= argc) {
-        std::printf("Insufficient Parameters\n");
-        std::printf("Enter Valid Analog Input Number(1 to 8)\n");
-        std::printf("Enter Valid Range(1 or 6)\n");
-        std::printf("%s\n", kRangeHelp);
-        return 0;
-    }
-    const int input = Decimal(argv[optind]);
+    const int input = args.input;
+    const int range = args.range;
     std::printf("InpuntNumber Selected = %d\n", input);
-    if (input != 1 && input != 2) {
-        std::printf("Enter Valid Analog Input Number(1 or 2)\n");
-        return 0;
-    }
-    if (optind + 1 >= argc) {
-        std::printf("Insufficient Parameters\n");
-        return 0;
-    }
-    const int range = Decimal(argv[optind + 1]);
     std::printf("Range Selected = %d\n", range);
-    if (range < 1 || range > 6) {
-        std::printf("Enter Valid Range(1 or 6)\n");
-        std::printf("%s\n", kRangeHelp);
-        return 0;
-    }
     Adc adc(s);
     if (AnalogInput_Intialize(adc, s, input, range) != 0) {
         std::printf("Init failed\n");
-        return 0;
+        return 255;
     }
     std::printf("Analog Initialize Success...............\n");
     std::printf("*****************%d********************\n", 0);
@@ -272,7 +355,7 @@ int RunNubble(int argc, char** argv) {
     float result = 0;
     if (adc.READ_ADC_RAW_VALUE(input, &result) != 0) {
         std::printf("Analog Input Read Failed\n");
-        return 0;
+        return 255;
     }
     std::printf("AnalogInputRead Success...........\n");
     std::printf(input == 1 ? "Current = %f mA\n" : "Voltage = %f V\n", static_cast<double>(result));

@@ -1,7 +1,9 @@
 // Tallet: prints the temperature of the one 1-wire sensor named on the
 // command line (its directory under /velm/1wire/). Exit status 0 after the
-// reading or the usage line, 255 when the sensor's file cannot be opened or
-// read, or when the id would name a file outside /velm/1wire/.
+// reading or -h / --help, 1 for a refused command line (no sensor id, more
+// than one, an unknown option: with the usage), 255 when the sensor's file
+// cannot be opened or read, or when the id would name a file outside
+// /velm/1wire/.
 #pragma once
 
 namespace gw::tallet {
