@@ -9,17 +9,28 @@ namespace gw::alarm {
 
 namespace {
 
+constexpr const char* kDaemon = "Swandel";
+// The trigger does not start without any of its three files.
+constexpr const char* kNotStarting = "the trigger does not start";
+
 std::string Key(const char* family, int n) {
     return std::string(family) + "_" + std::to_string(n);
 }
 
-void FailToRead(const std::string& key) {
-    std::printf("Fail to read parameter '%s'\n", key.c_str());
+// Loads `path`, or names it and where it was looked for.
+bool Load(ConfigReader& file, const std::string& path) {
+    if (file.Load(path))
+        return true;
+    ReportUnreadableFile(kDaemon, path, kNotStarting);
+    return false;
 }
 
-void NoSetting(const std::string& key) {
-    std::printf("No '%s' setting in configuration file\n", key.c_str());
-}
+// The keys a file lacked, in one line with the file, once its reader is done
+// (optional keys left out).
+struct MissingKeysLine {
+    const ConfigReader& file;
+    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file, "", {"PollPeriodInSeconds"}); }
+};
 
 // An integer key family over every device, printed by `print`.
 template <typename Print>
@@ -27,10 +38,8 @@ void ReadFamily(const ConfigReader& file, int count, const char* family, int32_t
                 Print print) {
     for (int n = 1; n <= count; ++n) {
         const std::string key = Key(family, n);
-        if (!file.Int(key, &table[n - 1])) {
-            NoSetting(key);
+        if (!file.Int(key, &table[n - 1]))
             continue;
-        }
         print(n, table[n - 1]);
     }
 }
@@ -38,10 +47,8 @@ void ReadFamily(const ConfigReader& file, int count, const char* family, int32_t
 // A value that should be 1 or more: a smaller one is reported and kept.
 void ReadChecked(const ConfigReader& file, const char* key, int32_t& field, const char* improper,
                  const char* proper, const char* label) {
-    if (!file.Int(key, &field)) {
-        FailToRead(key);
+    if (!file.Int(key, &field))
         return;
-    }
     if (field < 1) {
         std::puts(improper);
         return;
@@ -61,28 +68,23 @@ bool CountFits(const char* key, int32_t value, int32_t max) {
 
 int ReadSwandelConfigs(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path))
         return -1;
+    MissingKeysLine missing{file};
     RS485PortConfig& p = params.RS485PortConfig;
     if (file.Int("NoOfDevices", &p.i32_NumberOfMeters))
         std::printf("psSendParams->RS485PortConfig.i32_NumberOfMeters = %d\n",
                     p.i32_NumberOfMeters);
-    else
-        FailToRead("NoOfDevices");
     if (file.Int("MaxNoOfRetries", &p.i32_MaxNoOfRetries))
         std::printf("psSendParams->RS485PortConfig.i32_MaxNoOfRetries = %d\n",
                     p.i32_MaxNoOfRetries);
-    else
-        FailToRead("MaxNoOfRetries");
     if (!CountFits("NoOfDevices", p.i32_NumberOfMeters, kMaxDevices))
         return -1;
     const int count = p.i32_NumberOfMeters;
     for (int n = 1; n <= count; ++n) {
         const std::string key = Key("SerialPort", n);
-        if (!TextSetting(file, key, p.i8_SerialPort[n - 1], kTextChars)) {
-            NoSetting(key);
+        if (!TextSetting(file, key, p.i8_SerialPort[n - 1], kTextChars))
             continue;
-        }
         std::printf("psSendParams->RS485PortConfig.i8_SerialPort[%d] = %s\n", n - 1,
                     p.i8_SerialPort[n - 1].c_str());
     }
@@ -141,8 +143,9 @@ int ReadSwandelConfigs(SwandelParams& params, const std::string& path) {
 
 int ReadSwandelMqttConfigs(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path))
         return -1;
+    MissingKeysLine missing{file};
     SwandelMqttTopics& t = params.MqttTopics;
     ReadChecked(file, "KeepAlive", t.i32_KeepAlive, "Please Enter Proper Keep Alive",
                 "Keep Alive Mqtt Parameter is Proper ",
@@ -169,24 +172,18 @@ int ReadSwandelMqttConfigs(SwandelParams& params, const std::string& path) {
         if (TextSetting(file, key, t.i8_SwandelAppSubTopics[i - 1], kTextChars))
             std::printf("psSendParams->MqttTopics.i8_SwandelAppSubTopics[%d] = %s\n", i,
                         t.i8_SwandelAppSubTopics[i - 1].c_str());
-        else
-            FailToRead(key);
     }
     for (int i = 1; i <= t.i32_NumOfPublishTopics; ++i) {
         const std::string key = "SwandelAppPubTopic" + std::to_string(i);
         if (TextSetting(file, key, t.i8_SwandelAppPubTopics[i - 1], kTextChars))
             std::printf("psSendParams->MqttTopics.i8_SwandelAppPubTopics[%d] = %s\n", i,
                         t.i8_SwandelAppPubTopics[i - 1].c_str());
-        else
-            FailToRead(key);
     }
     ReadChecked(file, "MainLoopWaitIntervalInSeconds", t.i32_MainLoopWaitIntervalInSec,
                 "Main Loop Wait Interval is ImProper ", "Main Loop Wait Interval is Proper ",
                 "psSendParams->MqttTopics.i32_MainLoopWaitIntervalInSec = %d\n");
     int32_t port = 0;
-    if (!file.Int("PortNumber", &port)) {
-        FailToRead("PortNumber");
-    } else {
+    if (file.Int("PortNumber", &port)) {
         t.i16_PortNumber = static_cast<int16_t>(port);
         if (t.i16_PortNumber < 1) {
             std::puts("Port Number is ImProper ");
@@ -200,11 +197,12 @@ int ReadSwandelMqttConfigs(SwandelParams& params, const std::string& path) {
 
 int ReadSwandelGeneralConfig(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path))
         return -1;
+    MissingKeysLine missing{file};
     RS485PortConfig& p = params.RS485PortConfig;
     if (!file.Int("MeterIDIN", &p.i32_MeterID)) {
-        FailToRead("MeterIDIN");
+        // Named in the file's line; the check after the three files stops.
     } else if (p.i32_MeterID < 1) {
         std::puts("Please Enter Proper MeterID IN");
     } else {
@@ -213,12 +211,8 @@ int ReadSwandelGeneralConfig(SwandelParams& params, const std::string& path) {
     }
     if (TextSetting(file, "StartMark", p.C8StartMark, kTextChars))
         std::printf("psSendParams->RS485PortConfig.C8StartMark = %s\n", p.C8StartMark.c_str());
-    else
-        NoSetting("StartMark");
     if (TextSetting(file, "EndMark", p.C8EndMark, kTextChars))
         std::printf("psSendParams->RS485PortConfig.C8EndMark = %s\n", p.C8EndMark.c_str());
-    else
-        NoSetting("EndMark");
     ReadFamily(file, p.i32_NumberOfMeters, "NumberOfRegisters", p.NumberOfRegisters,
                [](int n, int32_t v) {
                    if (v == -1) {
@@ -230,8 +224,6 @@ int ReadSwandelGeneralConfig(SwandelParams& params, const std::string& path) {
                });
     if (file.Int("SleepRetries", &p.i32_SleepRetries))
         std::printf("psSendParams->RS485PortConfig.i32_SleepRetries = %d\n", p.i32_SleepRetries);
-    else
-        FailToRead("SleepRetries");
     // Optional: the poll period (30 s unless set), for commissioning and tests.
     int32_t period = 0;
     if (file.Int("PollPeriodInSeconds", &period)) {

@@ -67,7 +67,9 @@ int ReadSwandelGeneralConfig(SwandelParams& params, const std::string& path);
 // The three files in order; -1 at the first that fails. Counts a table
 // cannot hold (NoOfDevices above 100, more than 10 topics), a MeterIDIN
 // outside 1..NoOfDevices or a watched device whose register count is outside
-// 1..125 fail too, with a line naming the key: the daemon does not start.
+// 1..125 fail too, with a line naming the key: the daemon does not start. A
+// file that cannot be read is named with where it was looked for; the keys a
+// file lacks are named in one line with the file.
 int ReadSwandelAllConfigs(SwandelParams& params);
 
 }  // namespace gw::alarm

@@ -186,10 +186,10 @@ int RunLorrick(int argc, char** argv) {
     }
     std::printf("sSendParams.MqttTopics.i32_NumOfSubscribedTopics : %d\n",
                 params->Topics.i32_NumOfSubscribedTopics);
-    for (;;) {
-        const int32_t wait = params->Topics.i32_MainLoopWaitIntervalInMilliSec;
-        SleepInMilliSecond(wait > 0 ? static_cast<uint32_t>(wait) : 500u);
-    }
+    // The wait is above 0 (the shared floor when the file sets none).
+    for (;;)
+        SleepInMilliSecond(
+            static_cast<uint32_t>(params->Topics.i32_MainLoopWaitIntervalInMilliSec));
 }
 
 }  // namespace gw::rs232

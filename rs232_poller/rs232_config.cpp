@@ -10,13 +10,27 @@ namespace gw::rs232 {
 
 namespace {
 
+constexpr const char* kDaemon = "Lorrick";
+// The poller does not start without any of its four files.
+constexpr const char* kNotStarting = "the poller does not start";
+
 std::string Key(const char* family, int n) {
     return std::string(family) + "_" + std::to_string(n);
 }
 
-void MissingDeviceKey(const std::string& key) {
-    std::printf("No '%s' setting in configuration file\n", key.c_str());
+// Loads `path`, or names it and where it was looked for.
+bool Load(ConfigReader& file, const std::string& path) {
+    if (file.Load(path))
+        return true;
+    ReportUnreadableFile(kDaemon, path, kNotStarting);
+    return false;
 }
+
+// The keys a file lacked, in one line with the file, once its reader is done.
+struct MissingKeysLine {
+    const ConfigReader& file;
+    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file); }
+};
 
 // One integer key family over every device: the value read, the device it
 // goes to and its printed check.
@@ -25,10 +39,8 @@ void ReadFamily(const ConfigReader& file, RS232PortConfig& port, const char* fam
     for (int n = 1; n <= port.i32_NumberOfMeters; ++n) {
         const std::string key = Key(family, n);
         int32_t value = 0;
-        if (!file.Int(key, &value)) {
-            MissingDeviceKey(key);
+        if (!file.Int(key, &value))
             continue;
-        }
         store(port.Devices[n - 1], value, n);
     }
 }
@@ -38,28 +50,57 @@ void ReadTextFamily(const ConfigReader& file, RS232PortConfig& port, const char*
     for (int n = 1; n <= port.i32_NumberOfMeters; ++n) {
         const std::string key = Key(family, n);
         std::string& value = port.Devices[n - 1].*member;
-        if (!TextSetting(file, key, value, max_chars)) {
-            MissingDeviceKey(key);
+        if (!TextSetting(file, key, value, max_chars))
             continue;
-        }
         std::printf("psSendParams->RS232PortConfig.%s[%d] = %s\n", field, n - 1, value.c_str());
     }
 }
 
 void ReadTopInt(const ConfigReader& file, const char* key, int32_t& field, const char* label) {
-    if (!file.Int(key, &field)) {
-        std::printf("Fail to read parameter '%s'\n", key);
+    if (file.Int(key, &field))
+        std::printf(label, field);
+}
+
+// The shared readers of the MQTT file and of FixedPacketConfig.cfg print each
+// key they lack on its own; the poller's line names, with the file, the keys
+// it uses from them.
+void ReportMqttTopicsKeys(const MqttTopics& topics, const std::string& path) {
+    ConfigReader file;
+    if (!file.Load(path))
         return;
-    }
-    std::printf(label, field);
+    MissingKeysLine missing{file};
+    int32_t number = 0;
+    std::string text;
+    for (const char* key :
+         {"KeepAlive", "SubscribeQOS", "PublishQOS", "NumOfSubscribedTopics", "NumOfPublishTopics"})
+        file.Int(key, &number);
+    for (int n = 1; n <= topics.i32_NumOfSubscribedTopics; ++n)
+        file.String("PellmarSubTopic" + std::to_string(n), &text);
+    for (int n = 1; n <= topics.i32_NumOfPublishTopics; ++n)
+        file.String("PellmarPubTopic" + std::to_string(n), &text);
+    file.Int("MainLoopWaitIntervalInMilliSeconds", &number);
+}
+
+void ReportFixedPacketKeys(const std::string& path) {
+    ConfigReader file;
+    if (!file.Load(path))
+        return;
+    MissingKeysLine missing{file};
+    int32_t enable = 0;
+    std::string text;
+    for (const char* key : {"Registerstartmark", "Registerendmark", "FailureDataCharacter"})
+        file.String(key, &text);
+    if (file.Int("SiteIDEnable", &enable) && enable == 1)
+        file.String("SiteID", &text);
 }
 
 }  // namespace
 
 int ReadEnergyMeterConfigs(RS232PortConfig& port, const std::string& path) {
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path))
         return -1;
+    MissingKeysLine missing{file};
     ReadTopInt(file, "NoOfDevices", port.i32_NumberOfMeters,
                "psSendParams->RS232PortConfig.i32_NumberOfMeters = %d\n");
     ReadTopInt(file, "MaxNoOfRetries", port.i32_MaxNoOfRetries,
@@ -149,16 +190,15 @@ int ReadEnergyMeterConfigs(RS232PortConfig& port, const std::string& path) {
 int ReadSourceConfig(SourceConfig& source, const std::string& path) {
     std::printf("In ReadSourceConfig pc8_FileName : %s\n", path.c_str());
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path))
         return -1;
+    MissingKeysLine missing{file};
     for (auto [key, field] :
          {std::pair<const char*, int32_t*>{"EMeterRS232Line1DataSourceEnable",
                                            &source.EMeterRS232Line1DataSourceEnable},
           {"EMeterRS232Line1DataSourcePerPublishInterval",
-           &source.EMeterRS232Line1DataSourcePerPublishInterval}}) {
-        if (!file.Int(key, field))
-            std::printf("Fail to read parameter '%s'\n", key);
-    }
+           &source.EMeterRS232Line1DataSourcePerPublishInterval}})
+        file.Int(key, field);
     return 0;
 }
 
@@ -169,12 +209,20 @@ int ReadRS232Configs(LorrickParams& params) {
     }
     if (ReadMqttTopicsConfig(params.Topics, kMqttConfigFile) != 0) {
         std::puts("Failure in reading ReadEnergyMeterMqttConfigs");
+        ReportUnreadableFile(kDaemon, kMqttConfigFile, kNotStarting);
         return -1;
     }
+    ReportMqttTopicsKeys(params.Topics, kMqttConfigFile);
+    // The main loop only waits, but a wait of 0 would hold a core.
+    params.Topics.i32_MainLoopWaitIntervalInMilliSec =
+        LoopPause(kDaemon, "MainLoopWaitIntervalInMilliSeconds", kMqttConfigFile,
+                  params.Topics.i32_MainLoopWaitIntervalInMilliSec, kLoopPauseFloorMs, "ms");
     if (records::ReadFixedPacketConfig(&params.FixedPacket, records::kFixedPacketConfigFile) != 0) {
         std::puts("Failure in reading FixedPacketConfig");
+        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigFile, kNotStarting);
         return -1;
     }
+    ReportFixedPacketKeys(records::kFixedPacketConfigFile);
     if (ReadSourceConfig(params.Source, kSourceConfigFile) != 0) {
         std::puts("Failure in reading ReadSourceConfig");
         return -1;

@@ -66,7 +66,10 @@ struct LorrickParams {
 int ReadEnergyMeterConfigs(RS232PortConfig& port, const std::string& path);
 // ReadSourceConfig: the RS232 line's two keys of DataSourcesConfig.cfg.
 int ReadSourceConfig(SourceConfig& source, const std::string& path);
-// ReadRS232Configs: the four files in order; -1 at the first failure.
+// ReadRS232Configs: the four files in order; -1 at the first failure. A file
+// that cannot be read is named with where it was looked for; the keys a file
+// lacks are named in one line with the file; a main-loop wait not above 0 is
+// the shared floor, with a warning.
 int ReadRS232Configs(LorrickParams& params);
 
 }  // namespace gw::rs232

@@ -12,6 +12,7 @@
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "records/request_text.h"
+#include "snmp_poller/community_file.h"
 
 namespace gw::snmp {
 
@@ -24,6 +25,8 @@ constexpr int32_t kApplicationId = 14;
 
 // The client lives as long as the process and is never torn down.
 MqttClientConfig g_mqtt;
+// Written once at start, before the worker runs; read-only afterwards.
+CommunityFile g_community;
 
 void Log(const char* text) {
     vFileLogger(text);
@@ -102,9 +105,12 @@ void SNMP_Producer_Handler(const SNMPMainStructure& s, const SnmpRequest& reques
     for (int32_t j = 0; j < s.i32_MaxNoOfRetries; ++j) {
         std::printf("++++++++++++++Retry : %d  SNMP ID : %d +++++++++++++++++\n", j,
                     request.device_number);
+        const auto run = [](const std::vector<std::string>& argv, std::string* output) {
+            return RunCapturingWithEnvironment(argv, g_community.ChildEnvironment(), output);
+        };
         if (ReadSNMP(
-                s, device, RunCommandCapture, [](const std::string& line) { Log(line.c_str()); },
-                &data_text) == 0) {
+                s, device, g_community.CommunityArguments(), run,
+                [](const std::string& line) { Log(line.c_str()); }, &data_text) == 0) {
             ok = true;
             break;
         }
@@ -196,6 +202,7 @@ int RunDunmere(int argc, char** argv) {
     static std::unique_ptr<SNMPMainStructure> state(new SNMPMainStructure());
     // A missing or broken file never stops the poller: it runs with what it has.
     ReadConfig(*state);
+    g_community.Write(kCommunityDir, state->ReadCommunity);
 
     static MessageWorker worker(0, [](const ReceivedMessage& message) {
         PrintRequest(message);

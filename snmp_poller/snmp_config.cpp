@@ -1,9 +1,12 @@
 #include "snmp_poller/snmp_config.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/root_path.h"
+#include "snmp_poller/community_file.h"
 
 namespace gw::snmp {
 
@@ -23,21 +26,38 @@ std::string Key(int p, const char* what) {
     return "SNMP" + std::to_string(p) + what;
 }
 
-void NoSettingInFile(const std::string& key, const std::string& path) {
-    std::printf("No '%s' setting in %s file\n", key.c_str(), path.c_str());
-}
+constexpr const char* kDaemon = "Dunmere";
 
-void NoSetting(const std::string& key) {
-    std::printf("No '%s' setting in configuration file\n", key.c_str());
+// The keys a file lacked, in one line with the file, once its reader is done
+// with it (whichever way the reader leaves).
+class MissingKeysLine {
+  public:
+    explicit MissingKeysLine(const ConfigReader& file, std::string consequence = "")
+        : file_(file), consequence_(std::move(consequence)) {}
+    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file_, consequence_); }
+    MissingKeysLine(const MissingKeysLine&) = delete;
+    MissingKeysLine& operator=(const MissingKeysLine&) = delete;
+    // What follows from the missing keys when the reader stops early.
+    void Stopped(std::string consequence) { consequence_ = std::move(consequence); }
+
+  private:
+    const ConfigReader& file_;
+    std::string consequence_;
+};
+
+// Loads `path`; when it cannot be read, names it, where it was looked for and
+// `consequence`.
+bool Load(ConfigReader& file, const std::string& path, const std::string& consequence) {
+    if (file.Load(path))
+        return true;
+    ReportUnreadableFile(kDaemon, path, consequence);
+    return false;
 }
 
 // Texts are kept whole: a value cut to a field would poll another object or
-// publish a broken record.
+// publish a broken record. A missing one is named in the file's line.
 bool Text(const ConfigReader& file, const std::string& key, std::string& value) {
-    if (file.String(key, &value))
-        return true;
-    NoSetting(key);
-    return false;
+    return file.String(key, &value);
 }
 
 void Refuse(SNMPDevice& device, int p, const std::string& why) {
@@ -74,13 +94,14 @@ std::string RefusedObjectName(const std::string& value) {
 int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path, "no SNMP device is polled: every request is refused"))
         return -1;
+    MissingKeysLine missing(file);
     for (auto [key, field] :
          {std::pair<const char*, int32_t*>{"MaxNoOfRetries", &s.i32_MaxNoOfRetries},
           {"NoofSNMPDevices", &s.NoofSNMPDevices}}) {
         if (!file.Int(key, field)) {
-            NoSettingInFile(key, path);
+            missing.Stopped("no SNMP device is polled: every request is refused");
             return -1;
         }
     }
@@ -101,14 +122,10 @@ int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
         if (file.Int(Key(p, "PortNumber"), &d.i8_PortNumber))
             std::printf("psSNMPMainStructure->SNMPDeviceConfig[0].i8_PortNumber[%d] = %d\n", i,
                         d.i8_PortNumber);
-        else
-            NoSetting(Key(p, "PortNumber"));
         int32_t parameters = 0;
         if (file.Int(Key(p, "NoofParameters"), &parameters))
             std::printf("psSNMPMainStructure->SNMPDeviceConfig[0].i8_NoofParameters[%d] = %d\n", i,
                         parameters);
-        else
-            NoSetting(Key(p, "NoofParameters"));
         if (parameters < 0 || parameters > kMaxParameters) {
             Refuse(d, p,
                    "SNMP" + std::to_string(p) + "NoofParameters = " + std::to_string(parameters) +
@@ -147,8 +164,6 @@ int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
         SNMPDevice& d = s.Devices[static_cast<size_t>(p - 1)];
         if (file.Int(Key(p, "ID"), &d.SNMPID))
             std::printf("psSNMPMainStructure->SNMPPortConfig.SNMPID[%d] : %d\n", p - 1, d.SNMPID);
-        else
-            NoSetting(Key(p, "ID"));
     }
     return 0;
 }
@@ -156,8 +171,11 @@ int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
 int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path,
+              "no request topic is subscribed and no record topic is set: nothing is polled or "
+              "published"))
         return -1;
+    MissingKeysLine missing(file);
     SNMPMqttTopics& t = s.Topics;
     struct Checked {
         const char* key;
@@ -172,15 +190,13 @@ int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
                   "Subscribe Qos Mqtt Parameter is Proper "},
           Checked{"PublishQOS", &t.i32_PublishQOS, "Please Enter Proper Publish Qos ",
                   "Publish Qos Mqtt Parameter is Proper "}}) {
-        if (!file.Int(c.key, c.field)) {
-            std::printf("Fail to read parameter '%s'\n", c.key);
+        if (!file.Int(c.key, c.field))
             continue;
-        }
         std::puts(*c.field < 1 ? c.improper : c.proper);
     }
     int32_t count = 0;
     if (!file.Int("NoOfSubscribeTopics", &count)) {
-        NoSettingInFile("NoOfSubscribeTopics", path);
+        missing.Stopped("no request topic is subscribed and no record topic is set");
         return -1;
     }
     t.NoOfSubscribeTopics =
@@ -190,11 +206,9 @@ int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
         if (TextSetting(file, key, t.SubscribeTopics[n - 1], 99))
             std::printf("%d : value at setting in %s in %s file=%s\n", n, key.c_str(), path.c_str(),
                         t.SubscribeTopics[n - 1].c_str());
-        else
-            NoSettingInFile(key, path);
     }
     if (!file.Int("NoOfPublishTopics", &count)) {
-        NoSettingInFile("NoOfPublishTopics", path);
+        missing.Stopped("no record topic is set: no record is published");
         return -1;
     }
     t.NoOfPublishTopics = static_cast<uint16_t>(ClampCount("NoOfPublishTopics", count, kMaxTopics));
@@ -203,8 +217,6 @@ int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
         if (TextSetting(file, key, t.PublishTopics[n - 1], 199))
             std::printf("value at setting %s in %s file is = %s\n", key.c_str(), path.c_str(),
                         t.PublishTopics[n - 1].c_str());
-        else
-            NoSettingInFile(key, path);
     }
     return 0;
 }
@@ -212,28 +224,58 @@ int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
 int ReadGenericConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!file.Load(path))
+    if (!Load(file, path, "failure records carry no failure text and snmpget gets no community"))
         return -1;
+    MissingKeysLine missing(file);
     if (TextSetting(file, "FailureDataCharacter", s.FailureDataCharacter, 7))
         std::printf("value at setting %s in %s file is = %s\n", "FailureDataCharacter",
                     path.c_str(), s.FailureDataCharacter.c_str());
-    else
-        NoSettingInFile("FailureDataCharacter", path);
     // The community is a secret of the site: it is never printed.
-    if (!file.String("ReadCommunity", &s.ReadCommunity)) {
-        NoSettingInFile("ReadCommunity", path);
-    } else if (!s.ReadCommunity.empty() && s.ReadCommunity[0] == '-') {
-        std::puts("ReadCommunity refused: it starts with '-'");
-        s.ReadCommunity.clear();
+    if (file.String("ReadCommunity", &s.ReadCommunity)) {
+        const std::string why = CommunityFile::Refused(s.ReadCommunity);
+        if (!why.empty()) {
+            std::printf("ReadCommunity refused: %s\n", why.c_str());
+            s.ReadCommunity.clear();
+        }
     }
     return 0;
+}
+
+static void ReportFixedPacketConfig() {
+    const char* path = records::kFixedPacketConfigFile;
+    // The shared reader has printed what it lacked key by key; the poller's
+    // line names the keys it uses from the file, with the file.
+    ConfigReader file;
+    if (!file.Load(path))
+        return;
+    MissingKeysLine missing(file);
+    std::string text;
+    int32_t enable = 0;
+    file.String("Registerstartmark", &text);
+    file.String("Registerendmark", &text);
+    if (file.Int("DeviceIDEnable", &enable) && enable == 1)
+        file.String("DeviceID", &text);
 }
 
 int ReadConfig(SNMPMainStructure& s) {
     ReadSNMPDBColumnsConfig(s, kParametersFile);
     ReadTopicsConfig(s, kMqttFile);
+    // A keepalive of 0 would have the client's network loop wake without
+    // pause (its next ping is always due) and hold a core.
+    if (s.Topics.i32_KeepAlive < 1) {
+        std::printf(
+            "Warning: %s: KeepAlive is not set above 0 in %s: the broker connection is kept "
+            "alive with %d s\n",
+            kDaemon, WhereLooked(kMqttFile).c_str(), kKeepAliveFloorSeconds);
+        s.Topics.i32_KeepAlive = kKeepAliveFloorSeconds;
+    }
     ReadGenericConfig(s, kGenericFile);
-    records::ReadFixedPacketConfig(&s.FixedPacket, records::kFixedPacketConfigFile);
+    if (records::ReadFixedPacketConfig(&s.FixedPacket, records::kFixedPacketConfigFile) != 0) {
+        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigFile,
+                             "records carry no register marks and no DeviceID");
+    } else {
+        ReportFixedPacketConfig();
+    }
     return 0;
 }
 

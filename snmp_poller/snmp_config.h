@@ -15,6 +15,13 @@ constexpr int kMaxDevices = 100;
 constexpr int kMaxParameters = 100;
 constexpr int kMaxTopics = 20;
 
+// The keepalive of the broker connection when SNMPMqtt.cfg sets none above 0
+// (the one every other daemon's client keeps).
+constexpr int32_t kKeepAliveFloorSeconds = 60;
+// The directory, below the root's /tmp, of snmpget's private file with the
+// read community.
+constexpr const char* kCommunityDir = "/tmp/DunmereSnmp";
+
 constexpr const char* kParametersFile =
     "/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg";
 constexpr const char* kMqttFile = "/root/DunmereComponent/etc/Config/SNMPMqtt.cfg";
@@ -46,7 +53,8 @@ struct SNMPMqttTopics {
 
 struct SNMPMainStructure {
     std::string FailureDataCharacter;
-    // Never printed or logged.
+    // Never printed, logged or put on snmpget's command line (see
+    // CommunityFile).
     std::string ReadCommunity;
     int32_t NoofSNMPDevices = 0;
     int32_t i32_MaxNoOfRetries = 0;
@@ -58,13 +66,16 @@ struct SNMPMainStructure {
 int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path);
 int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path);
 int ReadGenericConfig(SNMPMainStructure& s, const std::string& path);
-// The four readers in order, whatever each returns; 0.
+// The four readers in order, whatever each returns; 0. Each file that cannot
+// be read is named with where it was looked for and what follows; the keys a
+// file lacks are named in one line with the file. A KeepAlive not above 0 is
+// kKeepAliveFloorSeconds, with a warning.
 int ReadConfig(SNMPMainStructure& s);
 
 // The check of the values that reach snmpget's command line: "" when `value`
 // may go there, else why not. An address is host[:port] of letters, digits
-// and ".:_-[]"; an object name letters, digits and "_.:-"; no value (MIB path
-// and community included) may start with "-".
+// and ".:_-[]"; an object name letters, digits and "_.:-"; none of them nor
+// the MIB path may start with "-".
 std::string RefusedAddress(const std::string& value);
 std::string RefusedObjectName(const std::string& value);
 std::string RefusedOptionLike(const std::string& what, const std::string& value);

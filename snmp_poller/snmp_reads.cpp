@@ -79,13 +79,18 @@ bool AnswerValue(const std::string& output, std::string* value, bool* comma_repl
     return false;
 }
 
-std::vector<std::string> SnmpgetArguments(const SNMPDevice& device, const std::string& community,
+std::vector<std::string> SnmpgetArguments(const SNMPDevice& device,
+                                          const std::vector<std::string>& community_arguments,
                                           const std::string& name) {
-    return {"snmpget", "-m",      device.i8_MibFile,   "-v2c",
-            "-c",      community, device.i8_IPAddress, name + ".0"};
+    std::vector<std::string> argv = {"snmpget", "-m", device.i8_MibFile, "-v2c"};
+    argv.insert(argv.end(), community_arguments.begin(), community_arguments.end());
+    argv.push_back(device.i8_IPAddress);
+    argv.push_back(name + ".0");
+    return argv;
 }
 
-int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device, const CommandRunner& run,
+int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device,
+             const std::vector<std::string>& community_arguments, const CommandRunner& run,
              const std::function<void(const std::string&)>& log, std::string* data_text) {
     if (!device.refused.empty()) {
         std::printf("Device not polled: %s\n", device.refused.c_str());
@@ -94,7 +99,7 @@ int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device, const Command
     std::string values;
     for (size_t i = 0; i < device.ParametersNames.size(); ++i) {
         const std::string& name = device.ParametersNames[i];
-        const std::vector<std::string> argv = SnmpgetArguments(device, s.ReadCommunity, name);
+        const std::vector<std::string> argv = SnmpgetArguments(device, community_arguments, name);
         std::printf("Get_String : command : %s\n", Masked(argv).c_str());
         std::string output;
         if (run(argv, &output) < 0) {

@@ -32,16 +32,21 @@ using CommandRunner = std::function<int(const std::vector<std::string>& argv, st
 // for any other answer (an error text, another type, no output).
 bool AnswerValue(const std::string& output, std::string* value, bool* comma_replaced);
 
-// The argument vector of one query: snmpget -m <MIB> -v2c -c <community>
-// <address> <name>.0
-std::vector<std::string> SnmpgetArguments(const SNMPDevice& device, const std::string& community,
+// The argument vector of one query: snmpget -m <MIB> -v2c <community
+// arguments> <address> <name>.0. The community arguments are those of
+// CommunityFile::CommunityArguments: none when snmpget reads the community
+// from its private file, so that no listing of the board's processes shows it.
+std::vector<std::string> SnmpgetArguments(const SNMPDevice& device,
+                                          const std::vector<std::string>& community_arguments,
                                           const std::string& name);
 
 // ReadSNMP: every object of `device` in order; on success the data text
 // "255","<start>","name:value-...","<end>", (each field quoted and followed
 // by ","). 0 when every object was answered, 1 at the first that was not.
 // `log` takes the line of a replaced comma.
-int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device, const CommandRunner& run,
+// `community_arguments` as SnmpgetArguments takes them.
+int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device,
+             const std::vector<std::string>& community_arguments, const CommandRunner& run,
              const std::function<void(const std::string&)>& log, std::string* data_text);
 
 // The data text after the last failed attempt: status "0" and

@@ -56,8 +56,11 @@ TEST(SnmpSettings, ValuesThatWouldChangeTheCommandAreRefused) {
     SNMPDevice d;
     d.i8_MibFile = "/x.mib";
     d.i8_IPAddress = "10.1.1.1";
-    EXPECT_EQ(SnmpgetArguments(d, "c", "sysName"),
-              (std::vector<std::string>{"snmpget", "-m", "/x.mib", "-v2c", "-c", "c", "10.1.1.1",
+    EXPECT_EQ(
+        SnmpgetArguments(d, {}, "sysName"),
+        (std::vector<std::string>{"snmpget", "-m", "/x.mib", "-v2c", "10.1.1.1", "sysName.0"}));
+    EXPECT_EQ(SnmpgetArguments(d, {"-c", ""}, "sysName"),
+              (std::vector<std::string>{"snmpget", "-m", "/x.mib", "-v2c", "-c", "", "10.1.1.1",
                                         "sysName.0"}));
 }
 
@@ -92,11 +95,11 @@ TEST(SnmpRecord, AttemptsQueryEveryObjectAndRecordsKeepEveryFieldWhole) {
     std::string text;
     EXPECT_EQ(
         ReadSNMP(
-            s, d, answers("X = Timeticks: (1) 0:00:00.01\n"), [](const std::string&) {}, &text),
+            s, d, {}, answers("X = Timeticks: (1) 0:00:00.01\n"), [](const std::string&) {}, &text),
         1);
     EXPECT_EQ(asked, (std::vector<std::string>{"a.0", "b.0"}));
     EXPECT_EQ(ReadSNMP(
-                  s, d, answers("X = Gauge32: 2\n"), [](const std::string&) {}, &text),
+                  s, d, {}, answers("X = Gauge32: 2\n"), [](const std::string&) {}, &text),
               0);
     EXPECT_EQ(text, "\"255\",\"<\",\"a:a-b:2-c:c\",\">\",");
     EXPECT_EQ(FailureDataText(s, d), "\"0\",\"<\",\"ERR-ERR-ERR\",\">\",");
@@ -114,7 +117,7 @@ TEST(SnmpRecord, AttemptsQueryEveryObjectAndRecordsKeepEveryFieldWhole) {
     d.refused = "object name '-x' starts with '-'";
     asked.clear();
     EXPECT_EQ(ReadSNMP(
-                  s, d, answers(""), [](const std::string&) {}, &text),
+                  s, d, {}, answers(""), [](const std::string&) {}, &text),
               1);
     EXPECT_TRUE(asked.empty());
 }

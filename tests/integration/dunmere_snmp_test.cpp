@@ -31,7 +31,9 @@ TEST_F(DunmereRig, RequestGivesTheExactRecordAndTheCommunityStaysHidden) {
     for (const std::string& text : {dunmere.Stdout(), dunmere.Stderr(), *log}) {
         EXPECT_EQ(text.find(kCommunity), std::string::npos);
     }
-    EXPECT_NE(dunmere.Stdout().find("-c ******"), std::string::npos);
+    // The printed command is snmpget's own, which carries no community.
+    EXPECT_NE(dunmere.Stdout().find("-v2c 127.0.0.1:16161 .1.3.6.1.4.1.99999.1.0"),
+              std::string::npos);
 }
 
 TEST_F(DunmereRig, UnansweredOrUnusableObjectsGiveTheFailureRecordAfterTheRetries) {
