@@ -36,10 +36,30 @@ int WaitForChild(pid_t pid) {
 // Starts argv with the default signal set-up (the daemons block signals for
 // their signal thread; a child must not inherit that). `stdout_fd` >= 0
 // replaces the child's standard output, `stderr_fd` >= 0 its standard error.
-pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd = -1) {
+pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd = -1,
+            const std::map<std::string, std::string>& env = {}) {
     if (argv.empty() || argv[0].empty()) {
         errno = EINVAL;
         return -1;
+    }
+    // The child's environment, made before the fork: this process's, with
+    // `env`'s entries in place of any of the same name.
+    std::vector<std::string> entries;
+    std::vector<char*> envp;
+    if (!env.empty()) {
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (env.count(entry.substr(0, entry.find('='))) == 0) {
+                entries.push_back(entry);
+            }
+        }
+        for (const auto& [name, value] : env) {
+            entries.push_back(name + "=" + value);
+        }
+        for (std::string& entry : entries) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
     }
     const std::string program = argv[0][0] == '/' ? RootPath(argv[0]) : argv[0];
     std::vector<char*> args;
@@ -94,10 +114,11 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd =
                 _exit(127);
             }
         }
+        char** const child_env = envp.empty() ? environ : envp.data();
         if (search) {
-            execvp(program.c_str(), args.data());
+            execvpe(program.c_str(), args.data(), child_env);
         } else {
-            execv(program.c_str(), args.data());
+            execve(program.c_str(), args.data(), child_env);
         }
         const int e = errno;
         (void)!write(err_pipe[1], &e, sizeof e);
@@ -131,7 +152,8 @@ int RunCommand(const std::vector<std::string>& argv) {
     return WaitForChild(pid);
 }
 
-int RunCommandCapture(const std::vector<std::string>& argv, std::string* output) {
+int RunCommandCapture(const std::vector<std::string>& argv, std::string* output,
+                      const std::map<std::string, std::string>& env) {
     if (output != nullptr) {
         output->clear();
     }
@@ -139,7 +161,7 @@ int RunCommandCapture(const std::vector<std::string>& argv, std::string* output)
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return -1;
     }
-    const pid_t pid = Spawn(argv, fds[1]);
+    const pid_t pid = Spawn(argv, fds[1], -1, env);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

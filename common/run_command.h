@@ -5,6 +5,7 @@
 // that no value can change what the command does.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@
 int RunCommand(const std::vector<std::string>& argv);
 
 // The same, with the program's standard output collected into *output
-// (standard error stays inherited). The result is that of RunCommand.
-int RunCommandCapture(const std::vector<std::string>& argv, std::string* output);
+// (standard error stays inherited). The entries of `env` are added to the
+// program's environment (replacing any of the same name) and to no one
+// else's. The result is that of RunCommand.
+int RunCommandCapture(const std::vector<std::string>& argv, std::string* output,
+                      const std::map<std::string, std::string>& env = {});
 
 // Starts argv as RunCommand does, with standard output and error on
 // /dev/null, and returns as soon as the program runs, without waiting for it

@@ -50,12 +50,4 @@ class CommunityFile {
     bool empty_community_ = true;
 };
 
-// Runs argv[0] (a bare name is looked up in PATH) with this process's
-// environment plus `env` (replacing entries of the same name), the default
-// signal set-up and an empty signal mask, collects its standard output into
-// *output and returns its exit status, 128 + the signal that ended it, or -1
-// when it could not be started.
-int RunCapturingWithEnvironment(const std::vector<std::string>& argv,
-                                const std::map<std::string, std::string>& env, std::string* output);
-
 }  // namespace gw::snmp

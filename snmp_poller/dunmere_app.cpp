@@ -106,7 +106,7 @@ void SNMP_Producer_Handler(const SNMPMainStructure& s, const SnmpRequest& reques
         std::printf("++++++++++++++Retry : %d  SNMP ID : %d +++++++++++++++++\n", j,
                     request.device_number);
         const auto run = [](const std::vector<std::string>& argv, std::string* output) {
-            return RunCapturingWithEnvironment(argv, g_community.ChildEnvironment(), output);
+            return RunCommandCapture(argv, output, g_community.ChildEnvironment());
         };
         if (ReadSNMP(
                 s, device, g_community.CommunityArguments(), run,

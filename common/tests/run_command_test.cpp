@@ -56,6 +56,26 @@ TEST(RunCommand, CapturesStandardOutput) {
     EXPECT_EQ(RunCommandCapture({"gw-no-such-program"}, &out), -1);
 }
 
+// Entries for the child alone: it sees them in place of this process's own,
+// which stay as they were.
+TEST(RunCommand, CaptureGivesTheChildItsOwnEnvironmentEntries) {
+    setenv("GW_RUN_TEST_KEPT", "kept", 1);
+    setenv("GW_RUN_TEST_REPLACED", "mine", 1);
+    std::string out;
+    EXPECT_EQ(
+        RunCommandCapture({"sh", "-c",
+                           "printf '%s %s %s' \"$GW_RUN_TEST_KEPT\" "
+                           "\"$GW_RUN_TEST_REPLACED\" \"$GW_RUN_TEST_NEW\""},
+                          &out, {{"GW_RUN_TEST_REPLACED", "child's"}, {"GW_RUN_TEST_NEW", "/p"}}),
+        0);
+    EXPECT_EQ(out, "kept child's /p");
+    EXPECT_STREQ(getenv("GW_RUN_TEST_REPLACED"), "mine");
+    EXPECT_EQ(getenv("GW_RUN_TEST_NEW"), nullptr);
+    EXPECT_EQ(RunCommandCapture({"gw-no-such-program"}, &out, {{"A", "b"}}), -1);
+    unsetenv("GW_RUN_TEST_KEPT");
+    unsetenv("GW_RUN_TEST_REPLACED");
+}
+
 TEST(RunCommandDetached, ReturnsWhileTheProgramRunsAndReapsItWhenItEnds) {
     ScratchRoot root;
     // The program goes on after the call returned; its output goes nowhere.

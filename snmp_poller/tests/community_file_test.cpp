@@ -100,14 +100,6 @@ TEST_F(CommunityFileTest, SnmpgetReadsTheFileAfterEverythingElseItReads) {
               (std::map<std::string, std::string>{{"SNMP_PERSISTENT_DIR", base_ + "/c"}}));
     if (saved != nullptr)
         setenv("SNMPCONFPATH", kept.c_str(), 1);
-    // The child's environment has the entry; this process's stays as it was.
-    std::string out;
-    EXPECT_EQ(
-        gw::snmp::RunCapturingWithEnvironment({"sh", "-c", "printf '%s' \"$SNMP_PERSISTENT_DIR\""},
-                                              {{"SNMP_PERSISTENT_DIR", "/p"}}, &out),
-        0);
-    EXPECT_EQ(out, "/p");
-    EXPECT_EQ(gw::snmp::RunCapturingWithEnvironment({"no-such-program-here"}, {}, &out), -1);
 }
 
 }  // namespace
