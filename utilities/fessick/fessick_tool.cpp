@@ -1,13 +1,12 @@
 #include "utilities/fessick/fessick_tool.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/config_reader.h"
-#include "common/number_parse.h"
+#include "common/tool_args.h"
 #include "common/trace.h"
 #include "io/gpio.h"
 
@@ -21,11 +20,7 @@ std::string Key(int n) {
     return "DI" + std::to_string(n);
 }
 
-bool IsOption(const char* text) {
-    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
-void PrintUsage(FILE* out, const char* program) {
+void PrintUsage(FILE* out, const char* program, bool /*help*/) {
     std::fprintf(out, "Usage: %s <DI_number>\n", program);
     std::fprintf(out,
                  "       %s -h | --help\n"
@@ -35,48 +30,22 @@ void PrintUsage(FILE* out, const char* program) {
                  program, kConfigFile);
 }
 
-// The command-line checks that need no file: 0 with the input number, 2 for
-// -h / --help, or 1 after the reason and the usage on standard error.
-int CheckCommandLine(int argc, char** argv, int32_t* n) {
-    const char* program = argc > 0 ? argv[0] : "Fessick";
-    const char* number = nullptr;
-    int operands = 0;
-    bool help = false;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_end && std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (!options_end && IsOption(arg)) {
-            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
-                std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
-                PrintUsage(stderr, program);
-                return 1;
-            }
-            help = true;
-        } else if (++operands == 1) {
-            number = arg;
-        }
+// The command-line checks that need no file: the input number, or the exit
+// status after the usage (0 for -h / --help) or the refusal and the usage.
+std::optional<int> CheckCommandLine(const gw::ToolUsage& usage, int argc, char** argv, int32_t* n) {
+    const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
+    if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
+        return status;
     }
-    if (help) {
-        PrintUsage(stdout, program);
-        return 2;
+    if (line.operands.size() != 1) {
+        return gw::RefuseCommandLine(usage, "");
     }
-    if (operands != 1) {
-        PrintUsage(stderr, program);
-        return 1;
+    const char* number = line.operands[0];
+    if (!gw::ParseWholeDecimal(number, n)) {
+        return gw::RefuseCommandLine(usage,
+                                     std::string("DI number '") + number + "' is not a number");
     }
-    const bool sign = number[0] == '-' || number[0] == '+';
-    char* end = nullptr;
-    errno = 0;
-    *n = gw::StrToLong32(number, &end, 10);
-    if (!std::isdigit(static_cast<unsigned char>(number[sign ? 1 : 0])) || *end != '\0' ||
-        errno == ERANGE) {
-        std::fprintf(stderr, "%s: DI number '%s' is not a number\n", program, number);
-        PrintUsage(stderr, program);
-        return 1;
-    }
-    return 0;
+    return std::nullopt;
 }
 
 // The configuration checks of input `n`: 0 with *number_of_dis, or 1 after
@@ -95,7 +64,7 @@ int Check(const gw::ConfigReader& config, const char* program, int32_t n, int32_
     if (n < 1 || n > *number_of_dis) {
         std::fprintf(stderr, "Invalid DI number: %d. Please enter a number between 1 and %d.\n", n,
                      *number_of_dis);
-        PrintUsage(stderr, program);
+        PrintUsage(stderr, program, false);
         return 1;
     }
     return 0;
@@ -124,15 +93,14 @@ int READ_INDIVIDUAL_GPIO_DIGITAL_IN(uint8_t* value, uint32_t pin) {
     return 0;
 }
 
-int utility_main(int argc, char** argv) {
+int utility_main(const char* program, int32_t n) {
     gw::ConfigReader config;
     if (!config.Load(kConfigFile)) {
         std::fprintf(stderr, "Error reading configuration file: %s\n", kConfigFile);
         return 1;
     }
-    int32_t n = 0;
     int32_t number_of_dis = 0;
-    if (CheckCommandLine(argc, argv, &n) != 0 || Check(config, argv[0], n, &number_of_dis) != 0) {
+    if (Check(config, program, n, &number_of_dis) != 0) {
         return 1;
     }
     int32_t pin = 0;
@@ -148,15 +116,11 @@ int utility_main(int argc, char** argv) {
 }  // namespace
 
 int RunFessick(int argc, char** argv) {
+    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Fessick"), PrintUsage};
     // The command line before the file, the configuration before the pin.
     int32_t n = 0;
-    switch (CheckCommandLine(argc, argv, &n)) {
-        case 0:
-            break;
-        case 2:
-            return 0;
-        default:
-            return 1;
+    if (const std::optional<int> status = CheckCommandLine(usage, argc, argv, &n)) {
+        return *status;
     }
     gw::ConfigReader config;
     if (!config.Load(kConfigFile)) {
@@ -164,7 +128,7 @@ int RunFessick(int argc, char** argv) {
         return 1;
     }
     int32_t number_of_dis = 0;
-    if (Check(config, argv[0], n, &number_of_dis) != 0) {
+    if (Check(config, usage.program, n, &number_of_dis) != 0) {
         return 1;
     }
     int32_t chosen_pin = 0;
@@ -192,7 +156,7 @@ int RunFessick(int argc, char** argv) {
         std::fprintf(stderr, "Error in exporting GPIO pin number:%d\n", chosen_pin);
         return 255;
     }
-    utility_main(argc, argv);
+    utility_main(usage.program, n);
     uint8_t value = 0;
     if (READ_INDIVIDUAL_GPIO_DIGITAL_IN(&value, pin) != 0) {
         return 255;  // the failure lines are out; no level was read

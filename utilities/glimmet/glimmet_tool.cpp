@@ -2,14 +2,13 @@
 
 #include <modbus.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 
 #include "common/config_reader.h"
-#include "common/number_parse.h"
+#include "common/tool_args.h"
 #include "io/modbus_link.h"
 
 namespace gw::glimmet {
@@ -74,30 +73,9 @@ bool SlaveOk(int slave, int highest) {
     return false;
 }
 
-// `text` wholly a decimal number from `lo` to `hi` (no blanks, no trailing
-// characters, no overflow).
-bool WholeNumber(const char* text, int32_t lo, int32_t hi, int32_t* value) {
-    const bool sign = text[0] == '-' || text[0] == '+';
-    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const int32_t v = gw::StrToLong32(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-// An option rather than a number: "-" followed by anything but a digit.
-bool IsOption(const char* text) {
-    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
-void PrintUsage(const char* program) {
-    std::printf(
+void PrintUsage(FILE* out, const char* program, bool /*help*/) {
+    std::fprintf(
+        out,
         "Usage: %s <slave id>\n"
         "       %s -h | --help\n"
         "One Modbus transaction with the device <slave id> (1-255; 1-247 on an RS485 line),\n"
@@ -170,41 +148,21 @@ bool ParseValues(const std::string& text, bool hexadecimal, std::vector<long>* v
     }
 }
 
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
-    *args = Arguments();
-    const char* slave = nullptr;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_end && std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (!options_end && IsOption(arg)) {
-            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
-                *error = std::string("unknown option ") + arg;
-                return false;
-            }
-            args->help = true;
-        } else if (slave == nullptr) {
-            slave = arg;
-        }
-    }
-    if (args->help) {
-        return true;
-    }
-    if (slave == nullptr) {
+bool ParseSlaveId(const std::vector<const char*>& operands, int* slave, std::string* error) {
+    if (operands.empty()) {
         *error = "no slave id";
         return false;
     }
     int32_t id = 0;
-    if (!WholeNumber(slave, 0, kMaxTcpSlave, &id)) {
-        *error = std::string("slave id '") + slave + "' is not a number from 1 to 255";
+    if (!gw::ParseWholeDecimal(operands[0], 0, kMaxTcpSlave, &id)) {
+        *error = std::string("slave id '") + operands[0] + "' is not a number from 1 to 255";
         return false;
     }
     if (id == 0) {
         *error = "slave id 0 is the broadcast address: every device on the line would act on it";
         return false;
     }
-    args->slave = id;
+    *slave = id;
     return true;
 }
 
@@ -529,18 +487,16 @@ int WriteModbusRTU(const Settings& s, int slave) {
 }
 
 int RunGlimmet(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Glimmet";
+    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Glimmet"), PrintUsage, stdout};
     // The whole command line first: a wrong one must never reach the line.
-    Arguments args;
-    std::string error;
-    if (!ParseArguments(argc, argv, &args, &error)) {
-        std::printf("%s: %s\n", program, error.c_str());
-        PrintUsage(program);
-        return 1;
+    const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
+    if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
+        return *status;
     }
-    if (args.help) {
-        PrintUsage(program);
-        return 0;
+    int slave = 0;
+    std::string error;
+    if (!ParseSlaveId(line.operands, &slave, &error)) {
+        return gw::RefuseCommandLine(usage, error);
     }
     gw::ConfigReader cfg;  // the whole file must parse before any setting is taken
     if (!cfg.Load(kConfigPath)) {
@@ -552,7 +508,6 @@ int RunGlimmet(int argc, char** argv) {
         std::puts("Failure in reading ReadCommonFlowMeterConfigs");
         return 255;
     }
-    const int slave = args.slave;
     bool ok = true;
     if (settings.mode == 1) {
         if (settings.modbusProtocol.find("TCP") != std::string::npos) {

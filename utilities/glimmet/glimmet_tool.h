@@ -57,19 +57,13 @@ int ReadModbusRTU(const Settings& s, int slave);
 int ReadModbusTCP(const Settings& s, int slave);
 int WriteModbusRTU(const Settings& s, int slave);
 
-// The command line, read and checked whole before the file, the line or a
-// server is touched.
-struct Arguments {
-    bool help = false;  // -h or --help: the usage, nothing else
-    int slave = 0;      // the slave id, 1..255
-};
-
-// False with the reason in *error for a command line the tool refuses: an
-// unknown option, no slave id, or a slave id that is not wholly a decimal
-// number from 1 to 255. Slave id 0 is the broadcast address: every device on
-// the line would take a write, so the tool never uses it. Arguments after
-// the slave id are ignored.
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error);
+// The slave id among the operands of the command line (its options are
+// answered first, before the file, the line or a server is touched). False
+// with the reason in *error when there is no operand or the first is not
+// wholly a decimal number from 1 to 255. Slave id 0 is the broadcast
+// address: every device on the line would take a write, so the tool never
+// uses it. Operands after the slave id are ignored.
+bool ParseSlaveId(const std::vector<const char*>& operands, int* slave, std::string* error);
 
 // main(): 0 after -h or --help, or when the transaction succeeded (or the
 // Mode asks for none); 1 for a refused command line (with the usage) or when

@@ -1,14 +1,13 @@
 #include "utilities/gombrel/gombrel_tool.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "common/config_reader.h"
-#include "common/number_parse.h"
+#include "common/tool_args.h"
 #include "common/trace.h"
 #include "io/gpio.h"
 
@@ -36,27 +35,7 @@ int GPIO_WRITE(uint32_t pin, int32_t value) {
     return status;
 }
 
-bool IsOption(const char* text) {
-    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
-// `text` wholly a decimal number (no blanks, letters or overflow).
-bool WholeNumber(const char* text, int32_t* value) {
-    const bool sign = text[0] == '-' || text[0] == '+';
-    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const int32_t v = gw::StrToLong32(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-void PrintUsage(FILE* out, const char* program) {
+void PrintUsage(FILE* out, const char* program, bool /*help*/) {
     std::fprintf(out, "Usage: %s <outputPinNumber> <value>\n", program);
     std::fprintf(out,
                  "       %s -h | --help\n"
@@ -69,46 +48,25 @@ void PrintUsage(FILE* out, const char* program) {
 }  // namespace
 
 int RunGombrel(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Gombrel";
+    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Gombrel"), PrintUsage};
     // The whole command line first: a wrong one never reaches the file or
     // the pin. A value in letters ("on") is refused, never taken as 0.
-    std::vector<const char*> operands;
-    bool help = false;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_end && std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (!options_end && IsOption(arg)) {
-            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
-                std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
-                PrintUsage(stderr, program);
-                return 1;
-            }
-            help = true;
-        } else {
-            operands.push_back(arg);
-        }
+    const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
+    if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
+        return *status;
     }
-    if (help) {
-        PrintUsage(stdout, program);
-        return 0;
-    }
-    if (operands.size() != 2) {
-        PrintUsage(stderr, program);
-        return 1;
+    if (line.operands.size() != 2) {
+        return gw::RefuseCommandLine(usage, "");
     }
     int32_t n = 0;
     int32_t value = 0;
-    if (!WholeNumber(operands[0], &n)) {
-        std::fprintf(stderr, "%s: output number '%s' is not a number\n", program, operands[0]);
-        PrintUsage(stderr, program);
-        return 1;
+    if (!gw::ParseWholeDecimal(line.operands[0], &n)) {
+        return gw::RefuseCommandLine(
+            usage, std::string("output number '") + line.operands[0] + "' is not a number");
     }
-    if (!WholeNumber(operands[1], &value) || (value != 0 && value != 1)) {
+    if (!gw::ParseWholeDecimal(line.operands[1], 0, 1, &value)) {
         std::printf("Invalid Value:Value should be 0 or 1.\n");
-        PrintUsage(stderr, program);
-        return 255;
+        return gw::RefuseCommandLine(usage, "", 255);
     }
     gw::ConfigReader config;
     if (!config.Load(kConfigFile)) {
@@ -124,8 +82,7 @@ int RunGombrel(int argc, char** argv) {
         std::fprintf(stderr,
                      "Invalid outputPinNumber: %d. Please enter a number between 1 and %d.\n", n,
                      number_of_dos);
-        PrintUsage(stderr, program);
-        return 1;
+        return gw::RefuseCommandLine(usage, "");
     }
     const std::string key = "DO" + std::to_string(n);
     int32_t pin = 0;

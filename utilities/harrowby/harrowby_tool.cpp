@@ -1,13 +1,11 @@
 #include "utilities/harrowby/harrowby_tool.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "common/config_reader.h"
-#include "common/number_parse.h"
 #include "common/time_utils.h"
+#include "common/tool_args.h"
 #include "io/modbus_rtu_frame.h"
 #include "io/serial_line.h"
 
@@ -30,11 +28,7 @@ io::SerialSettings SettingsOf(const RS232Config& c) {
     return s;
 }
 
-bool IsOption(const char* text) {
-    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
-void PrintUsage(FILE* out, const char* program) {
+void PrintUsage(FILE* out, const char* program, bool /*help*/) {
     std::fprintf(
         out,
         "Usage: %s <slave id>\n"
@@ -145,49 +139,23 @@ int QueryRS232Device(RS232Config c, std::vector<uint8_t>& answer) {
     }
 }
 
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
-    *args = Arguments();
-    const char* slave = nullptr;
-    bool options_end = false;
-    int operands = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_end && std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (!options_end && IsOption(arg)) {
-            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
-                *error = std::string("unknown option ") + arg;
-                return false;
-            }
-            args->help = true;
-        } else if (++operands == 1) {
-            slave = arg;
-        }
-    }
-    if (args->help) {
-        return true;
-    }
-    if (slave == nullptr) {
+bool ParseSlaveId(const std::vector<const char*>& operands, uint8_t* slave_id, std::string* error) {
+    if (operands.empty()) {
         *error = "Please enter Slave ID";
         return false;
     }
-    if (operands > 1) {
+    if (operands.size() > 1) {
         *error = "one slave id only";
         return false;
     }
-    // Wholly a decimal number; as the tool has always done, its low 8 bits
-    // are the address (300 asks slave 44).
-    const bool sign = slave[0] == '-' || slave[0] == '+';
-    char* end = nullptr;
-    errno = 0;
-    const int32_t value = StrToLong32(slave, &end, 10);
-    if (!std::isdigit(static_cast<unsigned char>(slave[sign ? 1 : 0])) || *end != '\0' ||
-        errno == ERANGE) {
+    const char* slave = operands[0];
+    int32_t value = 0;
+    if (!ParseWholeDecimal(slave, &value)) {
         *error = std::string("slave id '") + slave + "' is not a number";
         return false;
     }
-    args->slave_id = static_cast<uint8_t>(value);
-    if (args->slave_id == 0) {
+    *slave_id = static_cast<uint8_t>(value);
+    if (*slave_id == 0) {
         *error = std::string("slave id ") + slave +
                  " addresses slave 0, the broadcast address: no device answers it";
         return false;
@@ -201,23 +169,22 @@ void PrintHexValues(const uint8_t* bytes, size_t n) {
 }
 
 int RunHarrowby(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Harrowby";
+    const ToolUsage usage{ToolProgram(argc, argv, "Harrowby"), PrintUsage, stdout};
     // The whole command line first: a wrong one never reaches the port.
-    Arguments args;
-    std::string error;
-    if (!ParseArguments(argc, argv, &args, &error)) {
-        std::printf("%s\n", error.c_str());
-        PrintUsage(stdout, program);
-        return 1;
+    const ToolCommandLine line = SplitToolCommandLine(argc, argv);
+    if (const std::optional<int> status = AnswerToolOptions(line, usage)) {
+        return *status;
     }
-    if (args.help) {
-        PrintUsage(stdout, program);
-        return 0;
+    uint8_t slave_id = 0;
+    std::string error;
+    if (!ParseSlaveId(line.operands, &slave_id, &error)) {
+        std::printf("%s\n", error.c_str());
+        return RefuseCommandLine(usage, "");
     }
     RS232Config config;
     // A file that cannot be read leaves every setting at 0: the run shows it.
     ReadRS232UtilityConfig(config, kConfigFile);
-    config.slave_id = args.slave_id;
+    config.slave_id = slave_id;
     std::vector<uint8_t> answer;
     const int n = QueryRS232Device(config, answer);
     std::printf("Bytes read : %d\n", n);

@@ -38,18 +38,13 @@ int QueryRS232Device(RS232Config config, std::vector<uint8_t>& answer);
 // "hex values:" and each byte as "%02X ", then a line end.
 void PrintHexValues(const uint8_t* bytes, size_t n);
 
-// The command line, read and checked whole before the file or the port is
-// touched.
-struct Arguments {
-    bool help = false;     // -h or --help
-    uint8_t slave_id = 0;  // the low 8 bits of the slave id argument
-};
-
-// False, with the reason in *error, for an unknown option, a missing or
-// extra argument, a slave id that is not wholly a decimal number, or one
-// whose low 8 bits are 0: the broadcast address, which no device answers
-// and every device would act on.
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error);
+// The slave id among the operands of the command line (its options are
+// answered first, before the file or the port is touched): false, with the
+// reason in *error, for a missing or extra operand, a slave id that is not
+// wholly a decimal number, or one whose low 8 bits are 0: the broadcast
+// address, which no device answers and every device would act on. As the
+// tool has always done, the low 8 bits are the address (300 asks slave 44).
+bool ParseSlaveId(const std::vector<const char*>& operands, uint8_t* slave_id, std::string* error);
 
 // The tool's main(): 0 after a whole answer or -h / --help, 1 for a refused
 // command line (with the usage), 255 when the port cannot be opened or set

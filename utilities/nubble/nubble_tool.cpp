@@ -1,18 +1,16 @@
 #include "utilities/nubble/nubble_tool.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/config_reader.h"
 #include "common/file_utils.h"
-#include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
+#include "common/tool_args.h"
 #include "io/ads1x15.h"
 #include "io/i2c_bus.h"
 
@@ -219,29 +217,8 @@ int AnalogInput_Intialize(Adc& adc, const Settings& s, int input, int range) {
     return rc;
 }
 
-// `text` wholly a decimal number (no blanks, no trailing characters, no
-// overflow); false otherwise.
-bool WholeNumber(const char* text, int32_t* value) {
-    const bool sign = text[0] == '-' || text[0] == '+';
-    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const int32_t v = gw::StrToLong32(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-bool IsOption(const char* text) {
-    return text[0] == '-' && text[1] != '\0' && !std::isdigit(static_cast<unsigned char>(text[1]));
-}
-
 // The usage; `full` adds what the tool does and the range codes.
-void PrintUsage(FILE* out, bool full) {
+void PrintUsage(FILE* out, const char* /*program*/, bool full) {
     std::fprintf(out,
                  "Usage Nubble <Port Number> <Range(10 or 30 for (1 to 6 ports))>\n"
                  "       Nubble -h | --help\n");
@@ -256,28 +233,10 @@ void PrintUsage(FILE* out, bool full) {
 
 }  // namespace
 
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal) {
+bool ParseOperands(const std::vector<const char*>& operands, Arguments* args,
+                   std::string* refusal) {
     *args = Arguments();
     refusal->clear();
-    std::vector<const char*> operands;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_end && std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (!options_end && IsOption(arg)) {
-            if (std::strcmp(arg, "-h") != 0 && std::strcmp(arg, "--help") != 0) {
-                *refusal = std::string("Nubble: unknown option ") + arg + "\n";
-                return false;
-            }
-            args->help = true;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (args->help) {
-        return true;
-    }
     // The lines the tool has always printed about what it was given.
     if (operands.empty()) {
         *refusal = std::string(
@@ -287,7 +246,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal
         return false;
     }
     int32_t input = 0;
-    if (!WholeNumber(operands[0], &input)) {
+    if (!gw::ParseWholeDecimal(operands[0], &input)) {
         *refusal = std::string("Nubble: input '") + operands[0] + "' is not a number\n";
         return false;
     }
@@ -301,7 +260,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal
         return false;
     }
     int32_t range = 0;
-    if (!WholeNumber(operands[1], &range)) {
+    if (!gw::ParseWholeDecimal(operands[1], &range)) {
         *refusal += std::string("Nubble: range '") + operands[1] + "' is not a number\n";
         return false;
     }
@@ -321,18 +280,19 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal
 }
 
 int RunNubble(int argc, char** argv) {
+    // The tool has always named itself "Nubble" whatever it was started as.
+    const gw::ToolUsage usage{"Nubble", PrintUsage, stdout};
     // The whole command line first: a wrong one never reaches the settings,
     // GPIO 39 or the converter.
+    const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
+    if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
+        return *status;
+    }
     Arguments args;
     std::string refusal;
-    if (!ParseArguments(argc, argv, &args, &refusal)) {
+    if (!ParseOperands(line.operands, &args, &refusal)) {
         std::fputs(refusal.c_str(), stdout);
-        PrintUsage(stdout, false);
-        return 1;
-    }
-    if (args.help) {
-        PrintUsage(stdout, true);
-        return 0;
+        return gw::RefuseCommandLine(usage, "");
     }
     Settings s;
     if (!ReadSettings(&s)) {

@@ -7,23 +7,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gw::nubble {
 
 constexpr const char* kConfigFile = "/root/ADCUtilityComponent/etc/Config/ADCUtilityConfig.cfg";
 
-// The command line, read and checked whole before the settings, GPIO 39 or
-// the converter are touched.
+// The operands of the command line (its options are answered first, before
+// the settings, GPIO 39 or the converter are touched).
 struct Arguments {
-    bool help = false;  // -h or --help
-    int input = 0;      // 1 (current) or 2 (voltage)
-    int range = 0;      // input-range code 1..6
+    int input = 0;  // 1 (current) or 2 (voltage)
+    int range = 0;  // input-range code 1..6
 };
 
-// False, with the lines that say why in *refusal, for an unknown option, a
-// missing, extra or non-numeric argument, an input other than 1 or 2, or a
-// range outside 1-6.
-bool ParseArguments(int argc, char** argv, Arguments* args, std::string* refusal);
+// False, with the lines that say why in *refusal, for a missing, extra or
+// non-numeric operand, an input other than 1 or 2, or a range outside 1-6.
+bool ParseOperands(const std::vector<const char*>& operands, Arguments* args, std::string* refusal);
 
 int RunNubble(int argc, char** argv);
 

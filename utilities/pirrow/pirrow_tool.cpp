@@ -3,17 +3,18 @@
 #include <dirent.h>
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/root_path.h"
+#include "common/tool_args.h"
 #include "io/onewire.h"
 
 namespace gw::pirrow {
 
 namespace {
 
-void PrintUsage(FILE* out, const char* program) {
+void PrintUsage(FILE* out, const char* program, bool /*help*/) {
     std::fprintf(out,
                  "Usage: %s\n"
                  "       %s -h | --help\n"
@@ -25,22 +26,17 @@ void PrintUsage(FILE* out, const char* program) {
 }  // namespace
 
 int RunPirrow(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Pirrow";
+    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Pirrow"), PrintUsage};
     // It takes no argument: anything but -h / --help is refused before the
-    // 1-wire directory is opened.
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            help = true;
-        } else if (std::strcmp(argv[i], "--") != 0) {
-            std::fprintf(stderr, "%s: unexpected argument %s\n", program, argv[i]);
-            PrintUsage(stderr, program);
-            return 1;
-        }
+    // 1-wire directory is opened, even beside -h (a stray operand may be a
+    // sensor id meant for Tallet).
+    const gw::ToolCommandLine line =
+        gw::SplitToolCommandLine(argc, argv, gw::ToolOptionForm::kAnyDash);
+    if (!line.operands.empty()) {
+        return gw::RefuseCommandLine(usage, std::string("unexpected argument ") + line.operands[0]);
     }
-    if (help) {
-        PrintUsage(stdout, program);
-        return 0;
+    if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
+        return *status;
     }
     DIR* dir = opendir(RootPath(gw::io::kOneWireDir).c_str());
     if (dir == nullptr) {

@@ -1,0 +1,185 @@
+#include "common/tool_args.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gw::ToolCommandLine;
+using gw::ToolOptionForm;
+
+// argv for a tool named "tool" with `args` after it.
+struct Argv {
+    explicit Argv(std::vector<std::string> args) : texts(std::move(args)) {
+        texts.insert(texts.begin(), "tool");
+        for (std::string& t : texts)
+            pointers.push_back(t.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+std::string Join(const std::vector<const char*>& operands) {
+    std::string out;
+    for (const char* o : operands)
+        out += std::string(out.empty() ? "" : "|") + o;
+    return out;
+}
+
+TEST(ToolArgs, SplitsOptionsFromOperands) {
+    const struct {
+        std::vector<std::string> args;
+        ToolOptionForm form;
+        bool help;
+        const char* unknown;  // nullptr: none
+        const char* operands;
+    } cases[] = {
+        {{}, ToolOptionForm::kDashNotDigit, false, nullptr, ""},
+        {{"5"}, ToolOptionForm::kDashNotDigit, false, nullptr, "5"},
+        {{"-h"}, ToolOptionForm::kDashNotDigit, true, nullptr, ""},
+        {{"5", "--help", "6"}, ToolOptionForm::kDashNotDigit, true, nullptr, "5|6"},
+        {{"--help", "-x", "-y"}, ToolOptionForm::kDashNotDigit, true, "-x", ""},
+        {{"-help"}, ToolOptionForm::kDashNotDigit, false, "-help", ""},
+        {{"-5", "-"}, ToolOptionForm::kDashNotDigit, false, nullptr, "-5|-"},
+        {{"-5"}, ToolOptionForm::kAnyDash, false, "-5", ""},
+        {{"-"}, ToolOptionForm::kAnyDash, false, nullptr, "-"},
+        {{"--", "--help", "-x", "--"}, ToolOptionForm::kAnyDash, false, nullptr, "--help|-x|--"},
+        {{"a", "--", "b", "-h"}, ToolOptionForm::kDashNotDigit, false, nullptr, "a|b|-h"},
+        {{"-h", "--"}, ToolOptionForm::kDashNotDigit, true, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        Argv line(c.args);
+        std::string name;
+        for (const std::string& a : c.args)
+            name += " '" + a + "'";
+        SCOPED_TRACE(name + (c.form == ToolOptionForm::kAnyDash ? " (any dash)" : ""));
+        const ToolCommandLine split = gw::SplitToolCommandLine(line.argc(), line.argv(), c.form);
+        EXPECT_EQ(split.help, c.help);
+        EXPECT_EQ(split.unknown_option == nullptr ? std::string("(none)") : split.unknown_option,
+                  c.unknown == nullptr ? std::string("(none)") : c.unknown);
+        EXPECT_EQ(Join(split.operands), c.operands);
+    }
+    char* no_args[] = {nullptr};
+    EXPECT_STREQ(gw::ToolProgram(0, no_args, "Fallback"), "Fallback");
+    Argv named({});
+    EXPECT_STREQ(gw::ToolProgram(named.argc(), named.argv(), "Fallback"), "tool");
+}
+
+TEST(ToolArgs, NumbersAreWhollyDecimal) {
+    const struct {
+        const char* text;
+        int32_t lo;
+        int32_t hi;
+        bool ok;
+        int32_t value;  // when ok
+    } cases[] = {
+        {"5", INT32_MIN, INT32_MAX, true, 5},
+        {"+5", INT32_MIN, INT32_MAX, true, 5},
+        {"-5", INT32_MIN, INT32_MAX, true, -5},
+        {"007", INT32_MIN, INT32_MAX, true, 7},  // decimal, not octal
+        {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
+        {"-2147483648", INT32_MIN, INT32_MAX, true, INT32_MIN},
+        {"2147483648", INT32_MIN, INT32_MAX, false, 0},
+        {"-2147483649", INT32_MIN, INT32_MAX, false, 0},
+        {"4294967301", INT32_MIN, INT32_MAX, false, 0},  // 2^32 + 5, not 5
+        {"", INT32_MIN, INT32_MAX, false, 0},
+        {"-", INT32_MIN, INT32_MAX, false, 0},
+        {"+-5", INT32_MIN, INT32_MAX, false, 0},
+        {" 5", INT32_MIN, INT32_MAX, false, 0},
+        {"5 ", INT32_MIN, INT32_MAX, false, 0},
+        {"5x", INT32_MIN, INT32_MAX, false, 0},
+        {"2.5", INT32_MIN, INT32_MAX, false, 0},
+        {"0x5", INT32_MIN, INT32_MAX, false, 0},
+        {"on", INT32_MIN, INT32_MAX, false, 0},
+        {"0", 0, 255, true, 0},
+        {"255", 0, 255, true, 255},
+        {"256", 0, 255, false, 0},
+        {"-1", 0, 255, false, 0},
+        {"1", 0, 1, true, 1},
+        {"2", 0, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "' in " + std::to_string(c.lo) + ".." +
+                     std::to_string(c.hi));
+        int32_t value = -99;
+        errno = EINTR;
+        EXPECT_EQ(gw::ParseWholeDecimal(c.text, c.lo, c.hi, &value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : -99);  // untouched when refused
+        EXPECT_EQ(errno, EINTR);                 // the caller's errno survives
+        if (c.lo == INT32_MIN && c.hi == INT32_MAX) {
+            int32_t whole = -99;
+            EXPECT_EQ(gw::ParseWholeDecimal(c.text, &whole), c.ok);
+            EXPECT_EQ(whole, c.ok ? c.value : -99);
+        }
+    }
+}
+
+// What a stream received, read back from its temporary file.
+std::string Contents(FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    char buf[256];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    return out;
+}
+
+void TestUsage(FILE* out, const char* program, bool help) {
+    std::fprintf(out, "Usage: %s%s\n", program, help ? " (in full)" : "");
+}
+
+TEST(ToolArgs, AnswersHelpAndRefusalsWithTheUsage) {
+    const struct {
+        std::vector<std::string> args;
+        int status;  // -1: the tool goes on
+        const char* help_text;
+        const char* refusal_text;
+    } cases[] = {
+        {{"5"}, -1, "", ""},
+        {{}, -1, "", ""},
+        {{"--help", "5"}, 0, "Usage: tool (in full)\n", ""},
+        {{"-x"}, 1, "", "tool: unknown option -x\nUsage: tool\n"},
+        {{"-h", "-x", "-y"}, 1, "", "tool: unknown option -x\nUsage: tool\n"},
+        {{"--", "-x"}, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args)
+            name += " '" + a + "'";
+        SCOPED_TRACE(name);
+        FILE* help = std::tmpfile();
+        FILE* refusals = std::tmpfile();
+        ASSERT_NE(help, nullptr);
+        ASSERT_NE(refusals, nullptr);
+        const gw::ToolUsage usage{"tool", TestUsage, refusals, help};
+        Argv line(c.args);
+        const std::optional<int> status =
+            gw::AnswerToolOptions(gw::SplitToolCommandLine(line.argc(), line.argv()), usage);
+        EXPECT_EQ(status.value_or(-1), c.status);
+        EXPECT_EQ(Contents(help), c.help_text);
+        EXPECT_EQ(Contents(refusals), c.refusal_text);
+        std::fclose(help);
+        std::fclose(refusals);
+    }
+
+    FILE* refusals = std::tmpfile();
+    ASSERT_NE(refusals, nullptr);
+    const gw::ToolUsage usage{"tool", TestUsage, refusals, nullptr};
+    EXPECT_EQ(gw::RefuseCommandLine(usage, "slave id '0x5' is not a number"), 1);
+    EXPECT_EQ(gw::RefuseCommandLine(usage, "", 255), 255);
+    EXPECT_EQ(Contents(refusals),
+              "tool: slave id '0x5' is not a number\nUsage: tool\nUsage: tool\n");
+    std::fclose(refusals);
+}
+
+}  // namespace

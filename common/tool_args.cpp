@@ -1,0 +1,95 @@
+#include "common/tool_args.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "common/number_parse.h"
+
+namespace gw {
+
+namespace {
+
+bool IsOption(const char* text, ToolOptionForm form) {
+    if (text[0] != '-' || text[1] == '\0') {
+        return false;
+    }
+    return form == ToolOptionForm::kAnyDash || !std::isdigit(static_cast<unsigned char>(text[1]));
+}
+
+bool IsHelp(const char* text) {
+    return std::strcmp(text, "-h") == 0 || std::strcmp(text, "--help") == 0;
+}
+
+}  // namespace
+
+ToolCommandLine SplitToolCommandLine(int argc, char** argv, ToolOptionForm form) {
+    ToolCommandLine line;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && IsOption(arg, form)) {
+            if (IsHelp(arg)) {
+                line.help = true;
+            } else if (line.unknown_option == nullptr) {
+                line.unknown_option = arg;
+            }
+        } else {
+            line.operands.push_back(arg);
+        }
+    }
+    return line;
+}
+
+const char* ToolProgram(int argc, char** argv, const char* fallback) {
+    return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
+}
+
+std::optional<int> AnswerToolOptions(const ToolCommandLine& line, const ToolUsage& usage) {
+    // An unknown option outweighs -h: the line as a whole is wrong.
+    if (line.unknown_option != nullptr) {
+        return RefuseCommandLine(usage, std::string("unknown option ") + line.unknown_option);
+    }
+    if (line.help) {
+        usage.print(usage.help, usage.program, true);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+int RefuseCommandLine(const ToolUsage& usage, const std::string& reason, int status) {
+    if (!reason.empty()) {
+        std::fprintf(usage.refusals, "%s: %s\n", usage.program, reason.c_str());
+    }
+    usage.print(usage.refusals, usage.program, false);
+    return status;
+}
+
+bool ParseWholeDecimal(const char* text, int32_t* value) {
+    return ParseWholeDecimal(text, INT32_MIN, INT32_MAX, value);
+}
+
+bool ParseWholeDecimal(const char* text, int32_t lo, int32_t hi, int32_t* value) {
+    // StrToLong32 alone would skip blanks, stop at the first letter and read
+    // nothing as 0; the first character after the sign must be a digit and
+    // the last digit must end the text.
+    const bool sign = text[0] == '-' || text[0] == '+';
+    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
+        return false;
+    }
+    char* end = nullptr;
+    const int saved_errno = errno;
+    errno = 0;
+    const int32_t v = StrToLong32(text, &end, 10);
+    const bool overflow = errno == ERANGE;
+    errno = saved_errno;
+    if (*end != '\0' || overflow || v < lo || v > hi) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace gw
