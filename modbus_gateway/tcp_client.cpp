@@ -110,6 +110,56 @@ int ConnectWithTimeout(const struct sockaddr_in& address, int32_t timeout_s) {
     return fd;
 }
 
+int CheckConnection(int fd) {
+    if (fd < 0) {
+        errno = EBADF;  // poll would skip it and report a quiet second
+        std::perror("select");
+        return -1;
+    }
+    // poll rather than select: a descriptor above FD_SETSIZE must not
+    // overrun an fd_set.
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        pfd.revents = 0;
+        ready = poll(&pfd, 1, Remaining(deadline));
+    } while (ready < 0 && errno == EINTR);
+    if (ready > 0 && (pfd.revents & POLLNVAL) != 0) {
+        errno = EBADF;
+        ready = -1;
+    }
+    if (ready < 0) {
+        std::perror("select");
+        return -1;
+    }
+    if (ready == 0) {
+        return 1;  // quiet for a second: nothing says it is gone
+    }
+    uint8_t byte = 0;
+    for (;;) {
+        const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0) {
+            return 1;  // an answer waits to be read: the connection stands
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return 1;
+        }
+        return 0;  // end of stream, or a reset or other error pending on it
+    }
+}
+
+int CloseTcpConnection(int fd) {
+    if (close(fd) != 0) {
+        std::perror("Error closing TCP connection");
+        return -1;
+    }
+    return 0;
+}
+
 int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* query,
                              size_t query_length, uint8_t* answer, size_t capacity) {
     const int wait_ms = (exchange.wait_ms > 0 ? exchange.wait_ms : 0) + 10;

@@ -21,6 +21,19 @@ struct sockaddr_in MakeServerAddress(const struct in_addr& address, int32_t port
 // "Connection timeout" tell why it failed.
 int ConnectWithTimeout(const struct sockaddr_in& address, int32_t timeout_s);
 
+// check_connection: whether the connection on `fd` still stands, by waiting
+// at most 1 s for it to turn readable. Nothing to read within that second,
+// or bytes waiting (peeked, left for the next receive), is a live connection:
+// 1. The server's end of stream, a reset or another pending error on it is a
+// dead one: 0. A descriptor that cannot be waited on: -1. Reads nothing off
+// the connection.
+int CheckConnection(int fd);
+
+// close_tcp_connection: closes the connection on `fd`. 0, or -1 with
+// perror("Error closing TCP connection") when the close fails (a descriptor
+// that is not open among the causes).
+int CloseTcpConnection(int fd);
+
 // What one exchange is made of.
 struct Exchange {
     int32_t attempts = 0;  // noOfRetries

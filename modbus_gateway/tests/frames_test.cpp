@@ -30,6 +30,19 @@ std::string Hex(const uint8_t* bytes, size_t n) {
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
 
+// A write of multiple coils or registers with `byte_count` data bytes, whole.
+std::vector<uint8_t> WriteMultiple(uint8_t function, uint16_t quantity, uint8_t byte_count) {
+    std::vector<uint8_t> frame = {0x01,
+                                  function,
+                                  0x00,
+                                  0x00,
+                                  static_cast<uint8_t>(quantity >> 8),
+                                  static_cast<uint8_t>(quantity & 0xFF),
+                                  byte_count};
+    frame.resize(frame.size() + byte_count, 0xA5);
+    return WithCrc(frame);
+}
+
 TEST(GatewayFrames, QueryValidation) {
     std::vector<uint8_t> bad_crc = WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
     bad_crc.back() ^= 0x01;
@@ -56,6 +69,10 @@ TEST(GatewayFrames, QueryValidation) {
         {"fc6 cut after the address", WithCrc({0x01, 0x06, 0x00, 0x01}), -1},
         {"fc16 with fewer data bytes than its byte count",
          WithCrc({0x01, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A}), -1},
+        {"fc15 carrying the most data bytes (246)", WriteMultiple(0x0F, 1968, 246), 0},
+        {"fc16 carrying the most data bytes (246)", WriteMultiple(0x10, 123, 246), 0},
+        {"fc16 with a byte count over 246, whole", WriteMultiple(0x10, 124, 247), -1},
+        {"fc15 with a byte count over 246, whole", WriteMultiple(0x0F, 1976, 247), -1},
         {"fc3 with a byte too many", WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00}), -1},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,17 @@
 // tarnlyd between a libmodbus RTU master on a pty and libmodbus TCP servers:
 // every supported function code reaches the server of its slave id and the
 // master gets the exact answer; the exception answers; what a late, a
-// segmented, a short and a reset answer make of a transaction; queries that
-// arrive in pieces; and the frames that get no answer at all.
+// segmented, a short and a reset answer make of a transaction; queries to
+// one server taking turns; queries that arrive in pieces; and the frames that
+// get no answer at all.
 #include <gtest/gtest.h>
 #include <modbus.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <sstream>
 
 #include "tests/integration/tarnlyd_rig.h"
 
@@ -202,16 +207,125 @@ TEST_F(TarnlydGateway, TcpAnswersThatComeLateInPiecesOrNotAtAll) {
     EXPECT_TRUE(gateway.Running());
 }
 
+// Two queries for one server in quick succession, for two slave ids (a
+// connection each) and for one (one connection): the server delays its first
+// answer by 1.5 s and answers the second at once. The second query must wait
+// for the first exchange to end, so its answer cannot reach the master
+// before the delayed one was sent; a second exchange run beside the first
+// would bring it back within a few hundred milliseconds.
+TEST_F(TarnlydGateway, QueriesToOneServerRunOneAfterTheOther) {
+    constexpr int kDelayMs = 1500;
+    ASSERT_TRUE(serverA.Start(kPortA));
+    serverA.Device().SetHolding(0, {0x1111, 0x3333});
+    // A query may wait one attempt cycle (5 s) for its server.
+    Configure({{1, "127.0.0.1", kPortA, 5000}, {3, "127.0.0.1", kPortA, 5000}});
+    ASSERT_TRUE(StartGateway());
+    const int fd = modbus_get_socket(master.ctx());
+
+    const struct {
+        const char* name;
+        int first_slave, second_slave;
+        int new_connections;
+    } cases[] = {
+        {"two slave ids of one server", 1, 3, 2},
+        {"one slave id twice", 1, 1, 0},  // the kept connection serves both
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int connections = serverA.Connections();
+        serverA.SetMode(TcpReplyMode::kLate, 1, kDelayMs);
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<uint8_t> queries[2] = {
+            WithCrc({static_cast<uint8_t>(c.first_slave), 0x03, 0x00, 0x00, 0x00, 0x01}),
+            WithCrc({static_cast<uint8_t>(c.second_slave), 0x03, 0x00, 0x01, 0x00, 0x01})};
+        for (const auto& query : queries) {
+            const int taken = gateway.CountOutput("Buffer recieved");
+            ASSERT_TRUE(master.WriteRaw(query));
+            ASSERT_TRUE(gateway.WaitForOutputLine("Buffer recieved", kMustCome, taken + 1));
+        }
+        const std::string first_answer =
+            Hex(WithCrc({static_cast<uint8_t>(c.first_slave), 0x03, 0x02, 0x11, 0x11}));
+        const std::string second_answer =
+            Hex(WithCrc({static_cast<uint8_t>(c.second_slave), 0x03, 0x02, 0x33, 0x33}));
+        // Both answers (7 bytes each), each with the time it was complete.
+        std::vector<uint8_t> line;
+        std::chrono::steady_clock::time_point complete[2];
+        while (line.size() < 14) {
+            struct pollfd pfd = {fd, POLLIN, 0};
+            ASSERT_EQ(poll(&pfd, 1, static_cast<int>(kMustCome.count())), 1) << Hex(line);
+            uint8_t bytes[14];
+            const ssize_t n = read(fd, bytes, 14 - line.size());
+            ASSERT_GT(n, 0);
+            line.insert(line.end(), bytes, bytes + n);
+            const auto now = std::chrono::steady_clock::now();
+            if (line.size() >= 7 && line.size() - static_cast<size_t>(n) < 7)
+                complete[0] = now;
+            if (line.size() == 14)
+                complete[1] = now;
+        }
+        const std::string answers[2] = {Hex({line.begin(), line.begin() + 7}),
+                                        Hex({line.begin() + 7, line.end()})};
+        const int second = answers[0] == second_answer ? 0 : 1;
+        EXPECT_EQ(answers[second], second_answer);
+        EXPECT_EQ(answers[1 - second], first_answer);
+        EXPECT_GE(
+            std::chrono::duration_cast<std::chrono::milliseconds>(complete[second] - start).count(),
+            kDelayMs)
+            << "the second query's answer came while the first exchange still ran";
+        EXPECT_EQ(serverA.Connections() - connections, c.new_connections);
+    }
+    EXPECT_EQ(serverA.Requests(), 4);
+}
+
+// The bytes the gateway has read off the line so far, by its "Buffer
+// recieved" lines.
+size_t BytesTaken(const Process& gateway) {
+    std::istringstream out(gateway.Stdout());
+    size_t bytes = 0;
+    const std::string mark = "Buffer recieved : ";
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind(mark, 0) == 0) {
+            std::istringstream hex(line.substr(mark.size()));
+            for (std::string byte; hex >> byte;)
+                ++bytes;
+        }
+    }
+    return bytes;
+}
+
+// The pieces of a query go 2 ms apart. At 50 baud the gateway ends a frame
+// after 3.5 characters of silence, 700 ms: a margin no scheduler delay of a
+// busy machine crosses. A writer that did stall for the whole silence split
+// the query itself; that sample shows nothing, and once the gateway has
+// taken all its pieces the query is written again.
 TEST_F(TarnlydGateway, AQueryWrittenByteByByteIsAnswered) {
+    constexpr int64_t kSilenceUs = 700000;
     ASSERT_TRUE(serverA.Start(kPortA));
     serverA.Device().SetHolding(7, {0x4242});
     Configure({{1, "127.0.0.1", kPortA}});
-    // 1200 baud: 3.5 characters are 29 ms, well above the gaps below.
-    ASSERT_EQ(root.SetConfigValue(kSerialCfg, "Baudrate", "1200"), 1);
-    ASSERT_TRUE(StartGateway(1200));
+    ASSERT_EQ(root.SetConfigValue(kSerialCfg, "Baudrate", "50"), 1);
+    ASSERT_TRUE(StartGateway(50));
     master.Slave(1);
-    ASSERT_TRUE(master.WriteRaw(WithCrc({0x01, 0x03, 0x00, 0x07, 0x00, 0x01}), 2));
-    EXPECT_EQ(Hex(master.Confirmation()), Hex(WithCrc({0x01, 0x03, 0x02, 0x42, 0x42})));
+    const std::vector<uint8_t> query = WithCrc({0x01, 0x03, 0x00, 0x07, 0x00, 0x01});
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 3) << "the writer stalled for the whole silence at every attempt";
+        const size_t taken = BytesTaken(gateway);
+        int64_t widest_us = 0;
+        ASSERT_TRUE(master.WriteRaw(query, 2, &widest_us));
+        if (widest_us < kSilenceUs) {
+            EXPECT_EQ(Hex(master.Confirmation()), Hex(WithCrc({0x01, 0x03, 0x02, 0x42, 0x42})));
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return BytesTaken(gateway) >= taken + query.size(); }));
+    }
+}
+
+// A write of multiple registers to slave 1 carrying `byte_count` data bytes.
+std::vector<uint8_t> WriteWithByteCount(uint8_t byte_count) {
+    std::vector<uint8_t> frame = {
+        0x01, 0x10, 0x00, 0x00, 0x00, static_cast<uint8_t>((byte_count + 1) / 2), byte_count};
+    frame.resize(frame.size() + byte_count, 0x5A);
+    return WithCrc(frame);
 }
 
 TEST_F(TarnlydGateway, FramesThatGetNoAnswer) {
@@ -233,6 +347,10 @@ TEST_F(TarnlydGateway, FramesThatGetNoAnswer) {
         {"bad CRC", bad_crc, "Invalid CRC or Payload(Ignoring the request)"},
         // A write of one register cut after its address, with a CRC of its own.
         {"short frame with a valid CRC", WithCrc({0x01, 0x06, 0x00, 0x01}),
+         "Invalid CRC or Payload(Ignoring the request)"},
+        // A write of multiple registers whose byte count (247) is over the
+        // 246 a Modbus request can carry, whole and with a good CRC.
+        {"byte count over 246", WriteWithByteCount(247),
          "Invalid CRC or Payload(Ignoring the request)"},
     };
     for (const auto& c : cases) {

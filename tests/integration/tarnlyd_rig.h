@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -106,16 +108,33 @@ class RtuMaster {
         const int n = modbus_receive_confirmation(ctx_, answer);
         return n > 0 ? std::vector<uint8_t>(answer, answer + n) : std::vector<uint8_t>();
     }
-    // Writes bytes as they stand, `gap_ms` apart when given.
-    bool WriteRaw(const std::vector<uint8_t>& bytes, int gap_ms = 0) {
+    // Writes bytes as they stand, `gap_ms` apart when given. With a gap,
+    // `widest_us` (when given) receives the longest time two neighbouring
+    // bytes can have been apart: from the start of one write to the end of
+    // the next, so a writer that was descheduled between them shows here.
+    bool WriteRaw(const std::vector<uint8_t>& bytes, int gap_ms = 0, int64_t* widest_us = nullptr) {
         const int fd = modbus_get_socket(ctx_);
         if (gap_ms == 0)
             return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        for (uint8_t b : bytes) {
-            if (write(fd, &b, 1) != 1)
+        using Clock = std::chrono::steady_clock;
+        int64_t widest = 0;
+        Clock::time_point previous_start;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0)
+                usleep(static_cast<useconds_t>(gap_ms) * 1000u);
+            const Clock::time_point start = Clock::now();
+            if (write(fd, &bytes[i], 1) != 1)
                 return false;
-            usleep(static_cast<useconds_t>(gap_ms) * 1000u);
+            if (i > 0) {
+                const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         Clock::now() - previous_start)
+                                         .count();
+                widest = std::max(widest, span);
+            }
+            previous_start = start;
         }
+        if (widest_us != nullptr)
+            *widest_us = widest;
         return true;
     }
 
