@@ -14,8 +14,9 @@ TEST(SwandelRecord, RegisterTextAndStateOfEachFunctionCode) {
         const char* text;
         uint16_t state;
     } cases[] = {
-        {3, 0x00A7, "A7-", 7},  {4, 0x00A7, "0xA7", 7}, {3, 0xFFF0, "FFF0-", 0},
-        {4, 0x0013, "0x13", 3}, {3, 0x0000, "0-", 0},
+        {3, 0x00A7, "A7-", 7},    {4, 0x00A7, "0xA7", 7},   {3, 0xFFF0, "FFF0-", 0},
+        {4, 0x0013, "0x13", 3},   {3, 0x0000, "0-", 0},     {3, 0x0008, "8-", 8},
+        {4, 0x0F0B, "0xF0B", 11}, {3, 0xFFFF, "FFFF-", 15},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RegisterText(c.function_code, c.value), c.text);

@@ -12,19 +12,9 @@ namespace {
 
 using namespace gwtest;
 
-constexpr const char* kWrapperDir = "/wrapbin";
-constexpr const char* kArgumentsLog = "/tmp/snmpget-arguments.txt";
 constexpr const char* kPrivateDir = "/tmp/DunmereSnmp";
 
 TEST_F(DunmereRig, TheCommunityIsNeverOnSnmpgetsCommandLine) {
-    const std::string real = FindProgram("snmpget");
-    ASSERT_FALSE(real.empty());
-    // Records each run's arguments, one per line, then runs the real snmpget
-    // with them.
-    ASSERT_TRUE(root.Write(std::string(kWrapperDir) + "/snmpget",
-                           "#!/bin/sh\nprintf '%s\\n' \"$@\" '--' >> '" + root.Path(kArgumentsLog) +
-                               "'\nexec '" + real + "' \"$@\"\n",
-                           0755));
     struct Case {
         const char* name;
         bool client_path;  // SNMPCONFPATH names the test's client directory
@@ -32,7 +22,6 @@ TEST_F(DunmereRig, TheCommunityIsNeverOnSnmpgetsCommandLine) {
     int req = 40;
     for (const Case& c : {Case{"SNMPCONFPATH set", true}, Case{"snmpget's own paths", false}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(root.Write(kArgumentsLog, ""));
         Process::Options options;
         options.env = agent.ClientEnvironment();
         if (!c.client_path) {
@@ -40,7 +29,7 @@ TEST_F(DunmereRig, TheCommunityIsNeverOnSnmpgetsCommandLine) {
             options.env.erase("SNMP_PERSISTENT_DIR");
             options.unset_env = {"SNMPCONFPATH", "SNMP_PERSISTENT_DIR"};
         }
-        options.env["PATH"] = root.Path(kWrapperDir) + ":" + getenv("PATH");
+        RecordSnmpget(options);
         Process p;
         ASSERT_TRUE(p.Start("Dunmere", {}, options));
         ASSERT_TRUE(WaitReady(p));
@@ -48,9 +37,9 @@ TEST_F(DunmereRig, TheCommunityIsNeverOnSnmpgetsCommandLine) {
         const std::string record = Next(kRecords);
         EXPECT_NE(record.find(",\"255\",\"<\",\".1.3.6.1.4.1.99999.1:42-"), std::string::npos)
             << record;
-        const std::optional<std::string> arguments = root.Read(kArgumentsLog);
+        const std::optional<std::string> arguments = root.Read(kSnmpgetRuns);
         ASSERT_TRUE(arguments.has_value());
-        EXPECT_EQ(CountOccurrences(*arguments, "\n--\n"), 4) << *arguments;
+        EXPECT_EQ(SnmpgetRuns(), 4) << *arguments;
         EXPECT_EQ(arguments->find(kCommunity), std::string::npos) << *arguments;
         EXPECT_EQ(arguments->find("-c\n"), std::string::npos) << *arguments;
         p.Stop();

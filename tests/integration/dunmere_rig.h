@@ -25,6 +25,9 @@ inline constexpr const char* kDataRecords = gwtest::topic::kIreqSNMPData;
 inline constexpr const char* kAlarmRecords = gwtest::topic::kSNMPAlarmData;
 inline constexpr const char* kCommunity = "n0tPublic7";
 inline constexpr int kAgentPort = 16161;
+// The snmpget recorder's directory (put first in PATH) and its record of runs.
+inline constexpr const char* kWrapperDir = "/wrapbin";
+inline constexpr const char* kSnmpgetRuns = "/tmp/snmpget-arguments.txt";
 
 // The record with its time stamp (field 15) replaced by "<time>".
 inline std::string MaskTime(const std::string& record) {
@@ -64,11 +67,32 @@ class DunmereRig : public ::testing::Test {
         ASSERT_EQ(root.SetConfigValue(file, key, value, true), 1) << key;
     }
 
-    // Starts Dunmere with the agent's client settings and waits until it is
-    // subscribed.
-    void Start(gwtest::Process& p) {
+    // Puts a wrapper named snmpget first in the PATH of `options`: it
+    // appends each run's arguments to kSnmpgetRuns, one per line and "--"
+    // after the last, then runs the real snmpget with them.
+    void RecordSnmpget(gwtest::Process::Options& options) {
+        const std::string real = gwtest::FindProgram("snmpget");
+        ASSERT_FALSE(real.empty());
+        ASSERT_TRUE(root.Write(std::string(kWrapperDir) + "/snmpget",
+                               "#!/bin/sh\nprintf '%s\\n' \"$@\" '--' >> '" +
+                                   root.Path(kSnmpgetRuns) + "'\nexec '" + real + "' \"$@\"\n",
+                               0755));
+        ASSERT_TRUE(root.Write(kSnmpgetRuns, ""));
+        options.env["PATH"] = root.Path(kWrapperDir) + ":" + getenv("PATH");
+    }
+
+    // How many times snmpget ran since RecordSnmpget.
+    int SnmpgetRuns() {
+        return gwtest::CountOccurrences(root.Read(kSnmpgetRuns).value_or(""), "\n--\n");
+    }
+
+    // Starts Dunmere with the agent's client settings (and snmpget recorded
+    // when `record_snmpget`) and waits until it is subscribed.
+    void Start(gwtest::Process& p, bool record_snmpget = false) {
         gwtest::Process::Options options;
         options.env = agent.ClientEnvironment();
+        if (record_snmpget)
+            RecordSnmpget(options);
         ASSERT_TRUE(p.Start("Dunmere", {}, options));
         ASSERT_TRUE(gwtest::WaitReady(p));
     }

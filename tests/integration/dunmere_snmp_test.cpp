@@ -41,26 +41,29 @@ TEST_F(DunmereRig, UnansweredOrUnusableObjectsGiveTheFailureRecordAfterTheRetrie
         const char* name;
         const char* key;
         const char* value;
+        int snmpget_runs;  // over both attempts; a refused device is never polled
     };
-    // Each case leaves device 1 unusable in its own way.
+    // Each case leaves device 1 unusable in its own way. An attempt stops at
+    // its first failed object and the next one starts again at object 1.
     const Case cases[] = {
-        {"agent silent", "SNMP1IPAddress", "\"127.0.0.1:16199\""},
-        {"other type", "SNMP1Parameter_2", "\".1.3.6.1.4.1.99999.5\""},
-        {"name a shell would run", "SNMP1Parameter_2", "\"x;touch /tmp/gwsnmp-owned\""},
-        {"option-like address", "SNMP1IPAddress", "\"-Ox\""},
+        {"agent silent", "SNMP1IPAddress", "\"127.0.0.1:16199\"", 2},
+        {"other type", "SNMP1Parameter_2", "\".1.3.6.1.4.1.99999.5\"", 4},
+        {"name a shell would run", "SNMP1Parameter_2", "\"x;touch /tmp/gwsnmp-owned\"", 0},
+        {"option-like address", "SNMP1IPAddress", "\"-Ox\"", 0},
     };
     int req = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Set(kParameters, c.key, c.value);
         Process p;
-        Start(p);
+        Start(p, /*record_snmpget=*/true);
         ASSERT_TRUE(cap.Publish(kRequest, "<,14," + std::to_string(++req) + ",1,1,>", 1));
         const std::string record = MaskTime(Next(kRecords));
         EXPECT_NE(record.find(",\"0\",\"<\",\"ERR-ERR-ERR-ERR\",\">\",\"<time>\""),
                   std::string::npos)
             << record;
         EXPECT_EQ(p.CountOutput("++++++++++++++Retry : "), 2);
+        EXPECT_EQ(SnmpgetRuns(), c.snmpget_runs);
         p.Stop();
         root.SetConfigValue(kParameters, "SNMP1IPAddress", "\"127.0.0.1:16161\"");
         root.SetConfigValue(kParameters, "SNMP1Parameter_2", "\".1.3.6.1.4.1.99999.2\"");

@@ -10,21 +10,53 @@ namespace {
 using namespace gwtest;
 
 TEST_F(SwandelRig, ChangeOfTheLowFourBitsGivesTheExactChangeRecord) {
-    rtu.Slave(1).SetHolding(0, {0x7777, 0x0013});
-    Start(swandel);
-    // The first poll: state 3 differs from the state 0 of the start.
-    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"13-\",>");
-    // Upper bits alone (and the other register) change nothing.
-    rtu.Slave(1).SetHolding(0, {0x0001, 0x0F03});
-    ASSERT_TRUE(WaitPolls(2));
-    rtu.Slave(1).SetHolding(1, 0x0F05);
-    EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"F05-\",>");
-    ASSERT_TRUE(cap.Sync());
-    EXPECT_EQ(cap.Count(kChangeTopic), 2u);
-    EXPECT_EQ(cap.Count("IOCard1/K736/E/#"), 2u);
-    const auto log = root.Read(kLog);
-    ASSERT_TRUE(log.has_value());
-    EXPECT_NE(log->find("]:<,1,1,\"F05-\",>"), std::string::npos) << *log;
+    struct Case {
+        int function_code;  // 3: holding registers, 4: input registers
+        const char* first;  // the record text of 0x001B
+        const char* bit3;   // the record text of 0x0F03
+    };
+    // The register kind not read holds a block of another state, so a read
+    // of the wrong kind shows in the record.
+    const std::vector<uint16_t> decoy = {0x5555, 0x0006};
+    for (const Case& c : {Case{3, "1B-", "F03-"}, Case{4, "0x1B", "0xF03"}}) {
+        SCOPED_TRACE("function code " + std::to_string(c.function_code));
+        ASSERT_EQ(root.SetConfigValue(board::kLine1DevicesCfg, "FunctionalCode_1",
+                                      std::to_string(c.function_code)),
+                  1);
+        const auto set = [&](const std::vector<uint16_t>& block) {
+            if (c.function_code == 3) {
+                rtu.Slave(1).SetInput(0, decoy);
+                rtu.Slave(1).SetHolding(0, block);
+            } else {
+                rtu.Slave(1).SetHolding(0, decoy);
+                rtu.Slave(1).SetInput(0, block);
+            }
+        };
+        set({0x7777, 0x001B});
+        cap.Clear();
+        Process p;
+        Start(p);
+        // The first poll: state B differs from the state 0 of the start.
+        EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload,
+                  std::string("<,1,1,\"") + c.first + "\",>");
+        // Upper bits alone (and the other register) change nothing.
+        set({0x0001, 0x0F0B});
+        ASSERT_TRUE(WaitPolls(2));
+        // Bit 3 alone: state B becomes 3.
+        set({0x0001, 0x0F03});
+        EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload,
+                  std::string("<,1,1,\"") + c.bit3 + "\",>");
+        ASSERT_TRUE(cap.Sync());
+        EXPECT_EQ(cap.Count(kChangeTopic), 2u);
+        EXPECT_EQ(cap.Count("IOCard1/K736/E/#"), 2u);
+        const auto log = root.Read(kLog);
+        ASSERT_TRUE(log.has_value());
+        EXPECT_NE(log->find(std::string("]:<,1,1,\"") + c.bit3 + "\",>"), std::string::npos)
+            << *log;
+        p.Stop();
+        EXPECT_EQ(p.Stderr().find("runtime error:"), std::string::npos) << p.Stderr();
+        EXPECT_EQ(p.Stderr().find("ERROR: AddressSanitizer"), std::string::npos) << p.Stderr();
+    }
 }
 
 TEST_F(SwandelRig, EveryFailedPollGivesFailAndAComebackWithTheOldStateNothing) {
