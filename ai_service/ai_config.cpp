@@ -3,12 +3,15 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
+#include "common/io_service_config.h"
 #include "common/number_parse.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::ai {
 
 namespace {
+
+constexpr const char* kDaemon = "Tamsel";
 
 std::string Key(int n, const char* name) {
     return "AInput" + std::to_string(n) + name;
@@ -101,6 +104,7 @@ Conversion ConversionOf(const SensorMaintenance& sensor) {
 int ReadFixedPacketMarks(IOPubConfig& config, const std::string& path) {
     gw::records::IoFixedPacketConfig marks;
     if (gw::records::ReadFixedPacketConfig(&marks, path) != 0) {
+        gw::iosvc::ReportUnreadableServiceFile(kDaemon, path, "the records carry no overall marks");
         return -1;
     }
     config.OverallRecordstartmark = marks.OverallRecordstartmark;
@@ -111,8 +115,9 @@ int ReadFixedPacketMarks(IOPubConfig& config, const std::string& path) {
 }
 
 int ReadInputConfigWeb(IOPubConfig& config, const std::string& path) {
-    gw::ConfigReader reader;
-    if (!reader.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path, "no analog inputs (NoOfAInput 0)");
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     int32_t value = 0;
@@ -198,8 +203,9 @@ int ReadInputConfigWeb(IOPubConfig& config, const std::string& path) {
 }
 
 int ReadInputConfig(IOPubConfig& config, const std::string& path) {
-    gw::ConfigReader reader;
-    if (!reader.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path, "the sampling settings of the inputs stay 0");
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     for (int n = 1; n <= Inputs(config); ++n) {
@@ -235,8 +241,10 @@ int ReadInputConfig(IOPubConfig& config, const std::string& path) {
 }
 
 int ReadGenericConfig(IOPubConfig& config, const std::string& path) {
-    gw::ConfigReader reader;
-    if (!reader.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(
+        kDaemon, path, "the read interval (IOReadProcessInterval) and the burst settings stay 0");
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     const struct {
@@ -262,8 +270,10 @@ int ReadGenericConfig(IOPubConfig& config, const std::string& path) {
 }
 
 int ReadTopicsConfig(IOPubConfig& config, const std::string& path) {
-    gw::ConfigReader reader;
-    if (!reader.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "no topics: nothing is subscribed or published");
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     AIMqttTopics& t = config.MqttTopics;
@@ -304,8 +314,10 @@ int ReadTopicsConfig(IOPubConfig& config, const std::string& path) {
 }
 
 int TamselSensorMaintenanceConfig(IOPubConfig& config, const std::string& path) {
-    gw::ConfigReader reader;
-    if (!reader.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "no sensor types: the inputs are not converted");
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     for (int n = 1; n <= Inputs(config); ++n) {

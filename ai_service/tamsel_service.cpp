@@ -2,6 +2,8 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -11,11 +13,13 @@
 #include "ai_service/ai_functions.h"
 #include "ai_service/ai_messages.h"
 #include "ai_service/ai_records.h"
+#include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 
 namespace gw::ai {
 
@@ -355,7 +359,7 @@ void TamselService::Sensor_Publish_Handler() {
 
 void TamselService::HandleControlData(const std::string& payload) {
     const std::string text = Bounded(payload, kMaxControlPayload);
-    std::printf("parsed payload = <%s>\n", text.c_str());
+    std::printf("parsed payload = <%s>\n", gw::VisibleText(text).c_str());
     const ControlDataMsg msg = ParseControlData(text);
     std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg.ui8_RelayNumber);
     std::printf("## ControlDataMsg.ui8_RelayWriteValue ## = <%f>\n",
@@ -368,7 +372,7 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
     std::printf("\n================= message arrived ==============\n");
     std::printf("**Handling topics actions on message**\n");
     std::printf("topic = <%s>\n", topic.c_str());
-    std::printf("payload = <%s>\n", text.c_str());
+    std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
     std::printf("payloadlen = <%zu>\n", payload.size());
     std::printf("parsed i8_topic = <%s>\n", topic.c_str());
     bool subscribed = false;
@@ -408,10 +412,10 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
         std::printf("reqid : %d\n", r.request_id);
         std::printf(external ? "AIO External Request payload : %s\n"
                              : "AIO Internal Request payload : %s\n",
-                    text.c_str());
+                    gw::VisibleText(text).c_str());
         r.pending = true;
     } else if (kind == AITopicKind::kAppDataRequest) {
-        std::printf("AppDataReq payload : %s\n", text.c_str());
+        std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
         int32_t numbers[2] = {0, 0};
         ParseBracketNumbers(text, numbers, 2);
         std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
@@ -464,6 +468,15 @@ int TamselService::Main(int argc, char** argv) {
         std::printf("Warning: %s\n", line.c_str());
         FileLogger(line);
     }
+    // The pause of the sampling loop in use; 0 (or a missing key or file)
+    // would sample without a pause and flood the output.
+    uint32_t& pause = config_.ui8_BurstMode == 1 ? config_.ui32_BurstIOReadProcessInterval
+                                                 : config_.ui32_IOReadProcessInterval;
+    pause = static_cast<uint32_t>(gw::LoopPause(
+        "Tamsel",
+        config_.ui8_BurstMode == 1 ? "BurstIOReadProcessInterval" : "IOReadProcessInterval",
+        kGenericConfigFile, static_cast<int32_t>(std::min<uint32_t>(pause, INT32_MAX)),
+        gw::kLoopPauseFloorMs, "ms"));
     Sensor_Publish_Handler();
     std::printf("EXITING TamselMain\n");
     return 0;

@@ -201,25 +201,52 @@ int CommandLog::WriteRecords(const std::string& stamp, const std::string& record
     std::printf("Total Records present in table %s = %d\n", table.c_str(), count);
     WriteLogMessage("Total Records present in table %s = %d\n", table.c_str(), count);
 
+    // The row that gives way and the new row go in one transaction: a kill
+    // or a failed insert between them never leaves the ring a row short.
     // Full (or over full after MaxRowsCount was lowered): the row with the
     // new number goes, and so does every row numbered beyond the ring.
-    if (count >= static_cast<int32_t>(max)) {
-        const std::string del = "DELETE FROM " + Quoted(table) + " WHERE " +
-                                Quoted(config_.i8_DELQueryCol) + " = ?1 OR (?2 > 0 AND " +
-                                Quoted(config_.i8_DELQueryCol) + " > ?2);";
+    const bool full = count >= static_cast<int32_t>(max);
+    const std::string del = "DELETE FROM " + Quoted(table) + " WHERE " +
+                            Quoted(config_.i8_DELQueryCol) + " = ?1 OR (?2 > 0 AND " +
+                            Quoted(config_.i8_DELQueryCol) + " > ?2);";
+    auto begin = [&](std::string* e) {
+        return db.InTransaction() || db.Exec("BEGIN IMMEDIATE", e);
+    };
+    auto rollback = [&] {
+        std::string ignored;
+        if (db.InTransaction()) {
+            db.Exec("ROLLBACK", &ignored);
+        }
+    };
+    auto delete_replaced = [&](std::string* e) {
+        SqliteStatement stmt;
+        if (!stmt.Prepare(db, del) || !stmt.BindInt(1, record_number_) || !stmt.BindInt(2, max) ||
+            stmt.Step() != SQLITE_DONE) {
+            *e = db.Error();
+            return false;
+        }
+        return true;
+    };
+    // The table-creation script needs the write lock: a failed attempt for a
+    // missing table gives it up.
+    auto settle = [&](const std::string& e) {
+        if (e.find("no such table") != std::string::npos) {
+            rollback();
+        }
+    };
+    if (full) {
         std::printf("sqlite DELETE query:\n%s\n", del.c_str());
         WriteLogMessage("sqlite DELETE query:\n%s\n", del.c_str());
         if (!run(
                 [&](std::string* e) {
-                    SqliteStatement stmt;
-                    if (!stmt.Prepare(db, del) || !stmt.BindInt(1, record_number_) ||
-                        !stmt.BindInt(2, max) || stmt.Step() != SQLITE_DONE) {
-                        *e = db.Error();
-                        return false;
+                    const bool done = begin(e) && delete_replaced(e);
+                    if (!done) {
+                        settle(*e);
                     }
-                    return true;
+                    return done;
                 },
                 &error)) {
+            rollback();
             std::fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
                          table.c_str(), error.c_str());
             return fail();
@@ -233,18 +260,30 @@ int CommandLog::WriteRecords(const std::string& stamp, const std::string& record
         "Record number in PackDatabaseWriteRecord : psRavelleDBData->ui16_RecordNumber : %d\n",
         record_number_);
     std::printf("Record Number to be inserted = %d\n", record_number_);
-    if (!run(
-            [&](std::string* e) {
+    bool stored = run(
+        [&](std::string* e) {
+            // A transaction that is gone took the DELETE with it: do it again.
+            bool done = db.InTransaction() || (begin(e) && (!full || delete_replaced(e)));
+            if (done) {
                 SqliteStatement stmt;
-                if (!stmt.Prepare(db, insert) || !stmt.BindText(1, stamp) ||
-                    !stmt.BindInt(2, record_number_) || !stmt.BindText(3, record) ||
-                    !stmt.BindInt(4, status) || stmt.Step() != SQLITE_DONE) {
+                done = stmt.Prepare(db, insert) && stmt.BindText(1, stamp) &&
+                       stmt.BindInt(2, record_number_) && stmt.BindText(3, record) &&
+                       stmt.BindInt(4, status) && stmt.Step() == SQLITE_DONE;
+                if (!done) {
                     *e = db.Error();
-                    return false;
                 }
-                return true;
-            },
-            &error)) {
+            }
+            if (!done) {
+                settle(*e);
+            }
+            return done;
+        },
+        &error);
+    if (stored) {
+        stored = db.Exec("COMMIT", &error);
+    }
+    if (!stored) {
+        rollback();
         std::printf("Fail to insert record with ID-%d :Error message: %s\n", record_number_,
                     error.c_str());
         return fail();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/config_checks.h"
 #include "common/config_reader.h"
 #include "common/name_value_parser.h"
 
@@ -44,6 +45,9 @@ void ReadInt(const ConfigReader& reader, const std::string& key, T* field) {
 int ReadGenericConfig(CommandConfig& config, const char* path) {
     ConfigReader reader;
     if (!reader.Load(path)) {
+        ReportUnreadableFile("Ravelle", path,
+                             "no log file is kept and the relay engine pauses the shortest time "
+                             "between its passes");
         return -1;
     }
     ReadInt(reader, "SendIntervalInSec", &config.ui16_SendInterval);
@@ -54,12 +58,15 @@ int ReadGenericConfig(CommandConfig& config, const char* path) {
     // No separator is added: LogFileDir ends with "/".
     g.i8_LogFilePath = (g.i8_LogFileDir + g.i8_LogFileName).substr(0, 98);
     ReadText(reader, "TestandRebootScript", 199, &g.i8_TestandRebootScript);
+    ReportMissingKeys("Ravelle", reader);
     return 0;
 }
 
 int ReadTopicsConfig(CommandConfig& config, const char* path) {
     ConfigReader reader;
     if (!reader.Load(path)) {
+        ReportUnreadableFile("Ravelle", path,
+                             "no command topic is subscribed and no request or answer is sent");
         return -1;
     }
     MqttTopics& t = config.Topics;
@@ -94,12 +101,15 @@ int ReadTopicsConfig(CommandConfig& config, const char* path) {
     for (const auto& [name, field] : publish) {
         ReadText(reader, std::string(name) + "PublishTopic", kMaxTopicChars, field);
     }
+    ReportMissingKeys("Ravelle", reader,
+                      "those topics stay empty: nothing is subscribed or published on them");
     return 0;
 }
 
 int ReadDataBaseConfigs(CommandConfig& config, const char* columns_path, const char* ctrl_path) {
     ConfigReader reader;
     if (!reader.Load(ctrl_path)) {
+        ReportUnreadableFile("Ravelle", ctrl_path, "no command is written to the command log");
         return -1;
     }
     DBConfig& db = config.DataBase;
@@ -109,6 +119,11 @@ int ReadDataBaseConfigs(CommandConfig& config, const char* columns_path, const c
     const int pairs =
         ParseContentFromConfig(names.get(), values.get(), columns_path, kMaxColumnLines);
     std::printf("number of name value pair = %d\n", pairs);
+    if (pairs < 0) {
+        ReportUnreadableFile("Ravelle", columns_path,
+                             "the command log has no database, table or columns: no command is "
+                             "written to it");
+    }
     for (int i = 0; i < pairs; ++i) {
         const std::string name = std::string(names[i]).substr(0, kMaxColumnText);
         const std::string value = std::string(values[i]).substr(0, kMaxColumnText);
@@ -124,6 +139,7 @@ int ReadDataBaseConfigs(CommandConfig& config, const char* columns_path, const c
     ReadInt(reader, "MaxRowsCount", &db.ui16_MAXRecords);
     ReadInt(reader, "DatabaseAccessWaitInterval", &db.ui32_DBWaitInterval);
     ReadInt(reader, "MaxDatabaseAccessRetry", &db.ui16_MAXDBRetry);
+    ReportMissingKeys("Ravelle", reader);
     return 0;
 }
 

@@ -14,7 +14,7 @@ std::string WithNul(std::string text) {
 }
 
 void Print(const std::string& text) {
-    std::printf("######## Concatenated String = <%s> #########\n", text.c_str());
+    std::printf("######## Concatenated String = <%s> #########\n", VisibleText(text).c_str());
     std::printf("######## Concatenated String Length = <%zu> #########\n", text.size());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command_processor/command_parse.h"
+#include "common/visible_text.h"
 
 namespace gw::command {
 
@@ -54,5 +55,9 @@ std::string BuildCommandResponse(int32_t request_id, const std::string& result,
 
 // The request id as the replies carry it: its low 8 bits.
 unsigned ReplyId(int32_t request_id);
+
+// What Ravelle prints and logs of what a sender put in a command
+// (common/visible_text.h): never raw.
+using gw::VisibleText;
 
 }  // namespace gw::command

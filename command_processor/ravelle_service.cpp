@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "common/callback_fence.h"
+#include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "common/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
@@ -57,6 +61,10 @@ SystemAction SystemActionOf(CommandWord word, uint8_t value) {
     }
     return value == 1 ? SystemAction{{kSimSwitchScript, "1"}, "Failure: Fail to switch the SIM1"}
                       : SystemAction{{kSimSwitchScript, "2"}, "s_Cmd failed"};
+}
+
+void ReportMessageFailure(const char* what) {
+    std::printf("Failure: message not handled: %s\n", what);
 }
 
 }  // namespace
@@ -111,24 +119,53 @@ void RavelleService::command_response_back(const std::string& result,
 
 void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const std::string& topic,
                             const std::string& record) {
-    std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n", msg.command.c_str());
+    std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n",
+                VisibleText(msg.command).c_str());
     command_response_back(Result(word, "INVALID_COMMAND"), topic, msg.request_id);
     log_.WriteDB(record, 0);
+}
+
+void RavelleService::OnMessage(struct mosquitto* /*mosq*/, void* obj,
+                               const struct mosquitto_message* message) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || cfg->app_data == nullptr || message == nullptr) {
+        return;
+    }
+    auto* service = static_cast<RavelleService*>(cfg->app_data);
+    CallbackFence(ReportMessageFailure, [&] {
+        const std::string topic = message->topic != nullptr ? message->topic : "";
+        std::printf("on_message_callback:\n");
+        // A retained command would be carried out again at every start and
+        // every new subscription: never act on one.
+        if (message->retain) {
+            std::printf("Retained command ignored: topic <%s>\n", VisibleText(topic).c_str());
+            return;
+        }
+        std::string payload;
+        if (message->payload != nullptr && message->payloadlen > 0) {
+            payload.assign(static_cast<const char*>(message->payload),
+                           static_cast<size_t>(message->payloadlen));
+        }
+        std::printf("mid = <%d>\nqos = <%d>\n", message->mid, message->qos);
+        service->PerformOnMessageAction(topic, payload);
+    });
 }
 
 void RavelleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
     const std::string text = payload.substr(0, payload.find('\0'));
     const std::string record = text.substr(0, kMaxRecordChars);
-    std::printf("RavelleDBData.i8_Record = <%s>\n", record.c_str());
-    std::printf("topic = <%s>\npayload = <%s>\npayloadlen = <%zu>\n", topic.c_str(), text.c_str(),
-                payload.size());
-    WriteLogMessage("payload received = <%s>\n", text.c_str());
+    // What a sender put in a command is printed and logged in its visible
+    // form: its bytes never reach the output raw.
+    std::printf("RavelleDBData.i8_Record = <%s>\n", VisibleText(record).c_str());
+    std::printf("topic = <%s>\npayload = <%s>\npayloadlen = <%zu>\n", VisibleText(topic).c_str(),
+                VisibleText(payload).c_str(), payload.size());
+    WriteLogMessage("payload received = <%s>\n", VisibleText(text).c_str());
 
     const CommandMessage msg = SplitCommandMessage(text);
-    std::printf("RavelleDataMsg.ui8_StartMark : %s\n", msg.start_mark.c_str());
-    std::printf("RavelleDataMsg.ui8_EndMark : %s\n", msg.end_mark.c_str());
+    std::printf("RavelleDataMsg.ui8_StartMark : %s\n", VisibleText(msg.start_mark).c_str());
+    std::printf("RavelleDataMsg.ui8_EndMark : %s\n", VisibleText(msg.end_mark).c_str());
     if (topic != kExternalCommandTopic && topic != kInternalCommandTopic) {
-        std::printf("======\n: i8_topic = <%s> not found \n========\n", topic.c_str());
+        std::printf("======\n: i8_topic = <%s> not found \n========\n", VisibleText(topic).c_str());
         log_.WriteDB(record, 0);
         return;
     }
@@ -136,7 +173,7 @@ void RavelleService::PerformOnMessageAction(const std::string& topic, const std:
     switch (word) {
         case CommandWord::kNone:
             std::printf("======\n: i8_TempCommandString = <%s> not found \n========\n",
-                        msg.command.c_str());
+                        VisibleText(msg.command).c_str());
             log_.WriteDB(record, 2);
             return;
         case CommandWord::kRelay:
@@ -179,10 +216,16 @@ void RavelleService::HandleRelay(const CommandMessage& msg, const std::string& t
     const MqttTopics& t = config_.Topics;
     const std::string& control = IsExternal(topic) ? t.i8_ExternalDIOControlPublishTopic
                                                    : t.i8_InternalDIOControlPublishTopic;
-    if (engine_.SetUp(*cmd, control, msg.request_id, record, topic)) {
+    uint64_t ticket = 0;
+    if (engine_.SetUp(*cmd, control, msg.request_id, record, topic, &ticket)) {
         // A cycle never completes: this is its only row.
         log_.WriteDB(record, 2);
     }
+    // The command is acknowledged to the broker once this callback returns:
+    // it returns only after the engine's next pass has switched the relay and
+    // answered, so a kill before then leaves the command with the broker,
+    // which hands it over again.
+    engine_.WaitForPassAfter(ticket);
 }
 
 void RavelleService::HandleReadRs485(const CommandMessage& msg, const std::string& topic,
@@ -194,7 +237,7 @@ void RavelleService::HandleReadRs485(const CommandMessage& msg, const std::strin
     }
     const MqttTopics& t = config_.Topics;
     const std::string message = PackReadRs485RequestPublishMsg(app_id_, *cmd, msg.request_id);
-    WriteLogMessage("cfg->message = <%s>", message.c_str());
+    WriteLogMessage("cfg->message = <%s>", VisibleText(message).c_str());
     const int rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalRS485RequestPublishTopic
                                                        : t.i8_InternalRS485RequestPublishTopic,
                                      message);
@@ -212,7 +255,7 @@ void RavelleService::HandleWriteRs485(const CommandMessage& msg, const std::stri
     }
     const MqttTopics& t = config_.Topics;
     const std::string message = PackWriteRs485RequestPublishMsg(*cmd, msg.request_id);
-    WriteLogMessage("cfg->message = <%s>", message.c_str());
+    WriteLogMessage("cfg->message = <%s>", VisibleText(message).c_str());
     const int rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalRS485RequestPublishTopic
                                                        : t.i8_InternalRS485RequestPublishTopic,
                                      message);
@@ -333,6 +376,24 @@ int RavelleService::Mosquitto_Initialization() {
     mosquitto_client_config_init(&client_, kClientDefaultsMeterPoller);
     client_.qos = 1;  // subscriptions and publishes
     client_.pub_qos = -1;
+    // A persistent session under an id that is the same in every run: the
+    // commands published while Ravelle is stopped or restarting wait at the
+    // broker and are handed over when it is back. Subscriptions are at QoS 1
+    // and every command is carried out and answered before its callback
+    // returns (and with it the acknowledgement): a kill never loses one, and
+    // at most the one in hand comes again. A reboot or SIM switch is the
+    // exception by design: acknowledged once its row is written, it is never
+    // handed over again, so a board that reboots is not rebooted once more
+    // at the next start. The instance lock keeps a second copy from taking
+    // the same id.
+    client_.id = client_id_stable("Ravelle");
+    client_.clean_session = false;
+    // The acknowledgement of a command leaves with the request and the answer
+    // it published right behind it. A window of 20 unacknowledged publishes
+    // would hold answers back in this process behind a burst of commands
+    // already acknowledged, and a kill would lose them: the window is the
+    // widest the library takes.
+    client_.max_inflight = 65535;
     // Ravelle_sub_client_config_load.
     client_.debug = false;
     client_.topics.clear();
@@ -351,16 +412,16 @@ int RavelleService::Mosquitto_Initialization() {
         return 1;
     }
     std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
-    // A retained command would be carried out again at every start and
-    // every new subscription: never act on one.
-    message_handler_.retained_notice = "Retained command ignored: topic";
-    client_.on_message = gw::iosvc::IoServiceMessageCallback;
-    client_.app_data = &message_handler_;
+    client_.on_message = OnMessage;
+    client_.app_data = this;
     if (mosquitto_client_init(&client_, "Ravelle") != 0) {
         std::printf("Failure: mosquitto_client_init\n");
         return 1;
     }
     std::printf("Success: mosquitto_client_init\n");
+    // One "Subscribed" line per acknowledged subscription: the id no longer
+    // tells one run from the next in the broker's log.
+    mosquitto_subscribe_callback_set(client_.mosq, on_subscribe_callback);
     ConnectRetry retry;
     retry.attempts = kConnectAttempts;
     retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
@@ -373,11 +434,13 @@ int RavelleService::Mosquitto_Initialization() {
 }
 
 void RavelleService::Command_Publish_Handler() {
-    const uint32_t pause = config_.ui32_MainLoopSleepInMilliSec;
+    const std::chrono::milliseconds pause(LoopPause(
+        "Ravelle", "MainLoopSleepInMilliSec", kGenericConfigFile,
+        static_cast<int32_t>(std::min<uint32_t>(config_.ui32_MainLoopSleepInMilliSec, INT32_MAX)),
+        kLoopPauseFloorMs, "ms"));
     for (;;) {
-        if (pause != 0) {
-            SleepInMilliSecond(pause);
-        }
+        // A RELAY command ends the pause: its callback waits for this pass.
+        engine_.Pause(pause);
         engine_.Pass();
     }
 }
@@ -412,6 +475,9 @@ int RavelleService::Main(int argc, char** argv) {
                        WriteLogLine,
                        {{"Failed to handle SIGINT\n", "Ravelle: Failed to handle SIGINT"},
                         {"Failed to handle SIGTERM\n", "Ravelle: Failed to handle SIGTERM"}});
+    // The ring's position is known before the first command can arrive: the
+    // broker hands over what waited for this session as soon as it connects.
+    log_.ReadLastRecordID();
     if (Mosquitto_Initialization() != 0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
         WriteLogLine("Failure: Mosquitto_Initialization, So returning from Main thread");
@@ -419,7 +485,6 @@ int RavelleService::Main(int argc, char** argv) {
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
     WriteLogLine("Sucesss: Mosquitto_Initialization");
-    log_.ReadLastRecordID();
     std::printf("Before Handler RavelleDBData.ui16_RecordNumber : %d\n", log_.RecordNumber());
     Command_Publish_Handler();
 }

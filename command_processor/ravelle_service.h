@@ -13,7 +13,6 @@
 #include "command_processor/ravelle_config.h"
 #include "command_processor/ravelle_messages.h"
 #include "command_processor/relay_engine.h"
-#include "common/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 
 namespace gw::command {
@@ -41,6 +40,13 @@ class RavelleService {
     void PerformOnMessageAction(const std::string& topic, const std::string& payload);
     // SIGINT and SIGTERM (signal thread): close the instance socket, end with 0.
     void HandleSignal(int signal_number);
+
+    // on_message_callback (network thread; `obj` is the client record, whose
+    // app_data is the service): a retained command is only told, any other
+    // message goes to PerformOnMessageAction. Payloads are printed in their
+    // visible form.
+    static void OnMessage(struct mosquitto* mosq, void* obj,
+                          const struct mosquitto_message* message);
 
   private:
     int Mosquitto_Initialization();
@@ -80,11 +86,6 @@ class RavelleService {
     CommandLog log_;
     RelayEngine engine_;
     MqttClientConfig client_;
-    // The client's app_data.
-    gw::iosvc::IoMessageHandler message_handler_{
-        [this](const std::string& topic, const std::string& payload) {
-            PerformOnMessageAction(topic, payload);
-        }};
     ApplicationIdRecord app_id_;  // network thread only
 };
 

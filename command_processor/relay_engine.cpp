@@ -51,7 +51,7 @@ void Initialize_RelayParameters(RelayParameters& e, const RelayCommand& command)
 
 bool RelayEngine::SetUp(const RelayCommand& command, const std::string& control_topic,
                         int32_t request_id, const std::string& record,
-                        const std::string& command_topic) {
+                        const std::string& command_topic, uint64_t* ticket) {
     std::lock_guard<std::mutex> lock(mutex_);
     RelayParameters& e = entries_[command.relay - 1];
     e.i8_ControlTopic = control_topic;
@@ -62,7 +62,21 @@ bool RelayEngine::SetUp(const RelayCommand& command, const std::string& control_
     Initialize_RelayParameters(e, command);
     command_arrived_ = true;
     command_topic_ = command_topic;
+    if (ticket != nullptr) {
+        *ticket = passes_;
+    }
+    changed_.notify_all();
     return e.ui8_OnOffActionArrivedFlag == 1;
+}
+
+void RelayEngine::WaitForPassAfter(uint64_t ticket) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return passes_ > ticket; });
+}
+
+void RelayEngine::Pause(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, pause, [&] { return command_arrived_; });
 }
 
 int32_t RelayEngine::Entry1RequestId() {
@@ -163,6 +177,8 @@ void RelayEngine::Pass() {
             RunEntry(index);
         }
     }
+    ++passes_;
+    changed_.notify_all();
     if (!command_arrived_) {
         return;
     }

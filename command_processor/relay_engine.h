@@ -8,6 +8,8 @@
 // threads and always used under the engine's one lock.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -75,8 +77,19 @@ class RelayEngine {
     // control topic, the action, the request id and the command text, and the
     // RELAY result is due after the next pass, on the reply topic of
     // `command_topic`. True when the entry now runs the endless cycle.
+    // `ticket`, when given, takes the number of passes run so far: the pass
+    // that answers the command is the one that takes the count above it.
     bool SetUp(const RelayCommand& command, const std::string& control_topic, int32_t request_id,
-               const std::string& record, const std::string& command_topic);
+               const std::string& record, const std::string& command_topic,
+               uint64_t* ticket = nullptr);
+
+    // Returns once the pass after `ticket` (from SetUp) has run, so that the
+    // command it set up has been carried out and answered.
+    void WaitForPassAfter(uint64_t ticket);
+
+    // The engine's pause between two passes: up to `pause`, ended early by a
+    // command waiting for its pass.
+    void Pause(std::chrono::milliseconds pause);
 
     // The request id of relay entry 1, which every ControlData carries.
     int32_t Entry1RequestId();
@@ -93,7 +106,9 @@ class RelayEngine {
     void RunEntry(int index);
 
     RelayEngineIo io_;
-    std::mutex mutex_;  // guards everything below
+    std::mutex mutex_;                 // guards everything below
+    std::condition_variable changed_;  // a command set up, or a pass run
+    uint64_t passes_ = 0;
     RelayParameters entries_[kRelayCount];
     bool command_arrived_ = false;
     bool publish_failed_ = false;

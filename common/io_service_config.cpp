@@ -1,7 +1,10 @@
 #include "common/io_service_config.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
+#include "common/config_checks.h"
 #include "common/config_reader.h"
 #include "common/trace.h"
 
@@ -17,10 +20,43 @@ void Missing(const char* key) {
 
 }  // namespace
 
-int ReadGenericConfig(IoGenericConfig* config, const std::string& path) {
+void ReportUnreadableServiceFile(const char* daemon, const std::string& path,
+                                 const std::string& consequence) {
+    // Several readers open the same file: the site needs its name once.
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!named.insert(path).second) {
+            return;
+        }
+    }
+    gw::ReportUnreadableFile(daemon, path, consequence);
+}
+
+ServiceConfigFile::ServiceConfigFile(const char* daemon, const std::string& path,
+                                     const std::string& consequence)
+    : daemon_(daemon) {
+    if (!reader_.Load(path) && daemon_ != nullptr) {
+        ReportUnreadableServiceFile(daemon_, path, consequence);
+    }
+}
+
+ServiceConfigFile::~ServiceConfigFile() {
+    if (daemon_ != nullptr) {
+        gw::ReportMissingKeys(daemon_, reader_);
+    }
+}
+
+int ReadGenericConfig(IoGenericConfig* config, const std::string& path, const char* daemon) {
     TRACE_START(kModule);
-    gw::ConfigReader reader;
-    if (config == nullptr || !reader.Load(path)) {
+    if (config == nullptr) {
+        TRACE_END(kModule);
+        return -1;
+    }
+    ServiceConfigFile file(daemon, path, kGenericConsequence);
+    const gw::ConfigReader& reader = file.Get();
+    if (!file.Loaded()) {
         TRACE_END(kModule);
         return -1;
     }

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 
 namespace gw::iosvc {
 
@@ -34,13 +35,21 @@ void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
             std::printf("%s <%s>\n", handler->retained_notice, topic.c_str());
             return;
         }
-        if (mosquitto_client_message_prologue(cfg, message) != 1) {
-            return;
-        }
         std::string payload;
         if (message->payload != nullptr && message->payloadlen > 0) {
             payload.assign(static_cast<const char*>(message->payload),
                            static_cast<size_t>(message->payloadlen));
+        }
+        // The prologue prints the payload byte for byte: records end in a
+        // NUL and a payload may hold any byte, which would make the service's
+        // output binary. It is shown the visible form; the handler below
+        // still gets the bytes as they came.
+        std::string shown = gw::VisibleText(payload);
+        struct mosquitto_message display = *message;
+        display.payload = shown.empty() ? nullptr : &shown[0];
+        display.payloadlen = static_cast<int>(shown.size());
+        if (mosquitto_client_message_prologue(cfg, &display) != 1) {
+            return;
         }
         handler->perform(topic, payload);
     });

@@ -44,10 +44,10 @@ struct IoMessageHandler {
 };
 
 // The I/O services' message callback (libmosquitto's network thread): the
-// common prologue, then the handler in cfg->app_data (an IoMessageHandler)
-// with the topic and payload. Nothing happens without a handler. A failure
-// inside is printed as "Failure: message not handled: <what>" and the
-// callback returns.
+// common prologue, which prints the payload's visible form (gw::VisibleText:
+// a record's closing NUL shows as \x00), then the handler in cfg->app_data
+// (an IoMessageHandler) with the topic and the payload's bytes. Nothing happens without a handler.
+// A failure inside is printed as "Failure: message not handled: <what>" and the callback returns.
 void IoServiceMessageCallback(struct mosquitto* mosq, void* obj,
                               const struct mosquitto_message* message);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
+#include "common/io_service_config.h"
 #include "common/io_service_functions.h"
 #include "common/number_parse.h"
 #include "common/trace.h"
@@ -12,6 +13,7 @@ namespace gw::dio {
 namespace {
 
 constexpr const char* kModule = "LibConfigRead";
+constexpr const char* kDaemon = "Kestwin";
 
 void Missing(const std::string& key) {
     std::printf("No '%s' setting in configuration file\n", key.c_str());
@@ -45,19 +47,21 @@ int Count(const InputPubConfig& config) {
     return config.ui16_NoOfInput < kMaxInputs ? config.ui16_NoOfInput : kMaxInputs;
 }
 
+// One reader's file, between its trace lines; what it cannot read or lacks
+// is named for the site (ServiceConfigFile).
 class Reader {
   public:
-    explicit Reader(const std::string& path) {
-        TRACE_START(kModule);
-        loaded_ = reader_.Load(path);
-    }
-    ~Reader() { TRACE_END(kModule); }
-    bool Loaded() const { return loaded_; }
-    const gw::ConfigReader& Get() const { return reader_; }
+    Reader(const std::string& path, const char* consequence)
+        : trace_(), file_(kDaemon, path, consequence) {}
+    bool Loaded() const { return file_.Loaded(); }
+    const gw::ConfigReader& Get() const { return file_.Get(); }
 
   private:
-    gw::ConfigReader reader_;
-    bool loaded_ = false;
+    struct Trace {
+        Trace() { TRACE_START(kModule); }
+        ~Trace() { TRACE_END(kModule); }
+    } trace_;
+    gw::iosvc::ServiceConfigFile file_;
 };
 
 }  // namespace
@@ -83,7 +87,7 @@ HolidayDate ParseHolidayDate(const std::string& text) {
 }
 
 int ReadNoOfInputs(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "no digital inputs (NoOfDInput 0)");
     if (!file.Loaded()) {
         return -1;
     }
@@ -100,7 +104,7 @@ int ReadNoOfInputs(InputPubConfig& config, const std::string& path) {
 }
 
 int ReadInputsEnable(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "every input stays not used");
     if (!file.Loaded()) {
         return -1;
     }
@@ -115,7 +119,7 @@ int ReadInputsEnable(InputPubConfig& config, const std::string& path) {
 }
 
 int ReadCommonInputConfig(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "every input stays not used");
     if (!file.Loaded()) {
         return -1;
     }
@@ -175,7 +179,7 @@ int ReadCommonInputConfig(InputPubConfig& config, const std::string& path) {
 }
 
 int ReadInputConfig(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "the inputs have no pins");
     if (!file.Loaded()) {
         return -1;
     }
@@ -224,7 +228,7 @@ int ReadInputConfig(InputPubConfig& config, const std::string& path) {
 }
 
 int ReadTopicsConfig(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "no topics: nothing is subscribed or published");
     if (!file.Loaded()) {
         return -1;
     }
@@ -271,7 +275,7 @@ int ReadTopicsConfig(InputPubConfig& config, const std::string& path) {
 }
 
 int ReadOutputConfig(InputPubConfig& config, const std::string& path) {
-    Reader file(path);
+    Reader file(path, "no relay output pins: no relay is switched");
     if (!file.Loaded()) {
         return -1;
     }
@@ -293,9 +297,13 @@ int ReadConfig(InputPubConfig& config) {
     ReadInputsEnable(config, kInputsFile);
     ReadCommonInputConfig(config, kInputsFile);
     ReadInputConfig(config, kParametersFile);
-    gw::iosvc::ReadGenericConfig(&config.Generic, kGenericFile);
+    gw::iosvc::ReadGenericConfig(&config.Generic, kGenericFile, kDaemon);
     ReadTopicsConfig(config, kTopicsFile);
-    gw::records::ReadFixedPacketConfig(&config.FixedPacket, gw::records::kFixedPacketConfigFile);
+    if (gw::records::ReadFixedPacketConfig(&config.FixedPacket,
+                                           gw::records::kFixedPacketConfigFile) != 0) {
+        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigFile,
+                                               "the records carry no marks and no DeviceID");
+    }
     ReadOutputConfig(config, kOutputsFile);
     if (config.Generic.i32_HoldPrevState != 0 && config.Generic.i32_HoldPrevState != 1) {
         std::printf("Warning: HoldPrevState = %d is neither 0 nor 1, using 0\n",

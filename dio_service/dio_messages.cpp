@@ -110,7 +110,7 @@ int ParseBracketNumbers(const std::string& payload, int32_t* values, int max, bo
 
 bool IsDoControlMessage(const std::string& payload) {
     ControlDataMsg msg;
-    return ParseControlData(payload, &msg) && msg.i32_IOType == 2;
+    return ParseControlData(payload, &msg) && msg.i32_IOType == kDigitalOutputType;
 }
 
 }  // namespace gw::dio

@@ -24,6 +24,10 @@ TopicKind ClassifyTopic(const std::string& topic);
 // kMaxPayloadChars.
 std::string BoundedPayload(const std::string& payload);
 
+// The io type of a control message that switches a relay: the digital
+// output. Control messages of any other type switch nothing.
+constexpr int32_t kDigitalOutputType = 2;
+
 // A relay switching: "<,type,relay,value,request id,>".
 struct ControlDataMsg {
     uint8_t ui8_StartMark = 0;
@@ -45,8 +49,8 @@ bool ParseControlData(const std::string& payload, ControlDataMsg* msg);
 // whether the text after them is exactly the end field ">" and nothing else.
 int ParseBracketNumbers(const std::string& payload, int32_t* values, int max, bool* closed);
 
-// True when a payload on a request topic is the command processor's DO
-// message: a control message of type 2.
+// True when a payload is a control message of the digital-output type (the
+// command processor's DO message, also when it arrives on a request topic).
 bool IsDoControlMessage(const std::string& payload);
 
 }  // namespace gw::dio

@@ -1,10 +1,13 @@
 #include "dio_service/kestwin_service.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/io_service_functions.h"
 #include "common/log.h"
@@ -13,6 +16,7 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "common/visible_text.h"
 #include "dio_service/dio_config.h"
 #include "dio_service/dio_messages.h"
 #include "dio_service/dio_records.h"
@@ -31,6 +35,16 @@ std::string NowStamp() {
     char stamp[26] = {};
     gw::iosvc::GetTimeStamp(stamp, sizeof(stamp));
     return stamp;
+}
+
+// A state byte as it is printed: a read character as it is; the byte value
+// 8 of an input not in use (or any other byte below 10) as its digit, so that
+// the output stays text; anything else as '?'.
+char Shown(uint8_t state) {
+    if (state >= 0x20 && state < 0x7F) {
+        return static_cast<char>(state);
+    }
+    return state < 10 ? static_cast<char>('0' + state) : '?';
 }
 
 }  // namespace
@@ -94,9 +108,15 @@ int KestwinService::ReadInputs(uint8_t* table) {
             table[i] = '0';
             continue;
         }
-        if (gw::io::READ_ALL_GPIO_DIGITAL_IN(&table[i], &input_pins_[i], 1) != 0) {
+        // Read into a byte of its own: on a failure the GPIO layer prints the
+        // byte it was given, which must be a printable one (a table cleared
+        // to zero would put a NUL into the output), and the table keeps what
+        // it held.
+        uint8_t level = '?';
+        if (gw::io::READ_ALL_GPIO_DIGITAL_IN(&level, &input_pins_[i], 1) != 0) {
             return -1;
         }
+        table[i] = level;
     }
     return 0;
 }
@@ -200,7 +220,8 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
     std::memset(after, '0', sizeof(after));
     for (int i = 0; i < Count(); ++i) {
         const InputConfig& input = config_.Input[static_cast<size_t>(i)];
-        std::printf("DI-%d  AInput = %c, OInput = %c\n", i + 1, filtered_[i], old_[i]);
+        std::printf("DI-%d  AInput = %c, OInput = %c\n", i + 1, Shown(filtered_[i]),
+                    Shown(old_[i]));
         if (filtered_[i] == old_[i] || input.ui8_InputEnable != 1) {
             InputStateRecord& record = data_.InputState[static_cast<size_t>(i)];
             record.ui8_Value = filtered_[i];
@@ -244,7 +265,7 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
         if (ReadInputs(after) == 0) {
             std::printf("Success: Digital Inputs[1-2-3-4] read Successfully after Event\n");
             for (int k = 0; k < Count(); ++k) {
-                std::printf("DI[%d] = %c\n", k + 1, after[k]);
+                std::printf("DI[%d] = %c\n", k + 1, Shown(after[k]));
             }
         }
         WriteStatus(after, "i8_DIStatusValues : %s\n");
@@ -262,7 +283,7 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
 void KestwinService::Pass() {
     std::memset(current_, 0, sizeof(current_));
     std::memset(filtered_, 0, sizeof(filtered_));
-    const uint32_t interval = config_.Generic.ui32_InputReadProcessInterval;
+    const uint32_t interval = loop_pause_ms_;
     if (ReadInputs(raw_) == 0) {
         std::printf("Success: Digital Inputs[1-2-3-4] read Successfully\n");
         read_failure_ = false;
@@ -351,7 +372,7 @@ void KestwinService::DI_Read_Publish_Handler() {
         return;
     }
     for (int i = 0; i < Count(); ++i) {
-        std::printf("In DI_Read_Publish_Handler gui8_OInput : %c\n", old_[i]);
+        std::printf("In DI_Read_Publish_Handler gui8_OInput : %c\n", Shown(old_[i]));
     }
     while (true) {
         Pass();
@@ -363,7 +384,7 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
     std::printf("\n================= message arrived ==============\n");
     std::printf("**Handling topics actions on message**\n");
     std::printf("topic = <%s>\n", topic.c_str());
-    std::printf("payload = <%s>\n", text.c_str());
+    std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
     std::printf("payloadlen = <%zu>\n", payload.size());
     std::printf("parsed i8_topic = <%s>\n", topic.c_str());
     for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
@@ -397,12 +418,12 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
             std::printf("reqid : %d\n", id);
             std::printf(external ? "DI External Request payload : %s\n"
                                  : "DI Internal Request payload : %s\n",
-                        text.c_str());
+                        gw::VisibleText(text).c_str());
             (external ? requests_.external : requests_.internal) = true;
             return;
         }
         if (kind == TopicKind::kAppDataRequest) {
-            std::printf("AppDataReq payload : %s\n", text.c_str());
+            std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
             int32_t numbers[2] = {0, 0};
             ParseBracketNumbers(payload, numbers, 2, nullptr);
             std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
@@ -422,15 +443,20 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
 
 void KestwinService::HandleControlData(const std::string& payload) {
     const std::string text = BoundedPayload(payload);
-    std::printf("parsed payload = <%s>\n", text.c_str());
+    std::printf("parsed payload = <%s>\n", gw::VisibleText(text).c_str());
     ControlDataMsg msg;
     const bool parsed = ParseControlData(text, &msg);
     std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg.i32_RelayNumber);
     std::printf("## ControlDataMsg.ui8_RelayWriteValue ## = <%d>\n", msg.i32_RelayWriteValue);
     const int32_t relay = msg.i32_RelayNumber;
     const int32_t value = msg.i32_RelayWriteValue;
-    if (parsed && relay >= 1 && relay <= kMaxInputs && (value == 0 || value == 1) &&
-        config_.Input[static_cast<size_t>(relay - 1)].ui8_DIOMode == 1) {
+    if (parsed && msg.i32_IOType != kDigitalOutputType) {
+        // Only a digital-output message drives a relay; another io type on
+        // this topic is not a switching, whatever its relay and value say.
+        std::printf("ControlData io type %d is not the digital output type %d: no relay switched\n",
+                    msg.i32_IOType, kDigitalOutputType);
+    } else if (parsed && relay >= 1 && relay <= kMaxInputs && (value == 0 || value == 1) &&
+               config_.Input[static_cast<size_t>(relay - 1)].ui8_DIOMode == 1) {
         const uint32_t pin = relay <= Count() ? output_pins_[relay - 1] : 0;
         if (pin == 0) {
             // No output pin configured for this relay: never switch GPIO 0.
@@ -448,7 +474,7 @@ void KestwinService::HandleControlData(const std::string& payload) {
     }
     std::printf("After changing DO values \n Success: Digital Inputs[1-2-3-4] read Successfully\n");
     for (int i = 0; i < Count(); ++i) {
-        std::printf("DI[%d] = %c\n", i, levels[i]);
+        std::printf("DI[%d] = %c\n", i, Shown(levels[i]));
     }
     WriteStatus(levels, "i8_DIStatusValues after change : %s\n");
     first_time_status_update_ = true;
@@ -475,6 +501,11 @@ int KestwinService::Main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Kestwin");
     InitializeGlobalVariables();
     ReadConfig(config_);
+    loop_pause_ms_ = static_cast<uint32_t>(
+        gw::LoopPause("Kestwin", "InputReadProcessInterval", kGenericFile,
+                      static_cast<int32_t>(std::min<uint32_t>(
+                          config_.Generic.ui32_InputReadProcessInterval, INT32_MAX)),
+                      gw::kLoopPauseFloorMs, "ms"));
     CopyPinNumbers();
     CopyDOPinNumbers();
     if (!config_.Generic.i8_LogFileDir.empty()) {

@@ -65,6 +65,9 @@ class KestwinService {
     int Publish(const std::string& topic, const std::string& text, bool with_nul);
 
     InputPubConfig config_;
+    // The pause of every pass: InputReadProcessInterval, or the shared floor
+    // when that is 0 (a loop without a pause would take a whole core).
+    uint32_t loop_pause_ms_ = 0;
     InputPubData data_;
     uint32_t input_pins_[kMaxInputs] = {};
     uint32_t output_pins_[kMaxInputs] = {};

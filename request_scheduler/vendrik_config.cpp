@@ -5,6 +5,7 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/io_service_config.h"
 #include "common/log.h"
 #include "common/setting_lookup.h"
 #include "records/collector_files.h"
@@ -12,6 +13,8 @@
 namespace gw::vendrik {
 
 namespace {
+
+constexpr const char* kDaemon = "Vendrik";
 
 uint16_t Low16(int32_t v) {
     return static_cast<uint16_t>(v & 0xFFFF);
@@ -42,8 +45,10 @@ void LineCount(const gw::ConfigReader& f, const std::string& key, int32_t limit,
 
 int ReadSourcesConfig(CorvaneMainStructure* s, const std::string& path) {
     CorvaneSourcesConfigT& c = s->CorvaneSourcesConfig;
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "nothing else is read: no source is requested");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     struct Required {
@@ -66,7 +71,12 @@ int ReadSourcesConfig(CorvaneMainStructure* s, const std::string& path) {
         *r.out = gw::ClampCount(r.key, v, r.limit);
     }
     for (int p = 0; p < c.i32_No_Of_Sources; ++p) {
-        IntSetting(f, SourceKey(p, "DataSourceEnable").c_str(), &c.i32_DataSourcesEnableFlags[p]);
+        // A source index without a name (3 and above) has no key of its own
+        // and never yields a request.
+        if (gw::records::GetDataSourceName(p) != nullptr) {
+            IntSetting(f, SourceKey(p, "DataSourceEnable").c_str(),
+                       &c.i32_DataSourcesEnableFlags[p]);
+        }
     }
     for (int n = 1; n <= c.i32_No_Of_RS485Sources; ++n) {
         IntSetting(f, Key("EMeterRS485Line%dDataSourceEnable", n).c_str(),
@@ -129,16 +139,20 @@ int ReadSourcesConfig(CorvaneMainStructure* s, const std::string& path) {
     s->Max_No_Of_DevicesSNMP =
         gw::ClampCount("Max_No_Of_DevicesSNMP", s->Max_No_Of_DevicesSNMP, kMaxSNMPDevices);
     for (int p = 0; p < c.i32_No_Of_Sources; ++p) {
-        IntSetting(f, SourceKey(p, "DataSourcePerPublishInterval").c_str(),
-                   &c.i32_DataSourcesPublishInterval[p]);
+        if (gw::records::GetDataSourceName(p) != nullptr) {
+            IntSetting(f, SourceKey(p, "DataSourcePerPublishInterval").c_str(),
+                       &c.i32_DataSourcesPublishInterval[p]);
+        }
     }
     return 0;
 }
 
 int ReadGenericConfig(CorvaneMainStructure* s, const std::string& path) {
     CorvaneGenericConfigT& g = s->CorvaneGenericConfig;
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "the pauses (MainWhileLoopSleepInterval, ...) stay 0");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     struct {
@@ -175,8 +189,10 @@ int ReadGenericConfig(CorvaneMainStructure* s, const std::string& path) {
 
 int ReadTopicsConfig(CorvaneMainStructure* s, const std::string& path) {
     CorvaneMqttTopicsT& t = s->CorvaneMqttTopics;
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "no topics: nothing is subscribed or requested");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     int32_t v = 0;
@@ -219,8 +235,10 @@ int ReadTopicsConfig(CorvaneMainStructure* s, const std::string& path) {
 
 int ReadSiteIDCfg(CorvaneMainStructure* s, const std::string& path) {
     CorvaneSiteConfigT& c = s->CorvaneSiteConfig;
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "DisableVendrik stays 0: RS485 requests are sent");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     if (!IntSetting(f, "SiteIDEnable", &c.SiteIDEnable) ||

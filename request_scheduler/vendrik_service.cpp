@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
+#include "records/collector_files.h"
 #include "request_scheduler/scheduler.h"
 
 namespace gw::vendrik {
@@ -44,18 +47,7 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
 }  // namespace
 
 std::string EscapeControl(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return gw::VisibleText(text);
 }
 
 void AlarmRequests::OnMessage(const std::string& topic) {
@@ -107,11 +99,26 @@ void VendrikService::Publish(const std::string& topic, const std::string& text) 
 }
 
 void VendrikService::Sleep(uint32_t milliseconds) {
+    if (milliseconds == 0) {
+        // Nothing to wait for; the pass would only print a sleep of 0.
+        return;
+    }
     SleepInMilliSecond(milliseconds);
 }
 
 void VendrikService::OnMessage(const struct mosquitto_message* message) {
-    const int prologue = mosquitto_client_message_prologue(&client_, message);
+    // The prologue prints the payload byte for byte (a record's closing NUL
+    // among them): it is shown the visible form; the topic test below uses
+    // the message as it came.
+    std::string shown;
+    if (message->payload != nullptr && message->payloadlen > 0) {
+        shown = gw::VisibleText(std::string(static_cast<const char*>(message->payload),
+                                            static_cast<size_t>(message->payloadlen)));
+    }
+    struct mosquitto_message display = *message;
+    display.payload = shown.empty() ? nullptr : &shown[0];
+    display.payloadlen = static_cast<int>(shown.size());
+    const int prologue = mosquitto_client_message_prologue(&client_, &display);
     if (prologue == -1) {
         vFileLogger("Failure: out of memory condition occurred\n");
         return;
@@ -120,7 +127,7 @@ void VendrikService::OnMessage(const struct mosquitto_message* message) {
         return;
     }
     const std::string payload = PayloadText(message);
-    std::printf("messagereceived : %s\n", payload.c_str());
+    std::printf("messagereceived : %s\n", gw::VisibleText(payload).c_str());
     vFileLogger(EscapeControl(payload).c_str());
     alarms_.OnMessage(message->topic != nullptr ? message->topic : "");
 }
@@ -159,11 +166,13 @@ void VendrikService::Corvane_Publish_Handler() {
     scheduler.StartupSweep();
     char minute[25] = {};
     GetMinutes(minute, sizeof minute);
+    // The pause at the head of every pass; without it (0, a missing key or
+    // file) the minute loop would take a whole core.
+    const uint32_t pause = static_cast<uint32_t>(gw::LoopPause(
+        "Vendrik", "MainWhileLoopSleepInterval", gw::records::kCorvaneGenericConfigPath,
+        config_.CorvaneGenericConfig.MainWhileLoopSleepInterval, gw::kLoopPauseFloorMs, "ms"));
     for (;;) {
-        const uint16_t pause = config_.CorvaneGenericConfig.MainWhileLoopSleepInterval;
-        if (pause != 0) {
-            SleepInMilliSecond(pause);
-        }
+        SleepInMilliSecond(pause);
         GetMinutes(minute, sizeof minute);
         scheduler.Pass(static_cast<uint8_t>(std::atoi(minute)));
     }

@@ -17,8 +17,9 @@ constexpr const char* kLogDir = "/tmp/Log/VendrikApp";
 constexpr const char* kLogFile = "/tmp/Log/VendrikApp/VendrikLogs.txt";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/VendrikLogrotateConfig";
 
-// `text` with every control character (and DEL) written as \xNN, so that an
-// outside payload is always one line of the log.
+// `text` with every byte that is not printable ASCII (control characters,
+// DEL, bytes above 0x7E) written as \xNN, so that an outside payload is
+// always one line of text in the log.
 std::string EscapeControl(const std::string& text);
 
 // The alarm requests of the notifications: slot 3 (DIO events) and slot 16

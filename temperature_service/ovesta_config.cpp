@@ -4,11 +4,14 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/io_service_config.h"
 #include "io/onewire.h"
 
 namespace gw::ovesta {
 
 namespace {
+
+constexpr const char* kDaemon = "Ovesta";
 
 void Missing(const std::string& key) {
     std::printf("No '%s' setting in configuration file\n", key.c_str());
@@ -17,8 +20,10 @@ void Missing(const std::string& key) {
 }  // namespace
 
 int ReadNoOfInputs(InputPubConfig* config, const std::string& path) {
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "no temperature sensors (NoOfTemperatureSensors 0)");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     int32_t v = 0;
@@ -34,8 +39,9 @@ int ReadNoOfInputs(InputPubConfig* config, const std::string& path) {
 }
 
 int ReadInputConfig(InputPubConfig* config, const std::string& path) {
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path, "no sensor ids: every sensor reads 99.99");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     for (int n = 1; n <= config->ui16_NoOfInput; ++n) {
@@ -62,8 +68,10 @@ int ReadInputConfig(InputPubConfig* config, const std::string& path) {
 
 int ReadTopicsConfig(InputPubConfig* config, const std::string& path) {
     MqttTopics& t = config->Topics;
-    gw::ConfigReader f;
-    if (!f.Load(path)) {
+    gw::iosvc::ServiceConfigFile file(kDaemon, path,
+                                      "no topics: nothing is subscribed or published");
+    const gw::ConfigReader& f = file.Get();
+    if (!file.Loaded()) {
         return -1;
     }
     int32_t v = 0;
@@ -104,9 +112,13 @@ int ReadTopicsConfig(InputPubConfig* config, const std::string& path) {
 int ReadConfig(InputPubConfig* config) {
     ReadNoOfInputs(config, kConfigParametersFile);
     ReadInputConfig(config, kConfigParametersFile);
-    gw::iosvc::ReadGenericConfig(&config->Generic, kGenericFile);
+    gw::iosvc::ReadGenericConfig(&config->Generic, kGenericFile, kDaemon);
     ReadTopicsConfig(config, kTopicsFile);
-    gw::records::ReadFixedPacketConfig(&config->FixedPacket, gw::records::kFixedPacketConfigFile);
+    if (gw::records::ReadFixedPacketConfig(&config->FixedPacket,
+                                           gw::records::kFixedPacketConfigFile) != 0) {
+        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigFile,
+                                               "the records carry no marks and no DeviceID");
+    }
     return 0;
 }
 

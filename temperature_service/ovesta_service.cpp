@@ -1,10 +1,13 @@
 #include "temperature_service/ovesta_service.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <vector>
 
+#include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/io_service_functions.h"
 #include "common/log.h"
@@ -13,6 +16,7 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "common/visible_text.h"
 #include "records/request_reply.h"
 #include "records/request_text.h"
 
@@ -121,7 +125,7 @@ void OvestaService::AnswerDataRequest(const std::string& payload) {
 void OvestaService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
     const std::string text = PayloadText(payload);
     std::printf("topic = <%s>\n", topic.c_str());
-    std::printf("payload = <%s>\n", text.c_str());
+    std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
     std::printf("payloadlen = <%zu>\n", payload.size());
     for (const std::string& slot : config_.Topics.i8_SubscribeTopics) {
         if (slot.empty() || slot != topic) {
@@ -168,10 +172,15 @@ void OvestaService::Temperature_Read_Publish_Handler() {
         return;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
+    const uint32_t configured = config_.Generic.ui32_InputReadProcessInterval;
+    const uint32_t pause = static_cast<uint32_t>(
+        gw::LoopPause("Ovesta", "InputReadProcessInterval", kGenericFile,
+                      static_cast<int32_t>(std::min<uint32_t>(configured, INT32_MAX)),
+                      gw::kLoopPauseFloorMs, "ms"));
     for (;;) {
-        const uint32_t interval = config_.Generic.ui32_InputReadProcessInterval;
-        // All work runs on the network thread; the main thread only waits.
-        SleepInMilliSecond(interval != 0 ? interval : 1000, interval == 0);
+        // All work runs on the network thread; the main thread only waits
+        // (quietly when the floor stands in for a missing interval).
+        SleepInMilliSecond(pause, pause != configured);
     }
 }
 

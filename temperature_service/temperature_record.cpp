@@ -1,7 +1,9 @@
 #include "temperature_service/temperature_record.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/gpio.h"
@@ -25,13 +27,56 @@ int Count(const InputPubConfig& config) {
 
 }  // namespace
 
-std::string RecordReading(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c == ',' || c == '"' || c < 0x20 || c == 0x7F) {
-            return kFailedReading;
+bool IsFiniteReading(const std::string& text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    // The 1-wire file system right-aligns its readings with blanks.
+    while (i < n && text[i] == ' ') {
+        ++i;
+    }
+    const size_t start = i;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    size_t mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
         }
     }
-    return text;
+    if (i != n) {
+        return false;
+    }
+    // The grammar above leaves strtod nothing but the number itself; what
+    // is left to refuse is a value too large for a double (1e999).
+    const std::string number = text.substr(start);
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size() && std::isfinite(value);
+}
+
+std::string RecordReading(const std::string& text) {
+    // Anything but a number would reach the server as a text in place of a
+    // temperature (or shift the record's fields): the failure value instead.
+    return IsFiniteReading(text) ? text : kFailedReading;
 }
 
 int Read_Single_TemperatureSensor(const std::string& sensor_id, std::string* slot) {

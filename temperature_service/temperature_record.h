@@ -25,9 +25,16 @@ constexpr size_t kCollectorRecordChars = 199;
 
 using ReadingTable = std::array<std::string, kMaxSensors>;
 
-// A sensor's text as it may go into the record: a text holding ',', '"' or
-// a control character would shift or break the comma-separated fields and
-// becomes kFailedReading; any other text (leading spaces included) stays.
+// True when `text` is wholly a finite decimal number: blanks before it, an
+// optional sign, digits with an optional decimal point, an optional
+// exponent, and nothing after it (no hexadecimal, NaN or infinity, no value
+// beyond a double's range).
+bool IsFiniteReading(const std::string& text);
+
+// A sensor's text as it goes into the record: unchanged (leading blanks
+// included) when IsFiniteReading, otherwise kFailedReading. An empty first
+// line, a ',', '"' or control character, "nan", "12.5abc" all become the
+// failure value.
 std::string RecordReading(const std::string& text);
 
 // Read_Single_TemperatureSensor: the sensor's first line into *slot. 0, or

@@ -40,11 +40,18 @@ TEST(TemperatureRecord, FieldsAndPackings) {
               "\"<\",\"\",0,2500,\"99\",\"\",\"t\",0,\"00/00/00 00:00:00\",\">\"");
 }
 
-TEST(TemperatureRecord, ReadingsThatWouldBreakTheRecord) {
-    for (const char* kept : {"21.5", "   21.50", "-5.25", "", "85"}) {
+// Only a reading that is wholly a finite number goes into the record as it
+// is; anything else (a text the server would take for a string, or one that
+// would break the comma-separated fields) is the failure value.
+TEST(TemperatureRecord, ReadingsThatAreNotWhollyAFiniteNumber) {
+    for (const char* kept :
+         {"21.5", "   21.50", "-5.25", "85", "+3", ".5", "12.", "1.5e2", "-0.0625", "1E-3"}) {
         EXPECT_EQ(RecordReading(kept), kept);
     }
-    for (const char* refused : {"21,5", "2\"1", "21.5\t", "21\x1b", "\x7f"}) {
+    for (const char* refused :
+         {"21,5", "2\"1", "21.5\t", "21\x1b", "\x7f",     "",        "   ",   "abc",   "nan",
+          "NaN",  "-nan", "inf",    "-inf",   "Infinity", "12.5abc", "12.5 ", "1e999", "-1e999",
+          "0x10", "1e",   "+",      "-",      ".",        "1.2.3",   "--5",   "e5",    "5 5"}) {
         EXPECT_EQ(RecordReading(refused), "99.99") << refused;
     }
 }

@@ -30,22 +30,6 @@ std::string AioRecord(int request_id, const std::string& values = "1.0_2.0") {
            "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
 }
 
-// User plus system CPU time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15)
-            stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 class CorvaneEdges : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -25,22 +25,6 @@ const char* kDunmereMqtt = "/root/DunmereComponent/etc/Config/SNMPMqtt.cfg";
 const char* kLorrickMqtt = "/root/LorrickComponent/etc/Config/LorrickMqttConfig.cfg";
 const char* kSwandelMqtt = "/root/AlarmComponent/etc/Config/SwandelAppMqttConfig.cfg";
 
-// User plus system CPU time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15)
-            stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 size_t OutputSize(const Process& p) {
     return p.Stdout().size() + p.Stderr().size();
 }

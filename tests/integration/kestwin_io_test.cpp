@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -195,6 +197,80 @@ TEST_F(KestwinRig, ControlDataSwitchesRelays) {
     EXPECT_EQ(Relay(1), "1\n");
     send(kEreqControl, WithNul("<,2,3,0,5,>"));
     EXPECT_EQ(Relay(3), "0\n");
+}
+
+// Only a control message of the digital-output type (2) switches a relay:
+// every other io type on the control topic leaves relay 3 alone. A type-2
+// message sent after them is the next switching there is.
+TEST_F(KestwinRig, ControlDataOfAnotherTypeSwitchesNothing) {
+    Start(kestwin);
+    int handled = 0;
+    for (const char* type : {"0", "1", "3", "4", "99", "-7", "258"}) {
+        ASSERT_TRUE(Publish(kEreqControl, WithNul(std::string("<,") + type + ",3,1,5,>")));
+        ++handled;
+    }
+    // The barrier: handled in order after the others on the same topic.
+    ASSERT_TRUE(Publish(kEreqControl, WithNul("<,2,1,1,6,>")));
+    ++handled;
+    ASSERT_TRUE(kestwin.WaitForOutputLine("i8_DIStatusValues after change", kMustCome, handled));
+    EXPECT_EQ(Relay(1), "1\n");
+    EXPECT_EQ(Relay(3), "0\n");
+    EXPECT_EQ(kestwin.CountOutput("Success: Turned ON/OFF  DO"), 1);
+    EXPECT_EQ(kestwin.CountOutput("is not the digital output type 2: no relay switched"), 7);
+}
+
+// Started without its generic file, or with the loop's pause missing from
+// it, the service names the file (and the key) with where it looked, pauses
+// its input loop at the floor, and neither spins nor floods its output.
+TEST_F(KestwinRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
+    const std::optional<std::string> generic = root.Read(kGeneric);
+    ASSERT_TRUE(generic.has_value());
+    for (const bool whole_file : {true, false}) {
+        SCOPED_TRACE(whole_file ? "without KestwinAppGeneric.cfg"
+                                : "without InputReadProcessInterval");
+        if (whole_file) {
+            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
+        } else {
+            ASSERT_TRUE(root.Write(kGeneric, *generic));
+            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "InputReadProcessInterval"));
+        }
+        Process daemon;
+        Start(daemon);
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            whole_file ? iosvctest::CannotRead("Kestwin", root, kGeneric)
+                       : iosvctest::HasNo("Kestwin", root, kGeneric, "InputReadProcessInterval")));
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            iosvctest::FloorWarning("Kestwin", "InputReadProcessInterval") + root.Path(kGeneric)));
+        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
+        // The loop still runs: a request is answered.
+        EXPECT_TRUE(WholePassAfterNow());
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
+}
+
+// What the service prints is text: the records it receives and sends carry
+// a closing NUL and a payload may hold any byte, but its output shows them in
+// a visible form (\xNN) and holds no NUL or other control byte.
+TEST_F(KestwinRig, OutputIsTextWhateverThePayloads) {
+    Set(kInputs, "DInput4Enable", "0");  // an input not in use (state byte 8)
+    Start(kestwin);
+    ASSERT_TRUE(SetInput(2, '0'));
+    EXPECT_NE(Next(kDIOEvent), "<none>");
+    ASSERT_TRUE(Publish(kAppDataReq, "<,2,31,>"));
+    EXPECT_NE(Next(kDIOData), "<none>");
+    ASSERT_TRUE(Publish(kEreqControl, WithNul("<,2,3,1,5,>")));
+    ASSERT_TRUE(Publish(kEreqControl, std::string("<,2,\x01\xFF\x1B[2J,>", 13)));
+    ASSERT_TRUE(Publish(kEreqRequest, std::string("<,1,2,\x00\x07,>", 10)));
+    ASSERT_TRUE(WholePassAfterNow());
+    // An input that cannot be read: the failure line shows no stale byte.
+    ASSERT_EQ(unlink(root.Path(ValuePath(InputPin(1))).c_str()), 0);
+    ASSERT_TRUE(WholePassAfterNow());
+    const std::string out = kestwin.Stdout();
+    EXPECT_NE(out.find("Error in reading GPIO[100]=?"), std::string::npos);
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(kestwin.Stderr()), "");
+    EXPECT_NE(out.find("<,2,3,1,5,>\\x00"), std::string::npos);
+    EXPECT_NE(out.find("<,2,\\x01\\xFF\\x1B[2J,>"), std::string::npos);
 }
 
 // A restart with a status file shows no change for inputs that kept their

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/integration/io_service_rig.h"
 #include "tests/support/gwtest.h"
 
 namespace ovesta {
@@ -16,6 +17,7 @@ namespace ovesta {
 // The service's names for the board's paths and the topics of its shipped
 // OvestaAppTopics.cfg.
 inline constexpr const char* kParameters = gwtest::board::kOvestaParametersCfg;
+inline constexpr const char* kGeneric = "/root/OvestaAppComponent/etc/Config/OvestaAppGeneric.cfg";
 inline constexpr const char* kLog = gwtest::board::kOvestaLog;
 
 inline constexpr const char* kAppDataReq = gwtest::topic::kAppDataReq;

@@ -2,8 +2,10 @@
 // sensors as plain files of a temporary root tree.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -28,8 +30,8 @@ bool IsRecord(const std::string& payload, int request_id, const std::string& val
 }
 
 // Every kind of sensor in one record: readable (leading spaces kept), missing,
-// empty, hung (given up after a bounded wait), refused id, a reading that
-// would break the record. GPIO 40 is driven low as an output first.
+// empty (no number: the failure value), hung (given up after a bounded wait), refused id, a reading
+// that would break the record. GPIO 40 is driven low as an output first.
 TEST_F(OvestaRig, SensorsGiveTheExactRecordAndTheirMarks) {
     Set(kParameters, "NoOfTemperatureSensors", "7");
     Set(kParameters, "TemperatureSensorAddress_3", "\"28.000000000003\"");  // no directory
@@ -44,10 +46,37 @@ TEST_F(OvestaRig, SensorsGiveTheExactRecordAndTheirMarks) {
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15,5,>", 1));
     const std::string record = Next(kTemperatureData);
-    EXPECT_TRUE(IsRecord(record, 5, "21.5-  22.06-99.99--99.99-99.99-99.99")) << record;
+    EXPECT_TRUE(IsRecord(record, 5, "21.5-  22.06-99.99-99.99-99.99-99.99-99.99")) << record;
     EXPECT_GE(std::chrono::steady_clock::now() - asked, 2500ms);  // the hung sensor's bound
     EXPECT_EQ(root.Read(PowerGpio("direction")).value_or(""), "out");
     EXPECT_EQ(root.Read(PowerGpio("value")).value_or(""), "0");
+}
+
+// What the sensors' files say goes into the record only when it is wholly a
+// finite number; every other text is the failure value, never a string the
+// server would take in place of a temperature.
+TEST_F(OvestaRig, ReadingsThatAreNotNumbersAreTheFailureValue) {
+    struct Case {
+        const char* file;
+        const char* value;
+    };
+    const Case cases[] = {{"abc\n", "99.99"},  {"\n", "99.99"},      {"nan\n", "99.99"},
+                          {"inf\n", "99.99"},  {"12.5abc", "99.99"}, {"1e999\n", "99.99"},
+                          {"0x10\n", "99.99"}, {"-5.25\n", "-5.25"}};
+    Set(kParameters, "NoOfTemperatureSensors", std::to_string(2 + std::size(cases)));
+    std::string expected = "21.5-  22.06";
+    int n = 3;
+    for (const Case& c : cases) {
+        const std::string id = "28.00000000000" + std::to_string(n);
+        Set(kParameters, "TemperatureSensorAddress_" + std::to_string(n), "\"" + id + "\"");
+        ASSERT_TRUE(root.Write(SensorFile(id), c.file));
+        expected += std::string("-") + c.value;
+        ++n;
+    }
+    Start(ovesta);
+    ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15,6,>", 1));
+    const std::string record = Next(kTemperatureData);
+    EXPECT_TRUE(IsRecord(record, 6, expected)) << record;
 }
 
 // Ids of every class are answered (2500 too); another application's
@@ -78,6 +107,55 @@ TEST_F(OvestaRig, RequestIdsAndTemperatureRequests) {
     EXPECT_TRUE(IsRecord(Next(kTemperatureData), 8, "21.5-  22.06"));
     ASSERT_TRUE(cap.Sync());
     EXPECT_EQ(cap.Count(kEreqReply), 2u);
+}
+
+// What the service prints is text: a binary payload is shown in a visible
+// form (\xNN), never byte for byte, and its records' closing NUL never
+// reaches its output.
+TEST_F(OvestaRig, OutputIsTextWhateverThePayloads) {
+    Start(ovesta);
+    ASSERT_TRUE(cap.Publish(kEreqRequest, std::string("<,2,\x01\xFF\x1B[2J\x00,>", 14), 1));
+    ASSERT_TRUE(cap.Publish(kAppDataReq, std::string("<,15,9,>\x00", 9), 1));
+    EXPECT_TRUE(IsRecord(Next(kTemperatureData), 9, "21.5-  22.06"));
+    const std::string out = ovesta.Stdout();
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(ovesta.Stderr()), "");
+    EXPECT_NE(out.find("<,2,\\x01\\xFF\\x1B[2J\\x00,>"), std::string::npos);
+}
+
+// Started without its generic file, or with the idle loop's pause missing
+// from it, the service names the file (and the key) with where it looked,
+// pauses at the floor, and neither spins nor floods its output.
+TEST_F(OvestaRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
+    const std::optional<std::string> generic = root.Read(kGeneric);
+    ASSERT_TRUE(generic.has_value());
+    int id = 700;
+    for (const bool whole_file : {true, false}) {
+        SCOPED_TRACE(whole_file ? "without OvestaAppGeneric.cfg"
+                                : "without InputReadProcessInterval");
+        if (whole_file) {
+            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
+        } else {
+            ASSERT_TRUE(root.Write(kGeneric, *generic));
+            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "InputReadProcessInterval"));
+        }
+        Process daemon;
+        Start(daemon);
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            whole_file ? iosvctest::CannotRead("Ovesta", root, kGeneric)
+                       : iosvctest::HasNo("Ovesta", root, kGeneric, "InputReadProcessInterval")));
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            iosvctest::FloorWarning("Ovesta", "InputReadProcessInterval") + root.Path(kGeneric)));
+        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
+        // The service still answers.
+        cap.Clear();
+        ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15," + std::to_string(++id) + ",>", 1));
+        // (Without the file HoldPrevState is 0: the values are packed otherwise.)
+        const std::string record = Next(kTemperatureData);
+        EXPECT_NE(record.find(",0," + std::to_string(id) + ",\"99\","), std::string::npos)
+            << record;
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
 }
 
 TEST_F(OvestaRig, SecondInstanceAndSigterm) {
@@ -123,7 +201,8 @@ TEST_F(OvestaRig, PirrowListsAndTalletReadsSensors) {
         const char* err;
     } cases[] = {
         {{kSensor1}, "exit 0", "Temperature of 28.0000056A1B2C = 21.5 Degree Celsius", ""},
-        {{}, "exit 0", "Please enter temperature sensor address to be read", ""},
+        // Nothing entered at the prompt (standard input is empty): the usage, a failure.
+        {{}, "exit 1", "Please enter temperature sensor address to be read", "Usage: Tallet"},
         {{"28.000000000009"}, "exit 255", "/velm/1wire/28.000000000009/temperature\n", "fopen(): "},
         {{"../28.0000056A1B2C"}, "exit 255", "", "refused"},
         {{std::string(100, '2')}, "exit 255", "", "fopen(): "},

@@ -149,18 +149,30 @@ TEST_F(RavelleCommands, SystemActionsRunTheirProgramOnceAfterThePause) {
               "<,49,SYS_REBOOT=1,>|0\n<,50,SYS_REBOOT=2,>|0\n<,51,SIM_SWITCH=1,>|0");
 }
 
+// Published while Ravelle is away, a retained command waits in its session
+// like any other and is carried out once; the retained copy the broker hands
+// out again on every subscription is never acted on, at this start or a later
+// one.
 TEST_F(RavelleCommands, RetainedCommandIsIgnored) {
     ravelle.Stop();
     ASSERT_TRUE(cap.Publish(kEreqCommand, "<,40,READIO-1-1,>", 1, true));
     Process restarted;
     StartRavelle(restarted, broker);
     EXPECT_TRUE(restarted.WaitForOutputLine("Retained command ignored"));
+    EXPECT_TRUE(IsResponse(Response(), 40, "READIO=SUCCESS"));
     ASSERT_TRUE(Command("<,41,READIO-1-2,>"));
     EXPECT_TRUE(IsResponse(Response(), 41, "READIO=SUCCESS"));
-    EXPECT_EQ(cap.Count(kEreqResponse), 1u);
-    EXPECT_EQ(Sql("select count(*) from Ravelle_table where Record like '%40%'"), "0");
-    ASSERT_TRUE(cap.Publish(kEreqCommand, "", 1, true));  // clear the retained message
     restarted.Stop();
+
+    Process again;
+    StartRavelle(again, broker);
+    EXPECT_TRUE(again.WaitForOutputLine("Retained command ignored"));
+    ASSERT_TRUE(Command("<,42,READIO-1-2,>"));
+    EXPECT_TRUE(IsResponse(Response(), 42, "READIO=SUCCESS"));
+    EXPECT_EQ(cap.Count(kEreqResponse), 3u);
+    EXPECT_EQ(Sql("select count(*) from Ravelle_table where Record like '%,40,%'"), "1");
+    ASSERT_TRUE(cap.Publish(kEreqCommand, "", 1, true));  // clear the retained message
+    again.Stop();
 }
 
 TEST_F(RavelleCommands, SecondInstanceEndsAndSigtermEndsWithZero) {
@@ -184,6 +196,65 @@ TEST_F(RavelleCommands, SecondInstanceEndsAndSigtermEndsWithZero) {
     EXPECT_EQ(*failed, (ExitStatus{true, 255, 0}));
     EXPECT_NE(bad.Stdout().find("Failure: mosquitto_client_topic_check:CLIENT_SUB"),
               std::string::npos);
+}
+
+// A command whose request or control message the client refuses (its topic
+// holds a wildcard) is answered FAIL, never SUCCESS, and nothing but the
+// answers goes out.
+TEST_F(RavelleRig, ARefusedPublishIsAnsweredFail) {
+    for (const char* key : {"ExternalDIOControlPublishTopic", "ExternalAIOControlPublishTopic",
+                            "ExternalRS485RequestPublishTopic", "ExternalDIORequestPublishTopic",
+                            "ExternalAIORequestPublishTopic", "ExternalALLRequestPublishTopic"})
+        Set(kTopicsCfg, key, "\"IOCard1/K736/EREQ/#\"");
+    StartRavelle(ravelle, broker);
+    struct Case {
+        const char* payload;
+        int reply_id;
+        const char* result;
+    } cases[] = {
+        {"<,1,READIO-1-1,>", 1, "READIO=FAIL"},
+        {"<,2,READIO-4-2,>", 2, "READIO=FAIL"},
+        {"<,3,READRS485Data-1-5,>", 3, "READRS485Data=FAIL"},
+        {"<,4,WriteRS485Data-1-5-16-100-2-#10#20,>", 4, "WRITERS485Data=FAIL"},
+        {"<,5,SETAO-1-12.5,>", 5, "SETAO=FAIL"},
+        {"<,6,READALL,>", 6, "READALL=FAIL"},
+        {"<,7,DO-2-1,>", 7, "DO=FAIL"},
+        // The RELAY result carries request id 0 whatever the command's.
+        {"<,8,RELAY-1-0,>", 0, "RELAY=FAIL"},
+        {"<,9,RELAY-2-1,>", 0, "RELAY=FAIL"},
+        {"<,10,RELAY-3-2-5,>", 0, "RELAY=FAIL"},
+        {"<,11,RELAY-4-3-5,>", 0, "RELAY=FAIL"},
+        {"<,12,RELAY-1-4-2-2,>", 0, "RELAY=FAIL"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Command(c.payload));
+        const std::string reply = Response();
+        EXPECT_TRUE(IsResponse(reply, c.reply_id, c.result)) << c.payload << " -> " << reply;
+    }
+    for (const MqttMessage& m : Published())
+        EXPECT_EQ(m.topic, kEreqResponse) << m.payload;
+    EXPECT_TRUE(ravelle.Running());
+}
+
+// A payload carrying control bytes and NULs is printed and logged in its
+// visible form: nothing Ravelle writes holds a NUL or a raw control byte.
+TEST_F(RavelleCommands, BinaryPayloadsArePrintedVisibly) {
+    const std::string payload = std::string("<,60,READIO-1-1,\x01\x1b[2J\xff,>") +
+                                std::string(1, '\0') + "tail\x02" + std::string(1, '\0');
+    ASSERT_TRUE(Command(payload));
+    EXPECT_TRUE(IsResponse(Response(), 60, "READIO=SUCCESS"));
+    ASSERT_TRUE(Command(std::string("<,61,\x07NOSUCHWORD\x00,>", 19)));
+    ASSERT_TRUE(Command("<,62,READIO-1-1,>"));  // a barrier
+    EXPECT_TRUE(IsResponse(Response(), 62, "READIO=SUCCESS"));
+    const std::string out = ravelle.Stdout() + ravelle.Stderr();
+    const std::string log = root.Read(kLog).value_or("");
+    for (const std::string* text : {&out, &log}) {
+        for (const char raw : {'\0', '\x01', '\x02', '\x07', '\x1b', '\xff'})
+            EXPECT_EQ(text->find(raw), std::string::npos) << "raw byte " << int(raw);
+    }
+    EXPECT_NE(out.find("READIO-1-1,\\x01\\x1B[2J\\xFF,>\\x00tail\\x02\\x00"), std::string::npos);
+    EXPECT_NE(log.find("READIO-1-1,\\x01\\x1B[2J\\xFF,>"), std::string::npos) << log;
+    EXPECT_NE(out.find(",\\x07NOSUCHWORD"), std::string::npos);
 }
 
 }  // namespace

@@ -66,5 +66,31 @@ TEST_F(RavelleLog, RingWrapsContinuesAfterRestartAndComesBackAfterADrop) {
     restarted.Stop();
 }
 
+// The row that gives way and the new row are one write: with the ring at
+// its limit, an insert the table refuses leaves the row that was to give way
+// in place, and the next write replaces it and leaves the ring full.
+TEST_F(RavelleLog, AFullRingNeverLosesARowToAFailedInsert) {
+    Read(1);
+    Read(2);
+    Read(3);
+    ASSERT_TRUE(RowsAre("1|<,1,READIO-1-1,>|0\n2|<,2,READIO-1-1,>|0\n3|<,3,READIO-1-1,>|0"))
+        << Rows();
+    EXPECT_EQ(Sql("create trigger refuse before insert on Ravelle_table when new.Record like "
+                  "'%refused%' begin select raise(abort, 'row refused'); end"),
+              "");
+    const int failures = ravelle.CountOutput("Failure: Fail to write Database");
+    ASSERT_TRUE(Command("<,4,READIO-1-1,refused,>"));
+    ASSERT_TRUE(IsResponse(Response(), 4, "READIO=SUCCESS"));
+    ASSERT_TRUE(
+        ravelle.WaitForOutputLine("Failure: Fail to write Database", kMustCome, failures + 1));
+    EXPECT_EQ(Rows(), "1|<,1,READIO-1-1,>|0\n2|<,2,READIO-1-1,>|0\n3|<,3,READIO-1-1,>|0");
+
+    // The number the failed write took is taken again by the next.
+    Read(5);
+    ASSERT_TRUE(RowsAre("1|<,5,READIO-1-1,>|0\n2|<,2,READIO-1-1,>|0\n3|<,3,READIO-1-1,>|0"))
+        << Rows();
+    EXPECT_EQ(Sql("select count(*) from Ravelle_table"), "3");
+}
+
 }  // namespace
 }  // namespace ravelle

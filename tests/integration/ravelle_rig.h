@@ -42,16 +42,31 @@ inline constexpr const char* kIreqMeterRequest = gwtest::topic::kReadRequest;
 // A subscribed topic that is not a command topic (the log test adds it).
 inline constexpr const char* kOtherTopic = "IOCard1/K736/C/Other";
 
+// Waits until Ravelle has its subscriptions acknowledged (one "Subscribed"
+// line for each topic it announced on connecting) and its relay engine runs.
+// Its client id is the same in every run, so the broker's log cannot tell
+// this run's acknowledgements from an earlier one's.
+inline bool WaitRavelleReady(gwtest::Process& p) {
+    if (!p.WaitForOutputLine("topic_count : "))
+        return false;
+    const std::string out = p.Stdout();
+    const int announced = std::atoi(out.c_str() + out.find("topic_count : ") + 14) -
+                          gwtest::CountOccurrences(out, "Skipping empty subscribe topic");
+    return (announced <= 0 ||
+            p.WaitForOutputLine("Subscribed (mid:", gwtest::kMustCome, announced)) &&
+           p.WaitForOutputLine("Before Handler RavelleDBData.ui16_RecordNumber");
+}
+
 // Refuses (a fatal failure) unless GATEWAY_ROOT names a directory, then
-// starts Ravelle and waits until it is subscribed on `broker` and its relay
-// engine runs.
-inline void StartRavelle(gwtest::Process& p, const gwtest::Broker& broker) {
+// starts Ravelle and waits until it is subscribed on the broker and its
+// relay engine runs.
+inline void StartRavelle(gwtest::Process& p, const gwtest::Broker& /*broker*/) {
     const char* root = std::getenv("GATEWAY_ROOT");
     ASSERT_TRUE(root != nullptr && root[0] != '\0' && std::string(root) != "/")
         << "Ravelle starts the board's reboot and SIM switch: never without GATEWAY_ROOT";
     ASSERT_TRUE(gwtest::RequireProgram("Ravelle"));
     ASSERT_TRUE(p.Start("Ravelle"));
-    ASSERT_TRUE(gwtest::WaitReady(p, {nullptr, &broker}));
+    ASSERT_TRUE(WaitRavelleReady(p)) << p.Name() << " is not ready";
 }
 
 // A response's bytes: "<,id,result,YYYY-MM-DD hh:mm:ss,>" and its NUL.

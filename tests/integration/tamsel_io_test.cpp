@@ -2,8 +2,10 @@
 // simulated converter behind its /dev/i2c-1.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "tests/integration/tamsel_rig.h"
@@ -156,6 +158,54 @@ TEST_F(TamselRig, BurstModeSendsSampleRecords) {
                                         ",55,\"4.50-0.00-4.50-0.00-4.50-0.00\",@,0,"
                                         "\"0000-00-00 00:00:00\",\">\""))
             << record;
+    }
+}
+
+// What the service prints is text: a binary payload on any of its topics is
+// shown in a visible form (\xNN), never byte for byte.
+TEST_F(TamselRig, OutputIsTextWhateverThePayloads) {
+    Start(tamsel);
+    const std::string binary("<,2,\x01\xFF\x1B[2J\x00,>", 14);
+    ASSERT_TRUE(Publish(kIreqControl, binary));
+    ASSERT_TRUE(Publish(kEreqRequest, binary));
+    ASSERT_TRUE(Publish(kAppDataReq, std::string("<,1,\x00\x07", 7)));
+    EXPECT_NE(Record(51).find(",0,51,"), std::string::npos);  // handled after them
+    const std::string out = tamsel.Stdout();
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(tamsel.Stderr()), "");
+    EXPECT_NE(out.find("<,2,\\x01\\xFF\\x1B[2J\\x00,>"), std::string::npos);
+    EXPECT_NE(out.find("<,1,\\x00\\x07"), std::string::npos);
+}
+
+// Started without its generic file, or with the loop's pause missing from
+// it, the service names the file (and the key) with where it looked, pauses
+// its sampling loop at the floor, and neither spins nor floods its output.
+TEST_F(TamselRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
+    const std::optional<std::string> generic = root.Read(kGeneric);
+    ASSERT_TRUE(generic.has_value());
+    // A converter that does not answer: every read fails at once, so only
+    // the loop's pause keeps the pass from running again at once.
+    ASSERT_EQ(unlink(root.Path(kDevice).c_str()), 0);
+    int id = 700;
+    for (const bool whole_file : {true, false}) {
+        SCOPED_TRACE(whole_file ? "without TamselAppGeneric.cfg" : "without IOReadProcessInterval");
+        if (whole_file) {
+            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
+        } else {
+            ASSERT_TRUE(root.Write(kGeneric, *generic));
+            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "IOReadProcessInterval"));
+        }
+        Process daemon;
+        Start(daemon);
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            whole_file ? iosvctest::CannotRead("Tamsel", root, kGeneric)
+                       : iosvctest::HasNo("Tamsel", root, kGeneric, "IOReadProcessInterval")));
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            iosvctest::FloorWarning("Tamsel", "IOReadProcessInterval") + root.Path(kGeneric)));
+        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
+        // The loop still runs: a request is answered.
+        EXPECT_NE(Record(++id), "<none>");
+        ASSERT_TRUE(daemon.Stop().has_value());
     }
 }
 

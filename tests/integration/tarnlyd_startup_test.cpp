@@ -21,22 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr int kPort = 15060;
 
-// User plus system CPU time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-    const std::string stat = ProcText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14 || i == 15)
-            ticks += std::stol(field);
-    }
-    return ticks;
-}
-
 // A settings file of `keys` (key, value as written) without those in `omit`.
 std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& keys,
                          const std::set<std::string>& omit) {

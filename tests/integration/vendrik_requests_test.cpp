@@ -3,8 +3,10 @@
 // RS485 switch, and the daemon's life.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,68 @@ TEST_F(VendrikRig, AlarmRequestsSecondInstanceAndSigterm) {
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->Describe(), "exit 0");
     EXPECT_TRUE(vendrik.WaitForOutputLine("Corvane SIGTERM"));
+}
+
+// What the scheduler prints is text: the records it receives end in a NUL
+// and may hold any byte; its output shows them in a visible form (\xNN).
+TEST_F(VendrikRig, OutputIsTextWhateverThePayloads) {
+    Start(vendrik);
+    ASSERT_TRUE(cap.Publish(kDIEventRecord, std::string("\"<\",\x01\xFF\x1B[2J\x00", 12), 1));
+    ASSERT_TRUE(cap.Publish(kSNMPAlarm, std::string("s\x00", 2), 1));
+    ASSERT_TRUE(cap.Publish(kDIEventRecord, "barrier", 1));
+    ASSERT_TRUE(WaitUntil([&] { return cap.Count(kAlarmReq) >= 2; }));
+    const std::string out = vendrik.Stdout();
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
+    EXPECT_EQ(iosvctest::FirstInvisibleByte(vendrik.Stderr()), "");
+    EXPECT_NE(out.find("\"<\",\\x01\\xFF\\x1B[2J\\x00"), std::string::npos);
+    EXPECT_NE(out.find("s\\x00"), std::string::npos);
+}
+
+// Started without its sources file, without the collector's generic file or
+// with the loop's pause missing from it, the scheduler names the file (and
+// the key) with where it looked, pauses its minute loop at the floor, and
+// neither spins nor floods its output ("Sleeping for 0 milliseconds").
+TEST_F(VendrikRig, MissingFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
+    const char* sources = board::kDataSourcesCfg;
+    const char* generic = board::kCorvaneGenericCfg;
+    const std::optional<std::string> sources_text = root.Read(sources);
+    const std::optional<std::string> generic_text = root.Read(generic);
+    ASSERT_TRUE(sources_text.has_value() && generic_text.has_value());
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* key;  // nullptr: the whole file is missing
+        bool requests;    // the start-up sweep still asks the sources
+    };
+    const Case cases[] = {
+        {"without DataSourcesConfig.cfg", sources, nullptr, false},
+        {"without CorvaneGeneric.cfg", generic, nullptr, true},
+        {"without MainWhileLoopSleepInterval", generic, "MainWhileLoopSleepInterval", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(root.Write(sources, *sources_text));
+        ASSERT_TRUE(root.Write(generic, *generic_text));
+        if (c.key == nullptr) {
+            ASSERT_EQ(unlink(root.Path(c.file).c_str()), 0);
+        } else {
+            ASSERT_TRUE(iosvctest::RemoveKey(root, c.file, c.key));
+        }
+        cap.Clear();
+        Process daemon;
+        ASSERT_TRUE(daemon.Start("Vendrik"));
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            c.key == nullptr ? iosvctest::CannotRead("Vendrik", root, c.file)
+                             : iosvctest::HasNo("Vendrik", root, c.file, c.key)));
+        EXPECT_TRUE(daemon.WaitForOutputLine(
+            iosvctest::FloorWarning("Vendrik", "MainWhileLoopSleepInterval") + root.Path(generic)));
+        if (c.requests) {
+            EXPECT_TRUE(cap.WaitFor(kAppDataReq).has_value());
+        }
+        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
+        EXPECT_EQ(daemon.CountOutput("Sleeping for 0 milliseconds"), 0);
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
 }
 
 // DisableVendrik 1 in the system copy of the fixed-packet file: no RS485

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/integration/io_service_rig.h"
 #include "tests/support/gwtest.h"
 
 namespace vendrik {

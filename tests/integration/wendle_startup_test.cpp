@@ -22,22 +22,6 @@ namespace {
 
 using namespace gwtest;
 
-// User plus system CPU time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15)
-            stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 // Drops the line setting `key` from a configuration file of the root.
 bool DropKey(const TempRoot& root, const std::string& file, const std::string& key) {
     const std::optional<std::string> text = root.Read(file);

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 extern char** environ;
 
@@ -100,6 +102,29 @@ std::string ExitStatus::Describe() const {
     if (exited)
         return "exit " + std::to_string(code);
     return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) {
+        return -1;
+    }
+    // The fields after the command name, which may hold blanks, in brackets.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size()) {
+        return -1;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long total = 0;
+    // state is field 3; utime, stime, cutime and cstime are fields 14 to 17.
+    for (int n = 3; n <= 17 && fields >> field; ++n) {
+        if (n >= 14) {
+            total += std::stol(field);
+        }
+    }
+    return total;
 }
 
 std::string FindProgram(const std::string& program) {

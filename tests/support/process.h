@@ -123,6 +123,11 @@ class Process {
     std::optional<ExitStatus> status_;
 };
 
+// The processor time `pid` has used so far (user and system, its own and that
+// of the children it has reaped), in clock ticks; -1 once it has ended. A
+// daemon that only waits uses next to none; one that spins uses a whole core.
+long CpuTicks(pid_t pid);
+
 // Resolves a program name as Process::Start does; empty when not found.
 std::string FindProgram(const std::string& program);
 

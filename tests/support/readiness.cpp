@@ -74,7 +74,7 @@ constexpr Sign kSigns[] = {
     {"Ostrel", Acks::kOstrel, 0, nullptr, nullptr},
     {"Kestwin", Acks::kBrokerLog, 0, "MosqDorrin", kLoopPass},
     {"Tamsel", Acks::kBrokerLog, 0, "Tamsel", kLoopPass},
-    {"Ravelle", Acks::kBrokerLog, 0, "Ravelle", "Before Handler RavelleDBData.ui16_RecordNumber"},
+    {"Ravelle", Acks::kPrinted, 2, nullptr, "Before Handler RavelleDBData.ui16_RecordNumber"},
     {"Lorrick", Acks::kBrokerLog, 0, "Pellmar1", nullptr},  // its worker runs before it connects
     {"Swandel", Acks::kNone, 0, nullptr, "Periodically calling time = "},
     // The request scheduler carries the collector's client id; its clock
