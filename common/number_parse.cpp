@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace gw {
@@ -62,6 +63,52 @@ uint32_t StrToULong32(const char* s, char** end, int base) {
     }
     const uint32_t u = static_cast<uint32_t>(magnitude);
     return negative ? 0u - u : u;
+}
+
+bool WholeDecimal(const std::string& text, double* value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    size_t mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    if (i != n) {
+        return false;
+    }
+    // The grammar above leaves strtod nothing but the number itself; what is
+    // left to refuse is a value too large for a double.
+    const int saved = errno;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    errno = saved;
+    if (end != text.c_str() + n || !std::isfinite(parsed)) {
+        return false;
+    }
+    *value = parsed;
+    return true;
 }
 
 }  // namespace gw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace gw {
 
@@ -14,5 +15,12 @@ namespace gw {
 // `end` may be null. errno is left untouched when the value is in range.
 int32_t StrToLong32(const char* s, char** end, int base);
 uint32_t StrToULong32(const char* s, char** end, int base);
+
+// True when `text` is wholly a decimal number that a double holds finitely:
+// an optional sign, digits with an optional decimal point, an optional
+// exponent, and nothing before or after it (no blanks, no hexadecimal, no NaN
+// or infinity, no value as large as 1e999). Its value goes to *value;
+// *value and errno are left untouched otherwise.
+bool WholeDecimal(const std::string& text, double* value);
 
 }  // namespace gw

@@ -1,6 +1,7 @@
 #include "rule_engine/rules.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,49 +55,14 @@ bool WholeDecimal(const std::string& text, uint32_t* value) {
     return errno == 0 && end == text.c_str() + text.size();
 }
 
-// `text` is a decimal number, whole: an optional sign, digits with an
-// optional decimal point, an optional exponent; nothing before or after it
-// (no blanks, no hexadecimal, no NaN or infinity), and a single-precision
-// float holds it finitely.
+// `text` is a decimal number, whole, that a single-precision float holds
+// finitely (an analog or temperature value of an event).
 bool FiniteNumber(const std::string& text, float* value) {
-    size_t i = 0;
-    const size_t n = text.size();
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - from;
-    };
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    size_t mantissa = digits();
-    if (i < n && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
+    double parsed = 0.0;
+    if (!gw::WholeDecimal(text, &parsed) || std::fabs(parsed) > FLT_MAX) {
         return false;
     }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    if (i != n) {
-        return false;
-    }
-    char* end = nullptr;
-    const float parsed = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + n || !std::isfinite(parsed)) {
-        return false;
-    }
-    *value = parsed;
+    *value = static_cast<float>(parsed);
     return true;
 }
 

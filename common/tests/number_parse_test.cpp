@@ -95,4 +95,31 @@ TEST(NumberParse, LeavesErrnoAloneInRangeAndAcceptsNoEndPointer) {
     EXPECT_EQ(errno, EAGAIN);
 }
 
+TEST(NumberParse, WholeDecimalTakesOnlyAFiniteDecimalNumberWhole) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", true, 12.5},   {"-0.25", true, -0.25},  {"+3", true, 3.0},
+        {"7.", true, 7.0},      {".5", true, 0.5},       {"1e3", true, 1000.0},
+        {"2.5E-1", true, 0.25}, {"", false, 0},          {"-", false, 0},
+        {".", false, 0},        {"abc", false, 0},       {"5abc", false, 0},
+        {"12.5abc", false, 0},  {" 5", false, 0},        {"5 ", false, 0},
+        {"0x10", false, 0},     {"nan", false, 0},       {"NaN", false, 0},
+        {"inf", false, 0},      {"-infinity", false, 0}, {"1e", false, 0},
+        {"1e+", false, 0},      {"1e999", false, 0},     {"--1", false, 0},
+        {"1,5", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -99.0;
+        errno = EDOM;
+        EXPECT_EQ(gw::WholeDecimal(c.text, &value), c.ok);
+        EXPECT_DOUBLE_EQ(value, c.ok ? c.value : -99.0);
+        EXPECT_EQ(errno, EDOM);
+    }
+}
+
 }  // namespace
