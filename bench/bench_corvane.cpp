@@ -9,9 +9,14 @@
 //      own latency). The collector sends one row per acknowledgement and per
 //      send pass, so the drain is measured over a fixed window of the backlog.
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,45 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// CPU seconds (user and system, all threads) a process has used so far;
+// false when they cannot be read.
+struct CpuSeconds {
+    double user = 0;
+    double system = 0;
+};
+
+bool ProcessCpu(pid_t pid, CpuSeconds* cpu) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3.. after the name: utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && rest >> field; ++n) {
+        if (n == 14)
+            utime = std::stoull(field);
+        if (n == 15)
+            stime = std::stoull(field);
+    }
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    cpu->user = static_cast<double>(utime) / tick;
+    cpu->system = static_cast<double>(stime) / tick;
+    return true;
+}
+
+// The same for the calling thread.
+CpuSeconds ThreadCpu() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    CpuSeconds cpu;
+    cpu.user = static_cast<double>(ru.ru_utime.tv_sec) + ru.ru_utime.tv_usec / 1e6;
+    cpu.system = static_cast<double>(ru.ru_stime.tv_sec) + ru.ru_stime.tv_usec / 1e6;
+    return cpu;
+}
+
 int64_t CountRows(const std::string& path) {
     sqlite3* db = nullptr;
     int64_t n = -1;
@@ -51,6 +95,33 @@ int64_t CountRows(const std::string& path) {
     sqlite3_close(db);
     return n;
 }
+
+// Counts the "stored" lines of Corvane's output as it grows, reading only
+// what is new since the last call.
+class StoredLineCounter {
+  public:
+    explicit StoredLineCounter(const std::string& path) : in_(path, std::ios::binary) {}
+
+    int Count() {
+        in_.clear();
+        char chunk[65536];
+        while (in_.read(chunk, sizeof chunk) || in_.gcount() > 0) {
+            pending_.append(chunk, static_cast<size_t>(in_.gcount()));
+            size_t end;
+            while ((end = pending_.find('\n')) != std::string::npos) {
+                if (pending_.compare(0, end, "AIO DataBase written Successfully") == 0)
+                    ++count_;
+                pending_.erase(0, end + 1);
+            }
+        }
+        return count_;
+    }
+
+  private:
+    std::ifstream in_;
+    std::string pending_;
+    int count_ = 0;
+};
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -92,7 +163,21 @@ std::string AioRecord(int id) {
 }
 
 // (a) Corvane's store rate and the raw SQLite rate of the same rows.
-bool MeasureStoreRates(double* corvane_rate, double* raw_rate) {
+// The CPU each side spends per stored row comes with the rates: the rest of
+// a row's time is the disk's syncs, which both sides pay alike.
+struct StoreCpu {
+    CpuSeconds corvane;  // per row
+    CpuSeconds raw;
+};
+
+CpuSeconds PerRow(const CpuSeconds& start, const CpuSeconds& end, double rows) {
+    CpuSeconds d;
+    d.user = (end.user - start.user) / rows;
+    d.system = (end.system - start.system) / rows;
+    return d;
+}
+
+bool MeasureStoreRates(double* corvane_rate, double* raw_rate, StoreCpu* cpu) {
     TempRoot root;
     Broker broker;
     if (!broker.Start())
@@ -106,14 +191,26 @@ bool MeasureStoreRates(double* corvane_rate, double* raw_rate) {
         return false;
 
     const std::string db_path = root.Path(kAioDb);
+    CpuSeconds corvane_cpu_start, corvane_cpu_end;
+    if (!ProcessCpu(corvane.Pid(), &corvane_cpu_start))
+        return false;
     auto start = Clock::now();
     for (int i = 1; i <= kStoredRecords; ++i)
         if (!cap.Publish("IOCard1/K736/A/AIOData", AioRecord(i), 1))
             return false;
-    if (!WaitUntil([&] { return CountRows(db_path) >= kStoredRecords; }, 300s, 5ms))
+    // The end is seen in Corvane's output, which it prints once a row is
+    // committed: a reader polling the database would hold its lock now and
+    // then and make Corvane's commits wait, which the reference never does.
+    StoredLineCounter stored(corvane.StdoutPath());
+    if (!WaitUntil([&] { return stored.Count() >= kStoredRecords; }, 300s, 5ms))
         return false;
     *corvane_rate = kStoredRecords / Seconds(Clock::now() - start);
+    if (!ProcessCpu(corvane.Pid(), &corvane_cpu_end))
+        return false;
+    cpu->corvane = PerRow(corvane_cpu_start, corvane_cpu_end, kStoredRecords);
     corvane.Stop();
+    if (CountRows(db_path) != kStoredRecords)
+        return false;
 
     // The same rows into a fresh table made by the same script.
     const std::string copy_dir = "/velm/disk/AppData/K718/Corvane/Copy/";
@@ -133,6 +230,7 @@ bool MeasureStoreRates(double* corvane_rate, double* raw_rate) {
     for (size_t i = 0; i < rows.front().size(); ++i)
         places += i ? ",?" : "?";
     const std::string insert = "INSERT INTO AIO_table VALUES (" + places + ")";
+    const CpuSeconds raw_cpu_start = ThreadCpu();
     start = Clock::now();
     for (const auto& row : rows) {
         sqlite3* db = nullptr;
@@ -155,6 +253,7 @@ bool MeasureStoreRates(double* corvane_rate, double* raw_rate) {
             return false;
     }
     *raw_rate = static_cast<double>(rows.size()) / Seconds(Clock::now() - start);
+    cpu->raw = PerRow(raw_cpu_start, ThreadCpu(), static_cast<double>(rows.size()));
     for (auto& row : rows)
         for (sqlite3_value* v : row)
             sqlite3_value_free(v);
@@ -260,7 +359,8 @@ int main() {
     std::vector<double> raw_rates;
     for (int round = 1; round <= kRounds; ++round) {
         double corvane_rate = 0, raw_rate = 0;
-        if (!MeasureStoreRates(&corvane_rate, &raw_rate)) {
+        StoreCpu cpu;
+        if (!MeasureStoreRates(&corvane_rate, &raw_rate, &cpu)) {
             fprintf(stderr, "bench_corvane: store measurement failed\n");
             return 1;
         }
@@ -268,6 +368,11 @@ int main() {
             "(a) round %d, stored records/s: Corvane %.1f, raw SQLite %.1f (same rows, "
             "open/count/transaction/close per row)\n",
             round, corvane_rate, raw_rate);
+        printf(
+            "(a) round %d, per row: Corvane %.2f ms (CPU user %.2f + system %.2f ms), raw SQLite "
+            "%.2f ms (CPU user %.2f + system %.2f ms)\n",
+            round, 1000.0 / corvane_rate, cpu.corvane.user * 1000, cpu.corvane.system * 1000,
+            1000.0 / raw_rate, cpu.raw.user * 1000, cpu.raw.system * 1000);
         corvane_rates.push_back(corvane_rate);
         raw_rates.push_back(raw_rate);
     }

@@ -1,6 +1,7 @@
 #include "collector/corvane_daemon.h"
 
 #include <pthread.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,10 @@ int Corvane_Publish_Handler() {
 
 int CorvaneMain(int argc, char** argv) {
     const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "Corvane";
+    // Every record opens its database, prepares its statements and closes it
+    // again; SQLite's allocation statistics would take a process-wide lock on
+    // each of the thousands of allocations that costs, and nothing reads them.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     UseLineBufferedStdout();
     MakeDirectories("/tmp/Log/CorvaneApp");
     InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");

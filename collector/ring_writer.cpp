@@ -121,6 +121,7 @@ bool RunBound(const gw::records::SqliteConnection& db, const std::string& sql,
 struct PackedRowLayout {
     size_t number_index = 0;
     size_t record_end = 0;
+    size_t request_id_index = 0;
 };
 
 bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
@@ -200,6 +201,13 @@ class RingWrite {
     // same values in every column the record fills. A check that cannot run
     // (a busy or missing table) lets the record be stored: a row stored twice
     // is better than a record lost.
+    //
+    // Every record pays for this check and a statement that names all the
+    // compared columns costs more to prepare than the rest of the write; it
+    // runs only when the newest rows hold the two values that tell records
+    // apart best (the request id and the record's longest text, usually its
+    // read time). A row that matches in every column matches in those two,
+    // so the answer is the same.
     bool AlreadyStored() {
         std::vector<DbValue> row;
         std::string ignored;
@@ -207,21 +215,48 @@ class RingWrite {
         if (!PackRowValues(s_, src_, args_, 0, &row, &ignored, &layout) ||
             row.size() != dbc_.i8_ColumnNames.size())
             return false;
+        std::vector<size_t> compared;
+        for (size_t i = 0; i < layout.record_end; ++i)
+            if (i != layout.number_index)
+                compared.push_back(i);
+        const std::vector<size_t> telling = TellingColumns(row, layout);
+        if (telling.size() < compared.size() && !NewestRowsMatch(row, telling))
+            return false;
+        return NewestRowsMatch(row, compared);
+    }
+
+    // The request id and the longest text among the record's own values.
+    static std::vector<size_t> TellingColumns(const std::vector<DbValue>& row,
+                                              const PackedRowLayout& layout) {
+        std::vector<size_t> telling;
+        if (layout.request_id_index < layout.record_end)
+            telling.push_back(layout.request_id_index);
+        size_t longest = layout.record_end;
+        for (size_t i = layout.number_index + 1; i < layout.record_end; ++i)
+            if (row[i].kind == DbValue::kText &&
+                (longest == layout.record_end || row[i].text.size() > row[longest].text.size()))
+                longest = i;
+        if (longest < layout.record_end)
+            telling.push_back(longest);
+        return telling;
+    }
+
+    // True when a row among the newest kRedeliveryWindow holds row[i] in
+    // column i for every i of `columns`.
+    bool NewestRowsMatch(const std::vector<DbValue>& row, const std::vector<size_t>& columns) {
         const std::string& table = dbc_.i8_TableName;
         std::string sql = "SELECT 1 FROM " + table + " WHERE oid > (SELECT max(oid) FROM " + table +
                           ") - " + std::to_string(kRedeliveryWindow);
-        std::vector<DbValue> compared;
-        for (size_t i = 0; i < layout.record_end; ++i) {
-            if (i == layout.number_index)
-                continue;
+        std::vector<DbValue> values;
+        for (size_t i : columns) {
             sql += " AND " + dbc_.i8_ColumnNames[i] + " = ?";
-            compared.push_back(row[i]);
+            values.push_back(row[i]);
         }
         sql += " LIMIT 1;";
         gw::records::SqliteStatement stmt;
         if (!stmt.Prepare(db_.Connection(), sql))
             return false;
-        BindValues(&stmt, compared);
+        BindValues(&stmt, values);
         return stmt.Step() == SQLITE_ROW;
     }
 
@@ -553,6 +588,7 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
     if (with_device)
         values->push_back(DbValue::Text(device_id));
     values->push_back(DbValue::Integer(src == Source::kRS232 ? 0 : static_cast<int>(args.kind)));
+    layout->request_id_index = values->size();
     values->push_back(DbValue::Integer(args.request_id));
     values->push_back(DbValue::Text(s->CorvaneSoftwareVersion.i8_QovVer + "_" +
                                     s->CorvaneSoftwareVersion.i8_SoftwareVer));

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t next = 1;
     const CommandRunner run = [&](const std::vector<std::string>& argv, std::string* output) {
-        Require(argv.size() == 8 && argv[0] == "snmpget");
+        // The community travels in a private file, never on the command line.
+        Require(argv.size() == 6 && argv[0] == "snmpget");
         if (next >= parts.size()) {
             return -1;
         }
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     std::string data_text;
     const int read = ReadSNMP(
-        s, device, run, [](const std::string&) {}, &data_text);
+        s, device, {}, run, [](const std::string&) {}, &data_text);
     if (read != 0) {
         data_text = FailureDataText(s, device);
     } else {
