@@ -17,21 +17,6 @@ std::string Key(const char* family, int n) {
     return std::string(family) + "_" + std::to_string(n);
 }
 
-// Loads `path`, or names it and where it was looked for.
-bool Load(ConfigReader& file, const std::string& path) {
-    if (file.Load(path))
-        return true;
-    ReportUnreadableFile(kDaemon, path, kNotStarting);
-    return false;
-}
-
-// The keys a file lacked, in one line with the file, once its reader is done
-// (optional keys left out).
-struct MissingKeysLine {
-    const ConfigReader& file;
-    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file, "", {"PollPeriodInSeconds"}); }
-};
-
 // An integer key family over every device, printed by `print`.
 template <typename Print>
 void ReadFamily(const ConfigReader& file, int count, const char* family, int32_t* table,
@@ -68,9 +53,9 @@ bool CountFits(const char* key, int32_t value, int32_t max) {
 
 int ReadSwandelConfigs(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!Load(file, path))
+    if (!LoadOrReport(file, kDaemon, path, kNotStarting))
         return -1;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file, "", {"PollPeriodInSeconds"});
     RS485PortConfig& p = params.RS485PortConfig;
     if (file.Int("NoOfDevices", &p.i32_NumberOfMeters))
         std::printf("psSendParams->RS485PortConfig.i32_NumberOfMeters = %d\n",
@@ -143,9 +128,9 @@ int ReadSwandelConfigs(SwandelParams& params, const std::string& path) {
 
 int ReadSwandelMqttConfigs(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!Load(file, path))
+    if (!LoadOrReport(file, kDaemon, path, kNotStarting))
         return -1;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file, "", {"PollPeriodInSeconds"});
     SwandelMqttTopics& t = params.MqttTopics;
     ReadChecked(file, "KeepAlive", t.i32_KeepAlive, "Please Enter Proper Keep Alive",
                 "Keep Alive Mqtt Parameter is Proper ",
@@ -197,9 +182,9 @@ int ReadSwandelMqttConfigs(SwandelParams& params, const std::string& path) {
 
 int ReadSwandelGeneralConfig(SwandelParams& params, const std::string& path) {
     ConfigReader file;
-    if (!Load(file, path))
+    if (!LoadOrReport(file, kDaemon, path, kNotStarting))
         return -1;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file, "", {"PollPeriodInSeconds"});
     RS485PortConfig& p = params.RS485PortConfig;
     if (!file.Int("MeterIDIN", &p.i32_MeterID)) {
         // Named in the file's line; the check after the three files stops.

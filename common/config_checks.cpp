@@ -45,13 +45,17 @@ void ReportUnreadableFile(const char* daemon, const std::string& board_path,
                 consequence.c_str());
 }
 
-void ReportMissingKeys(const char* daemon, const ConfigReader& file, const std::string& consequence,
-                       std::initializer_list<const char*> optional) {
+namespace {
+
+// ReportMissingKeys with the optional keys as texts.
+void ReportMissingKeysExcept(const char* daemon, const ConfigReader& file,
+                             const std::string& consequence,
+                             const std::vector<std::string>& optional) {
     std::string keys;
     size_t count = 0;
     for (const std::string& key : file.MissingKeys()) {
         bool skip = false;
-        for (const char* o : optional)
+        for (const std::string& o : optional)
             skip = skip || key == o;
         if (skip)
             continue;
@@ -65,6 +69,34 @@ void ReportMissingKeys(const char* daemon, const ConfigReader& file, const std::
                                                   : "those settings stay empty or 0";
     std::printf("%s: %s has no %s; %s\n", daemon, WhereLooked(file.Path()).c_str(), keys.c_str(),
                 what.c_str());
+}
+
+}  // namespace
+
+void ReportMissingKeys(const char* daemon, const ConfigReader& file, const std::string& consequence,
+                       std::initializer_list<const char*> optional) {
+    ReportMissingKeysExcept(daemon, file, consequence,
+                            std::vector<std::string>(optional.begin(), optional.end()));
+}
+
+bool LoadOrReport(ConfigReader& file, const char* daemon, const std::string& path,
+                  const std::string& consequence) {
+    if (file.Load(path))
+        return true;
+    ReportUnreadableFile(daemon, path, consequence);
+    return false;
+}
+
+MissingKeysReport::MissingKeysReport(const char* daemon, const ConfigReader& file,
+                                     std::string consequence,
+                                     std::initializer_list<const char*> optional)
+    : daemon_(daemon),
+      file_(file),
+      consequence_(std::move(consequence)),
+      optional_(optional.begin(), optional.end()) {}
+
+MissingKeysReport::~MissingKeysReport() {
+    ReportMissingKeysExcept(daemon_, file_, consequence_, optional_);
 }
 
 }  // namespace gw

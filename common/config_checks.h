@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/config_reader.h"
 
@@ -44,5 +46,29 @@ void ReportUnreadableFile(const char* daemon, const std::string& board_path,
 void ReportMissingKeys(const char* daemon, const ConfigReader& file,
                        const std::string& consequence = "",
                        std::initializer_list<const char*> optional = {});
+
+// Loads `path` into `file`; when it cannot be read, ReportUnreadableFile with
+// `consequence`. True when loaded.
+bool LoadOrReport(ConfigReader& file, const char* daemon, const std::string& path,
+                  const std::string& consequence);
+
+// ReportMissingKeys for `file` once the reader that holds this is done with
+// it, whichever way the reader leaves.
+class MissingKeysReport {
+  public:
+    MissingKeysReport(const char* daemon, const ConfigReader& file, std::string consequence = "",
+                      std::initializer_list<const char*> optional = {});
+    ~MissingKeysReport();
+    MissingKeysReport(const MissingKeysReport&) = delete;
+    MissingKeysReport& operator=(const MissingKeysReport&) = delete;
+    // What follows from the missing keys when the reader stops early.
+    void Stopped(std::string consequence) { consequence_ = std::move(consequence); }
+
+  private:
+    const char* daemon_;
+    const ConfigReader& file_;
+    std::string consequence_;
+    std::vector<std::string> optional_;
+};
 
 }  // namespace gw

@@ -18,20 +18,6 @@ std::string Key(const char* family, int n) {
     return std::string(family) + "_" + std::to_string(n);
 }
 
-// Loads `path`, or names it and where it was looked for.
-bool Load(ConfigReader& file, const std::string& path) {
-    if (file.Load(path))
-        return true;
-    ReportUnreadableFile(kDaemon, path, kNotStarting);
-    return false;
-}
-
-// The keys a file lacked, in one line with the file, once its reader is done.
-struct MissingKeysLine {
-    const ConfigReader& file;
-    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file); }
-};
-
 // One integer key family over every device: the value read, the device it
 // goes to and its printed check.
 void ReadFamily(const ConfigReader& file, RS232PortConfig& port, const char* family,
@@ -68,7 +54,7 @@ void ReportMqttTopicsKeys(const MqttTopics& topics, const std::string& path) {
     ConfigReader file;
     if (!file.Load(path))
         return;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file);
     int32_t number = 0;
     std::string text;
     for (const char* key :
@@ -85,7 +71,7 @@ void ReportFixedPacketKeys(const std::string& path) {
     ConfigReader file;
     if (!file.Load(path))
         return;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file);
     int32_t enable = 0;
     std::string text;
     for (const char* key : {"Registerstartmark", "Registerendmark", "FailureDataCharacter"})
@@ -98,9 +84,9 @@ void ReportFixedPacketKeys(const std::string& path) {
 
 int ReadEnergyMeterConfigs(RS232PortConfig& port, const std::string& path) {
     ConfigReader file;
-    if (!Load(file, path))
+    if (!LoadOrReport(file, kDaemon, path, kNotStarting))
         return -1;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file);
     ReadTopInt(file, "NoOfDevices", port.i32_NumberOfMeters,
                "psSendParams->RS232PortConfig.i32_NumberOfMeters = %d\n");
     ReadTopInt(file, "MaxNoOfRetries", port.i32_MaxNoOfRetries,
@@ -190,9 +176,9 @@ int ReadEnergyMeterConfigs(RS232PortConfig& port, const std::string& path) {
 int ReadSourceConfig(SourceConfig& source, const std::string& path) {
     std::printf("In ReadSourceConfig pc8_FileName : %s\n", path.c_str());
     ConfigReader file;
-    if (!Load(file, path))
+    if (!LoadOrReport(file, kDaemon, path, kNotStarting))
         return -1;
-    MissingKeysLine missing{file};
+    MissingKeysReport missing(kDaemon, file);
     for (auto [key, field] :
          {std::pair<const char*, int32_t*>{"EMeterRS232Line1DataSourceEnable",
                                            &source.EMeterRS232Line1DataSourceEnable},

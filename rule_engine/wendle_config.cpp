@@ -11,16 +11,6 @@ namespace {
 
 constexpr const char* kDaemon = "Wendle";
 
-// Loads `path`; when it cannot be read, says so with where it was looked for
-// and what follows for the engine.
-bool Load(gw::ConfigReader& f, const std::string& path, const char* consequence) {
-    if (f.Load(path)) {
-        return true;
-    }
-    gw::ReportUnreadableFile(kDaemon, path, consequence);
-    return false;
-}
-
 // The keys a read file lacked, in one line with the file (each stays 0 or
 // empty).
 void ReportMissing(const gw::ConfigReader& f) {
@@ -76,7 +66,8 @@ void Thresholds(const gw::ConfigReader& f, const char* family, int count,
 
 int ReadGenericConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!Load(f, path, "no pause after a relay command, and no log settings")) {
+    if (!gw::LoadOrReport(f, kDaemon, path,
+                          "no pause after a relay command, and no log settings")) {
         return -1;
     }
     if (U16(f, "SendIntervalInSec", &config->ui16_SendInterval)) {
@@ -103,7 +94,8 @@ int ReadGenericConfig(WendleConfig* config, const std::string& path) {
 int ReadTopicsConfig(WendleConfig* config, const std::string& path) {
     auto& t = config->MqttTopics;
     gw::ConfigReader f;
-    if (!Load(f, path, "no event topic is subscribed and no command topic is set")) {
+    if (!gw::LoadOrReport(f, kDaemon, path,
+                          "no event topic is subscribed and no command topic is set")) {
         return -1;
     }
     if (U16(f, "NoOfSubscribeTopics", &t.ui16_NumofSubscribeTopics)) {
@@ -122,8 +114,9 @@ int ReadTopicsConfig(WendleConfig* config, const std::string& path) {
 
 int ReadInputConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!Load(f, path,
-              "no analog input or temperature sensor has thresholds: their rules are skipped")) {
+    if (!gw::LoadOrReport(
+            f, kDaemon, path,
+            "no analog input or temperature sensor has thresholds: their rules are skipped")) {
         return -1;
     }
     uint16_t count = 0;
@@ -143,7 +136,7 @@ int ReadInputConfig(WendleConfig* config, const std::string& path) {
 
 int ReadEventActionConfig(WendleConfig* config, const std::string& path) {
     gw::ConfigReader f;
-    if (!Load(f, path, "no rule is applied")) {
+    if (!gw::LoadOrReport(f, kDaemon, path, "no rule is applied")) {
         return -1;
     }
     if (U16(f, "NoOfEvents", &config->ui16_NoOfEvents)) {

@@ -28,32 +28,6 @@ std::string Key(int p, const char* what) {
 
 constexpr const char* kDaemon = "Dunmere";
 
-// The keys a file lacked, in one line with the file, once its reader is done
-// with it (whichever way the reader leaves).
-class MissingKeysLine {
-  public:
-    explicit MissingKeysLine(const ConfigReader& file, std::string consequence = "")
-        : file_(file), consequence_(std::move(consequence)) {}
-    ~MissingKeysLine() { ReportMissingKeys(kDaemon, file_, consequence_); }
-    MissingKeysLine(const MissingKeysLine&) = delete;
-    MissingKeysLine& operator=(const MissingKeysLine&) = delete;
-    // What follows from the missing keys when the reader stops early.
-    void Stopped(std::string consequence) { consequence_ = std::move(consequence); }
-
-  private:
-    const ConfigReader& file_;
-    std::string consequence_;
-};
-
-// Loads `path`; when it cannot be read, names it, where it was looked for and
-// `consequence`.
-bool Load(ConfigReader& file, const std::string& path, const std::string& consequence) {
-    if (file.Load(path))
-        return true;
-    ReportUnreadableFile(kDaemon, path, consequence);
-    return false;
-}
-
 // Texts are kept whole: a value cut to a field would poll another object or
 // publish a broken record. A missing one is named in the file's line.
 bool Text(const ConfigReader& file, const std::string& key, std::string& value) {
@@ -94,9 +68,9 @@ std::string RefusedObjectName(const std::string& value) {
 int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!Load(file, path, "no SNMP device is polled: every request is refused"))
+    if (!LoadOrReport(file, kDaemon, path, "no SNMP device is polled: every request is refused"))
         return -1;
-    MissingKeysLine missing(file);
+    MissingKeysReport missing(kDaemon, file);
     for (auto [key, field] :
          {std::pair<const char*, int32_t*>{"MaxNoOfRetries", &s.i32_MaxNoOfRetries},
           {"NoofSNMPDevices", &s.NoofSNMPDevices}}) {
@@ -171,11 +145,12 @@ int ReadSNMPDBColumnsConfig(SNMPMainStructure& s, const std::string& path) {
 int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!Load(file, path,
-              "no request topic is subscribed and no record topic is set: nothing is polled or "
-              "published"))
+    if (!LoadOrReport(
+            file, kDaemon, path,
+            "no request topic is subscribed and no record topic is set: nothing is polled or "
+            "published"))
         return -1;
-    MissingKeysLine missing(file);
+    MissingKeysReport missing(kDaemon, file);
     SNMPMqttTopics& t = s.Topics;
     struct Checked {
         const char* key;
@@ -224,9 +199,10 @@ int ReadTopicsConfig(SNMPMainStructure& s, const std::string& path) {
 int ReadGenericConfig(SNMPMainStructure& s, const std::string& path) {
     std::printf("FILE:%s:LINE:%d:FUNCTION:%s:START\n", "LibConfigRead", __LINE__, __func__);
     ConfigReader file;
-    if (!Load(file, path, "failure records carry no failure text and snmpget gets no community"))
+    if (!LoadOrReport(file, kDaemon, path,
+                      "failure records carry no failure text and snmpget gets no community"))
         return -1;
-    MissingKeysLine missing(file);
+    MissingKeysReport missing(kDaemon, file);
     if (TextSetting(file, "FailureDataCharacter", s.FailureDataCharacter, 7))
         std::printf("value at setting %s in %s file is = %s\n", "FailureDataCharacter",
                     path.c_str(), s.FailureDataCharacter.c_str());
@@ -248,7 +224,7 @@ static void ReportFixedPacketConfig() {
     ConfigReader file;
     if (!file.Load(path))
         return;
-    MissingKeysLine missing(file);
+    MissingKeysReport missing(kDaemon, file);
     std::string text;
     int32_t enable = 0;
     file.String("Registerstartmark", &text);
