@@ -5,6 +5,7 @@
 // line (also in its log), before it touches the broker or the line.
 #include <unistd.h>
 
+#include "tests/integration/config_failure_check.h"
 #include "tests/integration/swandel_rig.h"
 
 namespace swandel {
@@ -13,18 +14,9 @@ namespace {
 using namespace gwtest;
 
 constexpr const char* kMqtt = "/root/AlarmComponent/etc/Config/SwandelAppMqttConfig.cfg";
-constexpr const char* kConfigFailure =
-    "******************* Error in reading Config: Returning from Main ***********************";
 
 TEST_F(SwandelRig, AConfigurationItCannotRunWithEndsStartUp) {
-    struct Case {
-        const char* name;
-        const char* file;
-        const char* key;    // nullptr: the file is taken away
-        const char* value;  // the key's new value
-        // Printed in this order, before the configuration line.
-        std::vector<std::string> lines;
-    };
+    using Case = ConfigFailureCase;
     const std::string devices_failed = "Failure in reading ReadSwandelConfigs";
     const std::string mqtt_failed = "Failure in reading ReadSwandelMqttConfigs";
     const Case cases[] = {
@@ -67,33 +59,8 @@ TEST_F(SwandelRig, AConfigurationItCannotRunWithEndsStartUp) {
     };
     int ended = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::optional<std::string> kept = root.Read(c.file);
-        ASSERT_TRUE(kept.has_value()) << c.file;
-        if (c.key != nullptr) {
-            ASSERT_EQ(root.SetConfigValue(c.file, c.key, c.value), 1) << c.key;
-        } else {
-            ASSERT_EQ(unlink(root.Path(c.file).c_str()), 0) << c.file;
-        }
-        Process p;
-        ASSERT_TRUE(p.Start("Swandel"));
-        const std::optional<ExitStatus> status = p.WaitForExit();
-        ASSERT_TRUE(status.has_value()) << "still running:\n" << p.Stdout();
-        EXPECT_EQ(status->Describe(), "exit 255");
-        const std::string out = p.Stdout();
-        size_t at = 0;
-        for (const std::string& line : c.lines) {
-            at = out.find(line, at);
-            EXPECT_NE(at, std::string::npos) << line << "\n" << out;
-        }
-        EXPECT_NE(out.find(kConfigFailure, at == std::string::npos ? 0 : at), std::string::npos)
-            << out;
-        EXPECT_EQ(out.find("mosquitto_client_connect"), std::string::npos) << out;
+        ExpectConfigFailureEnds(root, "Swandel", c, kLog, &ended);
         EXPECT_EQ(rtu.Slave(1).RequestCount(), 0u);
-        EXPECT_EQ(CountOccurrences(root.Read(kLog).value_or(""), kConfigFailure), ++ended);
-        EXPECT_EQ(p.Stderr().find("runtime error:"), std::string::npos) << p.Stderr();
-        EXPECT_EQ(p.Stderr().find("ERROR: AddressSanitizer"), std::string::npos) << p.Stderr();
-        ASSERT_TRUE(root.Write(c.file, *kept));
     }
     // The files restored: it starts and polls.
     Start(swandel);
