@@ -6,6 +6,7 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/root_path.h"
 #include "common/trace.h"
 
 namespace gw::iosvc {
@@ -68,8 +69,15 @@ int ReadGenericConfig(IoGenericConfig* config, const std::string& path, const ch
         Missing("InputReadProcessInterval");
     }
     if (reader.Int("HoldPrevState", &value)) {
-        config->i32_HoldPrevState = value;
         std::printf("i32_HoldPrevState = %d\n", value);
+        // Latch mode is a switch that only 1 turns on, as a missing key leaves
+        // it off: any other value is plain mode, in every record and reply.
+        if (value != 0 && value != 1) {
+            std::printf("%s: HoldPrevState = %d in %s is neither 0 nor 1; taken as 0\n",
+                        daemon != nullptr ? daemon : kModule, value, ::RootPath(path).c_str());
+            value = 0;
+        }
+        config->i32_HoldPrevState = value;
     } else {
         Missing("HoldPrevState");
     }

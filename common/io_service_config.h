@@ -52,7 +52,8 @@ void ReportUnreadableServiceFile(const char* daemon, const std::string& path,
 // Reads InputReadProcessInterval, HoldPrevState,
 // ClearPrevStatesBasedOnHTTPRequest, ClearPrevStatesBasedOnFTPRequest,
 // LogFileDir and LogFileName (texts cut to kLogNameChars) from `path` (board
-// path). A missing key prints "No '%s' setting in configuration file\n" and
+// path). A HoldPrevState other than 0 or 1 is taken as 0 (plain mode), with a
+// warning. A missing key prints "No '%s' setting in configuration file\n" and
 // leaves its field as it was. With `daemon`, an unreadable file and the keys
 // the file lacks are named as ServiceConfigFile does. 0, or -1 when the file
 // cannot be read.

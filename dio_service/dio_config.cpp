@@ -305,11 +305,6 @@ int ReadConfig(InputPubConfig& config) {
                                                "the records carry no marks and no DeviceID");
     }
     ReadOutputConfig(config, kOutputsFile);
-    if (config.Generic.i32_HoldPrevState != 0 && config.Generic.i32_HoldPrevState != 1) {
-        std::printf("Warning: HoldPrevState = %d is neither 0 nor 1, using 0\n",
-                    config.Generic.i32_HoldPrevState);
-        config.Generic.i32_HoldPrevState = 0;
-    }
     return 0;
 }
 

@@ -108,10 +108,8 @@ int KestwinService::ReadInputs(uint8_t* table) {
             table[i] = '0';
             continue;
         }
-        // Read into a byte of its own: on a failure the GPIO layer prints the
-        // byte it was given, which must be a printable one (a table cleared
-        // to zero would put a NUL into the output), and the table keeps what
-        // it held.
+        // Read into a byte of its own: on a failure the table keeps what it
+        // held.
         uint8_t level = '?';
         if (gw::io::READ_ALL_GPIO_DIGITAL_IN(&level, &input_pins_[i], 1) != 0) {
             return -1;

@@ -379,10 +379,12 @@ int READ_ALL_GPIO_DIGITAL_IN(uint8_t* values, const uint32_t* pins, uint8_t coun
     }
     for (unsigned k = 0; k < count; ++k) {
         if (GPIO_READ(pins[k], &values[k]) != 0) {
+            // The byte was not read: it holds whatever the caller left there
+            // (a NUL of a cleared table), which is no state to print.
             std::printf(
-                "\nError in reading GPIO[%u]=%c: Returning FAILURE from API: "
+                "\nError in reading GPIO[%u]: Returning FAILURE from API: "
                 "'READ_ALL_DIGITAL_IN'\n",
-                pins[k], values[k]);
+                pins[k]);
             std::printf("\n Exiting READ_ALL_GPIO_DIGITAL_IN with failure\n");
             TRACE_END(kReadAllModule);
             return -1;

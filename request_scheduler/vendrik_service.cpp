@@ -6,6 +6,7 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
+#include "common/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
@@ -107,18 +108,7 @@ void VendrikService::Sleep(uint32_t milliseconds) {
 }
 
 void VendrikService::OnMessage(const struct mosquitto_message* message) {
-    // The prologue prints the payload byte for byte (a record's closing NUL
-    // among them): it is shown the visible form; the topic test below uses
-    // the message as it came.
-    std::string shown;
-    if (message->payload != nullptr && message->payloadlen > 0) {
-        shown = gw::VisibleText(std::string(static_cast<const char*>(message->payload),
-                                            static_cast<size_t>(message->payloadlen)));
-    }
-    struct mosquitto_message display = *message;
-    display.payload = shown.empty() ? nullptr : &shown[0];
-    display.payloadlen = static_cast<int>(shown.size());
-    const int prologue = mosquitto_client_message_prologue(&client_, &display);
+    const int prologue = gw::iosvc::VisibleMessagePrologue(&client_, message);
     if (prologue == -1) {
         vFileLogger("Failure: out of memory condition occurred\n");
         return;

@@ -190,10 +190,6 @@ int OvestaService::Main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Ovesta");
     InitializeGlobalVariables();
     ReadConfig(&config_);
-    if (config_.Generic.i32_HoldPrevState != 0 && config_.Generic.i32_HoldPrevState != 1) {
-        std::printf("HoldPrevState = %d: the values are packed as for 1\n",
-                    config_.Generic.i32_HoldPrevState);
-    }
     if (!config_.Generic.i8_LogFileDir.empty()) {
         MakeDirectories(config_.Generic.i8_LogFileDir);
     }

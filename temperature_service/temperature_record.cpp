@@ -121,7 +121,7 @@ int READ_ALL_TEMPERATURE_SENSORS(const InputPubConfig& config, ReadingTable* tab
 std::string PackValues(const InputPubConfig& config, const ReadingTable& table,
                        const std::string& read_time) {
     std::string values;
-    if (config.Generic.i32_HoldPrevState == 0) {
+    if (config.Generic.i32_HoldPrevState != 1) {
         // PackDInput: four positions, the first four sensors (empty when
         // fewer are configured), without enclosing quotes.
         for (int i = 0; i < 4; ++i) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "dio_service/dio_messages.h"
 #include "dio_service/dio_records.h"
@@ -16,29 +17,68 @@ struct timespec FakeClock() {
     return g_now;
 }
 
-// Active-high input 1 with a 500 ms filter: a level that returns before the
+// The activation and the release filter each hold back their own level for
+// their own time, for either active state: a level that returns before the
 // time never shows; one that holds shows once the time is up.
 TEST(DioConditioning, DebounceArmsDisarmsAndCompletes) {
-    InputPubConfig c;
-    c.ui16_NoOfInput = 1;
-    c.Input[0].ui8_InputEnable = 1;
-    c.Input[0].ui8_InputAlarmActiveState = 1;
-    c.Input[0].ui32_InputAlarmActiveFilterTime = 500;
-    FilterState f[kMaxInputs];
-    uint8_t old[1] = {'0'};
     struct Step {
         long ms;
         uint8_t current;
         uint8_t filtered;
-    } steps[] = {{0, '1', '0'}, {300, '0', '0'}, {400, '1', '0'}, {899, '1', '0'}, {900, '1', '1'}};
-    for (const Step& s : steps) {
-        g_now.tv_sec = s.ms / 1000;
-        g_now.tv_nsec = (s.ms % 1000) * 1000000;
-        uint8_t current[1] = {s.current};
-        uint8_t filtered[1] = {s.current};
-        InputFilterProcess(c, current, old, filtered, f, FakeClock);
-        EXPECT_EQ(filtered[0], s.filtered) << s.ms;
-        old[0] = filtered[0];
+    };
+    const struct Case {
+        const char* what;
+        uint8_t active_state;
+        uint32_t activation_ms;
+        uint32_t release_ms;
+        uint8_t rest;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"active high, activation 500 ms",
+         1,
+         500,
+         0,
+         '0',
+         {{0, '1', '0'}, {300, '0', '0'}, {400, '1', '0'}, {899, '1', '0'}, {900, '1', '1'}}},
+        // The release takes longer than the activation.
+        {"active high, activation 500 ms, release 1200 ms",
+         1,
+         500,
+         1200,
+         '0',
+         {{0, '1', '0'},
+          {500, '1', '1'},
+          {1000, '0', '1'},
+          {1700, '0', '1'},
+          {2199, '0', '1'},
+          {2200, '0', '0'}}},
+        // The release is shorter than the activation.
+        {"active low, activation 300 ms, release 100 ms",
+         0,
+         300,
+         100,
+         '1',
+         {{0, '0', '1'}, {300, '0', '0'}, {1000, '1', '0'}, {1099, '1', '0'}, {1100, '1', '1'}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        InputPubConfig c;
+        c.ui16_NoOfInput = 1;
+        c.Input[0].ui8_InputEnable = 1;
+        c.Input[0].ui8_InputAlarmActiveState = k.active_state;
+        c.Input[0].ui32_InputAlarmActiveFilterTime = k.activation_ms;
+        c.Input[0].ui32_InputAlarmDeActiveFilterTime = k.release_ms;
+        FilterState f[kMaxInputs];
+        uint8_t old[1] = {k.rest};
+        for (const Step& s : k.steps) {
+            g_now.tv_sec = s.ms / 1000;
+            g_now.tv_nsec = (s.ms % 1000) * 1000000;
+            uint8_t current[1] = {s.current};
+            uint8_t filtered[1] = {s.current};
+            InputFilterProcess(c, current, old, filtered, f, FakeClock);
+            EXPECT_EQ(filtered[0], s.filtered) << s.ms;
+            old[0] = filtered[0];
+        }
     }
 }
 

@@ -95,6 +95,17 @@ TEST_F(GpioTest, ReadAllStopsAtTheFirstUnreadableLine) {
     EXPECT_EQ(std::string(values, values + 4), "1101");
     EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(values, pins, 0), 0);
     EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(nullptr, pins, 1), -1);
+
+    // The failure line names the line only: the byte it failed to read is
+    // whatever the caller left there, here a NUL.
+    Line(3, "in\n", "");
+    uint8_t cleared[4] = {0, 0, 0, 0};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gw::io::READ_ALL_GPIO_DIGITAL_IN(cleared, pins, 4), -1);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Error in reading GPIO[3]: Returning FAILURE"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\0'), std::string::npos) << output;
 }
 
 // The simulated kernel: export creates an input line reading 0, a second

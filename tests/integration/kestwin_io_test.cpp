@@ -104,6 +104,37 @@ TEST_F(KestwinRig, UnusedInputAndLatchMode) {
                                                 "\"00/00/00 00:00:00\",\">\"")));
 }
 
+// Only HoldPrevState 1 is latch mode; any other value is plain mode, said at
+// start: after an alarm and its return, a per-input request is answered with
+// the state held at the alarm (latch) or the state now (plain).
+TEST_F(KestwinRig, HoldPrevStateOtherThanZeroOrOneIsPlainMode) {
+    const struct {
+        const char* hold;
+        const char* status;
+    } cases[] = {{"1", "49"}, {"0", "48"}, {"2", "48"}, {"-1", "48"}};
+    int id = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("HoldPrevState ") + c.hold);
+        Set(kGeneric, "HoldPrevState", c.hold);
+        cap.Clear();
+        Process daemon;
+        Start(daemon);
+        const bool other = std::string(c.hold) != "0" && std::string(c.hold) != "1";
+        EXPECT_EQ(daemon.CountOutput(std::string("Kestwin: HoldPrevState = ") + c.hold + " in " +
+                                     root.Path(kGeneric) + " is neither 0 nor 1; taken as 0"),
+                  other ? 1 : 0);
+        ASSERT_TRUE(SetInput(2, '0'));
+        ASSERT_TRUE(cap.WaitFor(kDIOEvent).has_value());
+        ASSERT_TRUE(SetInput(2, '1'));
+        ASSERT_TRUE(cap.WaitFor(kDIOEvent).has_value());
+        const std::string req = std::to_string(++id);
+        ASSERT_TRUE(Publish(kEreqRequest, "<,0,2," + req + ",>"));
+        EXPECT_TRUE(Matches(Next(kEreqReply), "\"<\",\"GW0001\",\"REQ" + req + "\",\"DI2\",\"" +
+                                                  c.status + "\",T,\">\""));
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
+}
+
 // A pulse shorter than the filter time gives nothing; a level that lasts gives
 // one event, not before the filter time.
 TEST_F(KestwinRig, DebounceFilter) {
@@ -266,10 +297,12 @@ TEST_F(KestwinRig, OutputIsTextWhateverThePayloads) {
     ASSERT_EQ(unlink(root.Path(ValuePath(InputPin(1))).c_str()), 0);
     ASSERT_TRUE(WholePassAfterNow());
     const std::string out = kestwin.Stdout();
-    EXPECT_NE(out.find("Error in reading GPIO[100]=?"), std::string::npos);
+    EXPECT_NE(out.find("Error in reading GPIO[100]: Returning FAILURE"), std::string::npos);
     EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
     EXPECT_EQ(iosvctest::FirstInvisibleByte(kestwin.Stderr()), "");
-    EXPECT_NE(out.find("<,2,3,1,5,>\\x00"), std::string::npos);
+    // A text's terminating NUL is not part of what is shown.
+    EXPECT_NE(out.find("<<,2,3,1,5,>>"), std::string::npos);
+    EXPECT_EQ(out.find("<,2,3,1,5,>\\x00"), std::string::npos);
     EXPECT_NE(out.find("<,2,\\x01\\xFF\\x1B[2J,>"), std::string::npos);
 }
 

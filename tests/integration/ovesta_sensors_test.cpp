@@ -109,6 +109,35 @@ TEST_F(OvestaRig, RequestIdsAndTemperatureRequests) {
     EXPECT_EQ(cap.Count(kEreqReply), 2u);
 }
 
+// Only HoldPrevState 1 packs the quoted values; any other value is taken as
+// 0, said at start, and packs the four plain positions.
+TEST_F(OvestaRig, HoldPrevStateOtherThanZeroOrOneIsPlainMode) {
+    const struct {
+        const char* hold;
+        const char* values;  // fields 5 and 6 as the record carries them
+    } cases[] = {{"1", "\"99\",\"21.5-  22.06\",\""},
+                 {"0", "\"99\",21.5-  22.06--,\""},
+                 {"2", "\"99\",21.5-  22.06--,\""},
+                 {"-1", "\"99\",21.5-  22.06--,\""}};
+    int id = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("HoldPrevState ") + c.hold);
+        Set(kGeneric, "HoldPrevState", c.hold);
+        cap.Clear();
+        Process daemon;
+        Start(daemon);
+        const bool other = std::string(c.hold) != "0" && std::string(c.hold) != "1";
+        EXPECT_EQ(daemon.CountOutput(std::string("Ovesta: HoldPrevState = ") + c.hold + " in " +
+                                     root.Path(kGeneric) + " is neither 0 nor 1; taken as 0"),
+                  other ? 1 : 0);
+        ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15," + std::to_string(++id) + ",>", 1));
+        const std::string record = Next(kTemperatureData);
+        EXPECT_NE(record.find(",0," + std::to_string(id) + "," + c.values), std::string::npos)
+            << record;
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
+}
+
 // What the service prints is text: a binary payload is shown in a visible
 // form (\xNN), never byte for byte, and its records' closing NUL never
 // reaches its output.

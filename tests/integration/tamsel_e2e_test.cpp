@@ -41,5 +41,42 @@ TEST_F(AnalogInputToServer, RequestedRecordReachesTheServerAndTheRowIsMarkedDeli
               "12.00_2.25|0|7|55");
 }
 
+// Burst mode at its full size: as many samples of both inputs as one record
+// holds (the configured 300 is cut to what fits), stored whole by the
+// collector and posted whole.
+class AnalogBurstToServer : public AnalogInputToServer {
+  protected:
+    void PrepareSource() override {
+        AnalogInputToServer::PrepareSource();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Set(board::kTamselWebCfg, "AInputBurstMode", "1");
+        Set(board::kTamselGenericCfg, "NoofAISamplesTosend", "300");
+        Set(board::kTamselGenericCfg, "BurstAIPeriodicInterval", "0");
+        Set(board::kTamselGenericCfg, "BurstIOReadProcessInterval", "10");
+    }
+};
+
+// The values of a full burst record: 94 samples of the two inputs.
+std::string FullBurstValues() {
+    std::string values;
+    for (int k = 0; k < 94; ++k) {
+        values += std::string(k > 0 ? "-" : "") + "12.00-2.25";
+    }
+    return values;
+}
+
+TEST_F(AnalogBurstToServer, FullSizeBurstRecordReachesTheServerWhole) {
+    ASSERT_TRUE(server.WaitForCount(1));
+    const HttpRequest request = server.Requests()[0];
+    EXPECT_NE(request.body.find("\"request_id\":1"), std::string::npos) << request.body;
+    EXPECT_NE(request.body.find(FullBurstValues()), std::string::npos) << request.body;
+    EXPECT_TRUE(WaitUntil([&] {
+        return Sql("select TxStatus from AIO_table where RecordNumber=1") == "255";
+    })) << Sql("select * from AIO_table");
+    EXPECT_EQ(Sql("select AIValues from AIO_table where RecordNumber=1"), FullBurstValues());
+}
+
 }  // namespace
 }  // namespace quenbytest

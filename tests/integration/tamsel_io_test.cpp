@@ -55,6 +55,9 @@ TEST_F(TamselRig, RequestsGiveRecordsAndReplies) {
          "\"<\",\"K718\",\"REQ10\",\"CONVERTED_AI3\",\"88.88\",@,\">\""},
         {kEreqRequest, "<,9,1,11,>", kEreqData, kEreqReply,
          "\"<\",\"K718\",\"REQ11\",\"\",\"88.88\",@,\">\""},
+        // Without a request id: id 0, never the previous request's.
+        {kEreqRequest, "<,2,1,>", kEreqData, kEreqReply,
+         "\"<\",\"K718\",\"REQ0\",\"CONVERTED_AI1\",\"4.50\",@,\">\""},
     };
     for (const auto& r : requests) {
         ASSERT_TRUE(Publish(r.topic, r.payload));

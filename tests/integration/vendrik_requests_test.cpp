@@ -128,19 +128,62 @@ TEST_F(VendrikRig, AlarmRequestsSecondInstanceAndSigterm) {
     EXPECT_TRUE(vendrik.WaitForOutputLine("Corvane SIGTERM"));
 }
 
+// Each alarm request follows its own source's enable flag: with one source
+// disabled its alarms ask nothing, the other's still do. The enabled source's
+// second request is the barrier: both messages of each pair came before it.
+TEST_F(VendrikRig, AlarmRequestFollowsItsOwnSourceEnableFlag) {
+    const std::optional<std::string> sources = root.Read(board::kDataSourcesCfg);
+    ASSERT_TRUE(sources.has_value());
+    const struct Case {
+        const char* disabled;
+        const char* disabled_topic;
+        const char* enabled_topic;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"TEMPERATUREDataSourceEnable",
+         kTemperatureAlarm,
+         kDIEventRecord,
+         {"<,2,1001,>", "<,2,1002,>"}},
+        {"DIODataSourceEnable", kDIEventRecord, kTemperatureAlarm, {"<,15,1001,>", "<,15,1002,>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disabled);
+        ASSERT_TRUE(root.Write(board::kDataSourcesCfg, *sources));
+        Set(board::kDataSourcesCfg, c.disabled, "0");
+        cap.Clear();
+        Process daemon;
+        Start(daemon);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(cap.Publish(c.disabled_topic, "off", 1));
+            ASSERT_TRUE(cap.Publish(c.enabled_topic, "on", 1));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return cap.Count(kAlarmReq) >= 2; }));
+        ASSERT_TRUE(cap.Sync());
+        std::vector<std::string> alarms;
+        for (const MqttMessage& m : cap.Messages(kAlarmReq)) {
+            alarms.push_back(m.payload);
+        }
+        EXPECT_EQ(alarms, c.requests);
+        ASSERT_TRUE(daemon.Stop().has_value());
+    }
+}
+
 // What the scheduler prints is text: the records it receives end in a NUL
 // and may hold any byte; its output shows them in a visible form (\xNN).
 TEST_F(VendrikRig, OutputIsTextWhateverThePayloads) {
     Start(vendrik);
-    ASSERT_TRUE(cap.Publish(kDIEventRecord, std::string("\"<\",\x01\xFF\x1B[2J\x00", 12), 1));
+    ASSERT_TRUE(cap.Publish(kDIEventRecord, std::string("\"<\",\x01\xFF\x1B[2J\x00", 11), 1));
     ASSERT_TRUE(cap.Publish(kSNMPAlarm, std::string("s\x00", 2), 1));
     ASSERT_TRUE(cap.Publish(kDIEventRecord, "barrier", 1));
     ASSERT_TRUE(WaitUntil([&] { return cap.Count(kAlarmReq) >= 2; }));
     const std::string out = vendrik.Stdout();
     EXPECT_EQ(iosvctest::FirstInvisibleByte(out), "");
     EXPECT_EQ(iosvctest::FirstInvisibleByte(vendrik.Stderr()), "");
-    EXPECT_NE(out.find("\"<\",\\x01\\xFF\\x1B[2J\\x00"), std::string::npos);
-    EXPECT_NE(out.find("s\\x00"), std::string::npos);
+    EXPECT_NE(out.find("messagereceived : \"<\",\\x01\\xFF\\x1B[2J\n"), std::string::npos);
+    EXPECT_NE(out.find("payload = <\"<\",\\x01\\xFF\\x1B[2J>"), std::string::npos);
+    EXPECT_NE(out.find("payload = <s>"), std::string::npos);
+    // The NUL that ends a text is not part of what is shown.
+    EXPECT_EQ(out.find("\\x00"), std::string::npos);
 }
 
 // Started without its sources file, without the collector's generic file or
