@@ -339,6 +339,7 @@ void TamselService::Sensor_Publish_Handler() {
         0) {
         std::printf("EXITING\n");
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        start_failed_ = true;
         return;
     }
     std::printf("EXITING Mosquitto_Initialization\n");
@@ -479,7 +480,7 @@ int TamselService::Main(int argc, char** argv) {
         gw::kLoopPauseFloorMs, "ms"));
     Sensor_Publish_Handler();
     std::printf("EXITING TamselMain\n");
-    return 0;
+    return start_failed_ ? 1 : 0;
 }
 
 }  // namespace gw::ai

@@ -40,33 +40,11 @@ void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
             payload.assign(static_cast<const char*>(message->payload),
                            static_cast<size_t>(message->payloadlen));
         }
-        if (VisibleMessagePrologue(cfg, message) != 1) {
+        if (mosquitto_client_message_prologue(cfg, message) != 1) {
             return;
         }
         handler->perform(topic, payload);
     });
-}
-
-int VisibleMessagePrologue(MqttClientConfig* cfg, const struct mosquitto_message* message) {
-    if (message == nullptr) {
-        return mosquitto_client_message_prologue(cfg, message);
-    }
-    // The prologue's printout of its copy shows the bytes as they came: it
-    // is handed the visible form (without a text's terminating zero byte),
-    // so the output stays text.
-    std::string shown;
-    if (message->payload != nullptr && message->payloadlen > 0) {
-        shown.assign(static_cast<const char*>(message->payload),
-                     static_cast<size_t>(message->payloadlen));
-        if (shown.back() == '\0') {
-            shown.pop_back();
-        }
-        shown = gw::VisibleText(shown);
-    }
-    struct mosquitto_message display = *message;
-    display.payload = shown.empty() ? nullptr : &shown[0];
-    display.payloadlen = static_cast<int>(shown.size());
-    return mosquitto_client_message_prologue(cfg, &display);
 }
 
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,

@@ -43,11 +43,6 @@ struct IoMessageHandler {
     const char* retained_notice = nullptr;
 };
 
-// mosquitto_client_message_prologue on a copy of `message` whose payload is
-// its visible form (gw::VisibleText, without a text's terminating zero byte):
-// the prologue prints its copy of the message byte for byte. Its result.
-int VisibleMessagePrologue(MqttClientConfig* cfg, const struct mosquitto_message* message);
-
 // The I/O services' message callback (libmosquitto's network thread): the
 // common prologue (which prints the payload in a visible form, without a
 // text's terminating zero byte), then the handler in cfg->app_data

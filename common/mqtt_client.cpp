@@ -386,12 +386,11 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
     if (rc == MOSQ_ERR_SUCCESS) {
         if (!cfg->quiet) {
             const mosquitto_message& copy = cfg->message_broker;
-            const int copy_length = copy.payload != nullptr ? copy.payloadlen : 0;
             std::printf("Success: mosquitto_message_copy\n");
             std::printf("Mid = <%d>\n", copy.mid);
             std::printf("Topic = <%s>\n", copy.topic != nullptr ? copy.topic : "");
-            std::printf("Payload = <%.*s>\n", copy_length,
-                        copy_length > 0 ? static_cast<const char*>(copy.payload) : "");
+            // The copy holds the same bytes: shown as the payload above.
+            std::printf("Payload = <%s>\n", shown.c_str());
             std::printf("Payloadlen = <%d>\n", copy.payloadlen);
             std::printf("Qos = <%d>\n", copy.qos);
             std::printf("Retain = <%d>\n", copy.retain ? 1 : 0);

@@ -360,6 +360,7 @@ void KestwinService::DI_Read_Publish_Handler() {
     if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
         0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        start_failed_ = true;
         return;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
@@ -367,6 +368,7 @@ void KestwinService::DI_Read_Publish_Handler() {
         std::printf("Retry Count Over \n");
         gw::iosvc::FileLogger(
             "Error in Reading DI: Retry Count Over: Returning From DI_Publish_Handler");
+        start_failed_ = true;
         return;
     }
     for (int i = 0; i < Count(); ++i) {
@@ -525,7 +527,7 @@ int KestwinService::Main(int argc, char** argv) {
     RestoreStatus();
     DI_Read_Publish_Handler();
     TRACE_END(kModule);
-    return 0;
+    return start_failed_ ? 1 : 0;
 }
 
 }  // namespace gw::dio

@@ -82,6 +82,9 @@ class KestwinService {
     PendingRequests requests_;
     StatusFile status_file_;
     MqttClientConfig client_;
+    // Start-up could not go on (no broker, a refused topic, no GPIO): the
+    // daemon ends with a failure status, never 0.
+    bool start_failed_ = false;
     gw::iosvc::IoClientParams client_params_;
     // The client's app_data.
     gw::iosvc::IoMessageHandler message_handler_{

@@ -108,7 +108,7 @@ void VendrikService::Sleep(uint32_t milliseconds) {
 }
 
 void VendrikService::OnMessage(const struct mosquitto_message* message) {
-    const int prologue = gw::iosvc::VisibleMessagePrologue(&client_, message);
+    const int prologue = mosquitto_client_message_prologue(&client_, message);
     if (prologue == -1) {
         vFileLogger("Failure: out of memory condition occurred\n");
         return;
@@ -150,6 +150,7 @@ int VendrikService::Mosquitto_Initialization() {
 void VendrikService::Corvane_Publish_Handler() {
     if (Mosquitto_Initialization() != 0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        start_failed_ = true;
         return;
     }
     Scheduler scheduler(config_, *this);
@@ -188,7 +189,7 @@ int VendrikService::Main(int argc, char** argv) {
     config_ = CorvaneMainStructure();
     ReadConfig(&config_);
     Corvane_Publish_Handler();
-    return 0;
+    return start_failed_ ? 1 : 0;
 }
 
 }  // namespace gw::vendrik

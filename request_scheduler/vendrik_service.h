@@ -57,6 +57,9 @@ class VendrikService : public RequestSink {
 
     CorvaneMainStructure config_;
     MqttClientConfig client_;
+    // Start-up could not go on (no broker, a refused topic, no GPIO): the
+    // daemon ends with a failure status, never 0.
+    bool start_failed_ = false;
     AlarmRequests alarms_{config_, *this};
 };
 

@@ -169,6 +169,7 @@ void OvestaService::Temperature_Read_Publish_Handler() {
     if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
         0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+        start_failed_ = true;
         return;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
@@ -207,7 +208,7 @@ int OvestaService::Main(int argc, char** argv) {
                         {"Failed to handle SIGTERM\n", "OvestaApp: Failed to handle SIGTERM"}});
     Temperature_Read_Publish_Handler();
     TRACE_END(kModule);
-    return 0;
+    return start_failed_ ? 1 : 0;
 }
 
 }  // namespace gw::ovesta

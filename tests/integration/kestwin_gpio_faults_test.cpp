@@ -16,14 +16,14 @@ using namespace kestwin;
 namespace {
 
 // An input line that is not exported and cannot be: two attempts, then
-// "Retry Count Over" and the end of the process (status 0).
+// "Retry Count Over" and the end of the process with a failure status.
 TEST_F(KestwinRig, ExportFailureEndsAfterTwoAttempts) {
     ASSERT_EQ(unlink(root.Path(ValuePath(InputPin(1))).c_str()), 0);
     ASSERT_EQ(unlink(root.Path(board::kGpioExport).c_str()), 0);
     ASSERT_TRUE(kestwin.Start("Kestwin"));
     const auto status = kestwin.WaitForExit();
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->Describe(), "exit 0");
+    EXPECT_EQ(status->Describe(), "exit 1");
     EXPECT_EQ(kestwin.CountOutput("Error: fail to open gpio export file for gpio100"), 2);
     EXPECT_EQ(kestwin.CountOutput("Retry Count Over"), 1);
     EXPECT_EQ(kestwin.CountOutput("Success: Digital Inputs"), 0) << "no pass ran";

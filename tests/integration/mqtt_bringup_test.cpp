@@ -43,14 +43,13 @@ struct NoBrokerRow {
     const char* line;  // its last line
 };
 
-// Kestwin, Tamsel, Vendrik and Ovesta end with status 0 after a bring-up
-// that failed, as their start-up is written; the others end non-zero.
+// A bring-up that failed is never a success: every daemon ends non-zero.
 const NoBrokerRow kNoBroker[] = {
-    {"Kestwin", 4, "127.0.0.1", 0, kMainThreadLine},
+    {"Kestwin", 4, "127.0.0.1", 1, kMainThreadLine},
     {"Ravelle", 4, "localhost", 255, kMainThreadLine},
-    {"Tamsel", 4, "127.0.0.1", 0, kMainThreadLine},
-    {"Vendrik", 4, "127.0.0.1", 0, kMainThreadLine},
-    {"Ovesta", 4, "127.0.0.1", 0, kMainThreadLine},
+    {"Tamsel", 4, "127.0.0.1", 1, kMainThreadLine},
+    {"Vendrik", 4, "127.0.0.1", 1, kMainThreadLine},
+    {"Ovesta", 4, "127.0.0.1", 1, kMainThreadLine},
     {"Wendle", 4, "localhost", 1, kMainThreadLine},
     {"Dunmere", 4, "127.0.0.1", 1, kMainThreadLine},
     {"Lorrick", 6, "127.0.0.1", 255, kPollerLine},
@@ -181,15 +180,15 @@ constexpr const char* kCheck = "Failure: mosquitto_client_topic_check\n";
 // when it publishes: its bring-up checks no configured topic.
 const RefusedTopicRow kRefusedTopic[] = {
     {"Kestwin", "/root/KestwinAppComponent/etc/Config/KestwinAppTopics.cfg", "SubscribeTopic1",
-     "IOCard1/#/C/AppDataReq", kSubError, kSubCheck, 0, kMainThreadLine},
+     "IOCard1/#/C/AppDataReq", kSubError, kSubCheck, 1, kMainThreadLine},
     {"Ravelle", "/root/RavelleAppComponent/etc/Config/RavelleTopics.cfg", "SubscribeTopic1",
      "IOCard1/#/EREQ/Command", kSubError, kSubCheck, 255, kMainThreadLine},
     {"Tamsel", "/root/TamselAppComponent/etc/Config/TamselAppTopics.cfg", "SubscribeTopic1",
-     "IOCard1/K736/C/AppDataReq#", kSubError, kSubCheck, 0, kMainThreadLine},
+     "IOCard1/K736/C/AppDataReq#", kSubError, kSubCheck, 1, kMainThreadLine},
     {"Vendrik", "/root/CorvaneAppComponent/etc/Config/CorvaneMqtt.cfg", "SubscribeTopic1",
-     "IOCard1/K736/A+/AIOData", kSubError, kCheck, 0, kMainThreadLine},
+     "IOCard1/K736/A+/AIOData", kSubError, kCheck, 1, kMainThreadLine},
     {"Ovesta", "/root/OvestaAppComponent/etc/Config/OvestaAppTopics.cfg", "SubscribeTopic1",
-     "IOCard1/#/C/AppDataReq", kSubError, kSubCheck, 0, kMainThreadLine},
+     "IOCard1/#/C/AppDataReq", kSubError, kSubCheck, 1, kMainThreadLine},
     {"Wendle", "/root/WendleAppComponent/etc/Config/WendleAppTopics.cfg", "SubscribeTopic1",
      "IOCard1/#/D/DIOEvent", kSubError, kSubCheck, 1, kMainThreadLine},
     // The rule engine's publish check looks at the topic every command goes to.
