@@ -73,11 +73,6 @@ std::string BuildAIPerRequestReply(const AIPerRequestPubData& reply) {
            Quoted(reply.i8_TimeStamp) + ",\">\"";
 }
 
-std::string BuildHealthEvent(const HealthEventPubData& event) {
-    return "\"<\"," + std::to_string(event.ui8_Kind) + "," + std::to_string(event.i32_Code) + "," +
-           std::to_string(event.ui8_State) + "," + Quoted(event.i8_TimeStamp) + ",\">\"";
-}
-
 AIPerRequestPubData PerRequestReply(const IOPubData& data, const AIRequest& request) {
     AIPerRequestPubData reply;
     reply.ui8_SrcId = "K718";

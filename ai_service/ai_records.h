@@ -1,7 +1,7 @@
 // The analog service's messages on the local broker: AIORecord (periodic,
 // burst and request records), AIOAlarmRecord, AIOEvent, AIPerRequestReply and
-// HealthEvent. Comma-separated fields, texts in double quotes, no spaces, no
-// line end; sent without a terminating zero.
+// HealthEvent (records/health_event.h). Comma-separated fields, texts in
+// double quotes, no spaces, no line end; sent without a terminating zero.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ std::string BuildAIOAlarmRecord(const IOPubConfig& config, const IOPubData& data
 std::string BuildAIOEvent(const AIOEventPubData& event);
 // "<","K718","REQ<id>","<value name>","<value>","<stamp>",">"
 std::string BuildAIPerRequestReply(const AIPerRequestPubData& reply);
-// "<",1,101,<state>,"<stamp>",">"
-std::string BuildHealthEvent(const HealthEventPubData& event);
+// The HealthEvent's text is the one every service shares.
+using gw::records::PackHealthEventData;
 
 // The reply to one request: kind 0 RAW_AI<n>, 1 RAW_AO<n>, 2 CONVERTED_AI<n>,
 // 3 CONVERTED_AO<n>; inputs 1 and 2 of the analog inputs have a value, every

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/io_service_functions.h"
+#include "records/health_event.h"
 
 namespace gw::ai {
 
@@ -125,12 +126,8 @@ struct AIPerRequestPubData {
     std::string i8_TimeStamp;
 };
 
-struct HealthEventPubData {
-    uint8_t ui8_Kind = 0;
-    int32_t i32_Code = 0;
-    uint8_t ui8_State = 0;
-    std::string i8_TimeStamp;
-};
+// The HealthEvent's record is the one every service shares.
+using gw::records::HealthEventPubData;
 
 // The alarm latch of one input.
 struct AlarmState {

@@ -152,7 +152,7 @@ void TamselService::Find_I2C_Error() {
         event.ui8_Kind = 1;
         event.i32_Code = 101;
         event.ui8_State = s.gui8_OldI2CState;
-        const std::string text = BuildHealthEvent(event);
+        const std::string text = PackHealthEventData(event);
         std::printf("Concatenated String Length = <%zu>\n", text.size());
         std::printf("Concatenated String = <%s>\n", text.c_str());
         Publish(config_.MqttTopics.i8_HealthEventPublishTopic, text);

@@ -84,4 +84,11 @@ std::string BuildCommandResponse(int32_t request_id, const std::string& result,
     return WithNul("<," + std::to_string(ReplyId(request_id)) + "," + result + "," + stamp + ",>");
 }
 
+int PublishHealthEvent(const HealthEventPubData& event, const std::string& topic,
+                       const PublishFunction& publish) {
+    const std::string text = PackHealthEventData(event);
+    Print(text);
+    return publish(topic, text);
+}
+
 }  // namespace gw::command

@@ -1,16 +1,18 @@
 // The messages the command processor sends: ControlData (switch a relay, set
 // an analog output) to the digital and analog services, IORequest (read one
 // input) to both, ReadRs485Request and WriteRs485Request to the meter
-// poller, the READALL request, and the CommandResponse that answers every
-// command. Each builder returns the exact bytes published; a NUL that
-// travels is the last byte of the text.
+// poller, the READALL request, the CommandResponse that answers every
+// command, and the HealthEvent. Each builder returns the exact bytes
+// published; a NUL that travels is the last byte of the text.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "command_processor/command_parse.h"
 #include "common/visible_text.h"
+#include "records/health_event.h"
 
 namespace gw::command {
 
@@ -52,6 +54,18 @@ std::string PackReadAllRequest(int32_t request_id);
 // "<,request id mod 256,result,YYYY-MM-DD hh:mm:ss,>" and its NUL.
 std::string BuildCommandResponse(int32_t request_id, const std::string& result,
                                  const std::string& stamp);
+
+// PublishHealthEvent: the HealthEvent of `event` (records/health_event.h,
+// without a NUL) published once on `topic`, the configuration's
+// HealthEventPublishTopic, through `publish` (Mosquitto_Publish); returns its
+// 0 or 1. The command processor watches no health of its own yet, so nothing
+// calls it; it is here so that the form and topic stay the ones the other
+// services use.
+using records::HealthEventPubData;
+using records::PackHealthEventData;
+using PublishFunction = std::function<int(const std::string& topic, const std::string& payload)>;
+int PublishHealthEvent(const HealthEventPubData& event, const std::string& topic,
+                       const PublishFunction& publish);
 
 // The request id as the replies carry it: its low 8 bits.
 unsigned ReplyId(int32_t request_id);

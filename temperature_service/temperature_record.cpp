@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/number_parse.h"
+#include "common/number_parse.h"
 #include "io/gpio.h"
 #include "io/onewire.h"
 
@@ -28,49 +30,10 @@ int Count(const InputPubConfig& config) {
 }  // namespace
 
 bool IsFiniteReading(const std::string& text) {
-    size_t i = 0;
-    const size_t n = text.size();
     // The 1-wire file system right-aligns its readings with blanks.
-    while (i < n && text[i] == ' ') {
-        ++i;
-    }
-    const size_t start = i;
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - from;
-    };
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    size_t mantissa = digits();
-    if (i < n && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return false;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    if (i != n) {
-        return false;
-    }
-    // The grammar above leaves strtod nothing but the number itself; what
-    // is left to refuse is a value too large for a double (1e999).
-    const std::string number = text.substr(start);
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    return end == number.c_str() + number.size() && std::isfinite(value);
+    const size_t start = text.find_first_not_of(' ');
+    double value = 0.0;
+    return start != std::string::npos && gw::WholeDecimal(text.substr(start), &value);
 }
 
 std::string RecordReading(const std::string& text) {

@@ -46,7 +46,7 @@ TEST(AnalogRecords, RecordsAndEventsByteForByte) {
     EXPECT_EQ(BuildAIOEvent(e),
               "\"<\",\"K718\",\"AI\",\"AI1\",\"20.10\",\"2024-03-04 10:20:30\",\">\"");
     HealthEventPubData h{1, 101, 1, "2024-03-04 10:20:30"};
-    EXPECT_EQ(BuildHealthEvent(h), "\"<\",1,101,1,\"2024-03-04 10:20:30\",\">\"");
+    EXPECT_EQ(PackHealthEventData(h), "\"<\",1,101,1,\"2024-03-04 10:20:30\",\">\"");
 }
 
 TEST(AnalogRecords, RepliesByKindAndNumber) {

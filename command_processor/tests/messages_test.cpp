@@ -1,8 +1,9 @@
-// The four request and control messages and the CommandResponse, byte for
-// byte, with their NUL where the receiver expects one.
+// The four request and control messages, the CommandResponse and the
+// HealthEvent, byte for byte, with their NUL where the receiver expects one.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "command_processor/ravelle_messages.h"
 
@@ -51,6 +52,40 @@ TEST(Packers, ResponseAndReadAll) {
               Nul("<,44,DO=FAIL,2024-05-01 10:20:30,>"));
     EXPECT_EQ(BuildCommandResponse(-1, "X", "s"), Nul("<,255,X,s,>"));
     EXPECT_EQ(PackReadAllRequest(19), "\"<\",\t,19,\">\"");
+}
+
+TEST(Packers, HealthEventGoesOnceOnItsTopicAndTellsThePublishResult) {
+    const struct {
+        HealthEventPubData event;
+        const char* topic;
+        int publish_result;
+        const char* payload;
+    } cases[] = {
+        {{1, 101, 1, "2024-03-04 10:20:30"},
+         "IOCard1/K736/C/HealthEvent",
+         0,
+         "\"<\",1,101,1,\"2024-03-04 10:20:30\",\">\""},
+        {{1, 101, 0, "2024-03-04 10:20:31"},
+         "IOCard1/K736/C/HealthEvent",
+         1,
+         "\"<\",1,101,0,\"2024-03-04 10:20:31\",\">\""},
+        {{2, 7, 1, "2025-01-01 00:00:00"},
+         "site/health",
+         0,
+         "\"<\",2,7,1,\"2025-01-01 00:00:00\",\">\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        std::vector<std::string> sent;
+        const int rc = PublishHealthEvent(
+            c.event, c.topic, [&](const std::string& topic, const std::string& payload) {
+                sent.push_back(topic + " " + payload);
+                return c.publish_result;
+            });
+        EXPECT_EQ(rc, c.publish_result);
+        // One publish, no terminating zero.
+        EXPECT_EQ(sent, std::vector<std::string>{std::string(c.topic) + " " + c.payload});
+    }
 }
 
 }  // namespace
