@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "common/number_parse.h"
-#include "common/number_parse.h"
 #include "io/gpio.h"
 #include "io/onewire.h"
 
