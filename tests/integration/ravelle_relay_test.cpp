@@ -41,10 +41,14 @@ class RavelleRelay : public RavelleRig {
 };
 
 // A period of p whole seconds ends more than p - 1 and at most p + 1 seconds
-// (plus a pass, a hop and a busy machine) after it began.
+// (plus a pass, a hop and a busy machine) after it began. The engine reads a
+// whole-second clock, so a period may end just over p - 1 seconds after it
+// began, and the two messages' hops to this subscriber need not take equally
+// long (under emulation tens of milliseconds apart): the lower bound allows
+// for that difference.
 void ExpectPeriod(const std::vector<TimedMessage>& t, size_t from, size_t to, int p) {
     const double elapsed = t[to].at - t[from].at;
-    EXPECT_GT(elapsed, p - 1.0) << "from " << from << " to " << to;
+    EXPECT_GT(elapsed, p - 1.25) << "from " << from << " to " << to;
     EXPECT_LT(elapsed, p + 2.5) << "from " << from << " to " << to;
 }
 
