@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,6 +106,35 @@ inline std::string HasNo(const char* daemon, const gwtest::TempRoot& root, const
 }
 inline std::string FloorWarning(const char* daemon, const std::string& key) {
     return std::string("Warning: ") + daemon + ": " + key + " is not set above 0 in ";
+}
+
+// Starts `daemon` (through `start`, which waits until it is ready) twice:
+// without its generic file, then with the file but without its loop key.
+// Each time it names the file (and the key) with where it looked, warns that
+// the loop pauses at the floor, neither spins nor floods its output, and
+// `still_serves` shows that its loop runs.
+inline void ExpectMissingGenericFileOrLoopKeyHandled(
+    const gwtest::TempRoot& root, const char* daemon, const char* generic, const char* loop_key,
+    const std::function<void(gwtest::Process&)>& start, const std::function<void()>& still_serves) {
+    const std::optional<std::string> kept = root.Read(generic);
+    ASSERT_TRUE(kept.has_value());
+    for (const bool whole_file : {true, false}) {
+        SCOPED_TRACE(std::string("without ") + (whole_file ? generic : loop_key));
+        if (whole_file) {
+            ASSERT_EQ(unlink(root.Path(generic).c_str()), 0);
+        } else {
+            ASSERT_TRUE(root.Write(generic, *kept));
+            ASSERT_TRUE(RemoveKey(root, generic, loop_key));
+        }
+        gwtest::Process p;
+        start(p);
+        EXPECT_TRUE(p.WaitForOutputLine(whole_file ? CannotRead(daemon, root, generic)
+                                                   : HasNo(daemon, root, generic, loop_key)));
+        EXPECT_TRUE(p.WaitForOutputLine(FloorWarning(daemon, loop_key) + root.Path(generic)));
+        ExpectNeitherSpinsNorFloods(p);
+        still_serves();
+        ASSERT_TRUE(p.Stop().has_value());
+    }
 }
 
 class IoServiceRig : public ::testing::Test {

@@ -254,29 +254,10 @@ TEST_F(KestwinRig, ControlDataOfAnotherTypeSwitchesNothing) {
 // it, the service names the file (and the key) with where it looked, pauses
 // its input loop at the floor, and neither spins nor floods its output.
 TEST_F(KestwinRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
-    const std::optional<std::string> generic = root.Read(kGeneric);
-    ASSERT_TRUE(generic.has_value());
-    for (const bool whole_file : {true, false}) {
-        SCOPED_TRACE(whole_file ? "without KestwinAppGeneric.cfg"
-                                : "without InputReadProcessInterval");
-        if (whole_file) {
-            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
-        } else {
-            ASSERT_TRUE(root.Write(kGeneric, *generic));
-            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "InputReadProcessInterval"));
-        }
-        Process daemon;
-        Start(daemon);
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            whole_file ? iosvctest::CannotRead("Kestwin", root, kGeneric)
-                       : iosvctest::HasNo("Kestwin", root, kGeneric, "InputReadProcessInterval")));
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            iosvctest::FloorWarning("Kestwin", "InputReadProcessInterval") + root.Path(kGeneric)));
-        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
-        // The loop still runs: a request is answered.
-        EXPECT_TRUE(WholePassAfterNow());
-        ASSERT_TRUE(daemon.Stop().has_value());
-    }
+    // The loop still runs: a request is answered.
+    iosvctest::ExpectMissingGenericFileOrLoopKeyHandled(
+        root, "Kestwin", kGeneric, "InputReadProcessInterval", [&](Process& p) { Start(p); },
+        [&] { EXPECT_TRUE(WholePassAfterNow()); });
 }
 
 // What the service prints is text: the records it receives and sends carry

@@ -156,35 +156,18 @@ TEST_F(OvestaRig, OutputIsTextWhateverThePayloads) {
 // from it, the service names the file (and the key) with where it looked,
 // pauses at the floor, and neither spins nor floods its output.
 TEST_F(OvestaRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
-    const std::optional<std::string> generic = root.Read(kGeneric);
-    ASSERT_TRUE(generic.has_value());
     int id = 700;
-    for (const bool whole_file : {true, false}) {
-        SCOPED_TRACE(whole_file ? "without OvestaAppGeneric.cfg"
-                                : "without InputReadProcessInterval");
-        if (whole_file) {
-            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
-        } else {
-            ASSERT_TRUE(root.Write(kGeneric, *generic));
-            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "InputReadProcessInterval"));
-        }
-        Process daemon;
-        Start(daemon);
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            whole_file ? iosvctest::CannotRead("Ovesta", root, kGeneric)
-                       : iosvctest::HasNo("Ovesta", root, kGeneric, "InputReadProcessInterval")));
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            iosvctest::FloorWarning("Ovesta", "InputReadProcessInterval") + root.Path(kGeneric)));
-        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
-        // The service still answers.
-        cap.Clear();
-        ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15," + std::to_string(++id) + ",>", 1));
-        // (Without the file HoldPrevState is 0: the values are packed otherwise.)
-        const std::string record = Next(kTemperatureData);
-        EXPECT_NE(record.find(",0," + std::to_string(id) + ",\"99\","), std::string::npos)
-            << record;
-        ASSERT_TRUE(daemon.Stop().has_value());
-    }
+    // The service still answers. (Without the file HoldPrevState is 0: the
+    // values are packed otherwise.)
+    iosvctest::ExpectMissingGenericFileOrLoopKeyHandled(
+        root, "Ovesta", kGeneric, "InputReadProcessInterval", [&](Process& p) { Start(p); },
+        [&] {
+            cap.Clear();
+            ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15," + std::to_string(++id) + ",>", 1));
+            const std::string record = Next(kTemperatureData);
+            EXPECT_NE(record.find(",0," + std::to_string(id) + ",\"99\","), std::string::npos)
+                << record;
+        });
 }
 
 TEST_F(OvestaRig, SecondInstanceAndSigterm) {

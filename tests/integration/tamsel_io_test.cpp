@@ -184,32 +184,14 @@ TEST_F(TamselRig, OutputIsTextWhateverThePayloads) {
 // it, the service names the file (and the key) with where it looked, pauses
 // its sampling loop at the floor, and neither spins nor floods its output.
 TEST_F(TamselRig, MissingGenericFileOrLoopKeyIsNamedAndNeitherSpinsNorFloods) {
-    const std::optional<std::string> generic = root.Read(kGeneric);
-    ASSERT_TRUE(generic.has_value());
     // A converter that does not answer: every read fails at once, so only
     // the loop's pause keeps the pass from running again at once.
     ASSERT_EQ(unlink(root.Path(kDevice).c_str()), 0);
     int id = 700;
-    for (const bool whole_file : {true, false}) {
-        SCOPED_TRACE(whole_file ? "without TamselAppGeneric.cfg" : "without IOReadProcessInterval");
-        if (whole_file) {
-            ASSERT_EQ(unlink(root.Path(kGeneric).c_str()), 0);
-        } else {
-            ASSERT_TRUE(root.Write(kGeneric, *generic));
-            ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "IOReadProcessInterval"));
-        }
-        Process daemon;
-        Start(daemon);
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            whole_file ? iosvctest::CannotRead("Tamsel", root, kGeneric)
-                       : iosvctest::HasNo("Tamsel", root, kGeneric, "IOReadProcessInterval")));
-        EXPECT_TRUE(daemon.WaitForOutputLine(
-            iosvctest::FloorWarning("Tamsel", "IOReadProcessInterval") + root.Path(kGeneric)));
-        iosvctest::ExpectNeitherSpinsNorFloods(daemon);
-        // The loop still runs: a request is answered.
-        EXPECT_NE(Record(++id), "<none>");
-        ASSERT_TRUE(daemon.Stop().has_value());
-    }
+    // The loop still runs: a request is answered.
+    iosvctest::ExpectMissingGenericFileOrLoopKeyHandled(
+        root, "Tamsel", kGeneric, "IOReadProcessInterval", [&](Process& p) { Start(p); },
+        [&] { EXPECT_NE(Record(++id), "<none>"); });
 }
 
 // A second instance ends at once with 0; SIGTERM ends the daemon with 0 and
