@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/config_checks.h"
 #include "tests/core/scratch_root.h"
 
 namespace {
@@ -142,6 +144,35 @@ TEST(ConfigReader, FailuresPrintFileLineAndTextAndFindNothing) {
         int32_t count = 0;
         EXPECT_FALSE(f.Int("Count", &count)) << c.path;
     }
+}
+
+// Every key asked for and not found (or of another kind) is listed once, in
+// the order first asked; the one line names them with the file, leaving the
+// optional ones out; a file that could not be read lists no key.
+TEST_F(ConfigReaderSettings, MissingKeysAreListedOnceAndNamedWithTheFile) {
+    int32_t number = 0;
+    std::string text;
+    EXPECT_TRUE(f.Int("Count", &number));
+    EXPECT_FALSE(f.Int("Absent", &number));
+    EXPECT_FALSE(f.String("Count", &text));  // an integer is not a text
+    EXPECT_FALSE(f.Int("Absent", &number));
+    EXPECT_FALSE(f.Int("Optional", &number));
+    EXPECT_EQ(f.MissingKeys(), (std::vector<std::string>{"Absent", "Count", "Optional"}));
+    testing::internal::CaptureStdout();
+    gw::ReportMissingKeys("Test", f, "", {"Optional"});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Test: " + root_.Path(kFile) + " (below GATEWAY_ROOT " + root_.Dir() +
+                  ") has no Absent, Count; those settings stay empty or 0\n");
+
+    ConfigReader unread;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unread.Load("/root/Missing.cfg"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(unread.Int("Count", &number));
+    EXPECT_TRUE(unread.MissingKeys().empty());
+    // Loading again starts a new list.
+    EXPECT_TRUE(f.Load(kFile));
+    EXPECT_TRUE(f.MissingKeys().empty());
 }
 
 }  // namespace
