@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
-#include "common/io_service_config.h"
+#include "kits/io_service_config.h"
 #include "common/number_parse.h"
 #include "records/io_fixed_packet_config.h"
 
@@ -351,7 +351,7 @@ int TamselSensorMaintenanceConfig(IOPubConfig& config, const std::string& path) 
 
 int ReadConfig(IOPubConfig& config) {
     std::printf("========ENTERING ReadConfig============\n");
-    ReadFixedPacketMarks(config, gw::records::kFixedPacketConfigFile);
+    ReadFixedPacketMarks(config, gw::records::kFixedPacketConfigPath);
     ReadInputConfigWeb(config, kWebConfigFile);
     ReadInputConfig(config, kAppConfigFile);
     ReadGenericConfig(config, kGenericConfigFile);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 #include "records/health_event.h"
 
 namespace gw::ai {

@@ -9,7 +9,7 @@
 
 #include "ai_service/ai_alarms.h"
 #include "ai_service/ai_types.h"
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 
 namespace gw::ai {

@@ -9,7 +9,7 @@
 #include "alarm_trigger/swandel_poll.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
-#include "common/poller_mqtt.h"
+#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
 

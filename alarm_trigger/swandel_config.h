@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/board_files.h"
+
 namespace gw::alarm {
 
 constexpr int kMaxDevices = 100;
@@ -17,7 +19,7 @@ constexpr int32_t kMaxRegisters = 125;
 // The poll period unless GeneralConfig.cfg sets PollPeriodInSeconds.
 constexpr int32_t kDefaultPollPeriodSeconds = 30;
 
-constexpr const char* kDeviceConfigFile = "/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg";
+constexpr const char* kDeviceConfigFile = records::kRS485DeviceConfigPath;
 constexpr const char* kMqttConfigFile = "/root/AlarmComponent/etc/Config/SwandelAppMqttConfig.cfg";
 constexpr const char* kGeneralConfigFile = "/root/AlarmComponent/etc/Config/GeneralConfig.cfg";
 

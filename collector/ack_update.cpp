@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "io/gpio.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
                                      size_t len) {
     const CorvaneSourceInfo& info = SourceInfo(src);
     if (src == Source::kRS485) {
-        int rc = Toggle_GPIO(42, 1);
+        int rc = gw::io::Toggle_GPIO(42, 1);
         printf("GPIO Toggle result : %d\n", rc);
     }
     // The HTTP forwarder sends the terminating NUL, the MQTT forwarder does not.

@@ -9,7 +9,7 @@
 #include "collector/source_info.h"
 #include "common/config_reader.h"
 #include "common/root_path.h"
-#include "common/setting_lookup.h"
+#include "kits/setting_lookup.h"
 #include "common/trace.h"
 
 namespace {

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "collector/corvane_types.h"
-#include "records/collector_files.h"
+#include "records/board_files.h"
 
 // Board paths of the files.
 using gw::records::kCorvaneGenericConfigPath;
 using gw::records::kCorvaneMqttConfigPath;
 using gw::records::kDataSourcesConfigPath;
-constexpr const char* kFixedPacketConfigPath =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+using gw::records::kFixedPacketConfigPath;
 constexpr const char* kSoftwareVersionConfigPath =
     "/root/SoftwareVersionComponent/etc/Config/SoftwareVersion.cfg";
 

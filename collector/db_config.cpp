@@ -10,7 +10,7 @@
 #include "collector/source_info.h"
 #include "common/config_reader.h"
 #include "common/name_value_parser.h"
-#include "common/setting_lookup.h"
+#include "kits/setting_lookup.h"
 #include "common/trace.h"
 
 namespace {

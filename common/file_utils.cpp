@@ -51,13 +51,3 @@ int EchoToFile(const std::string& path, const std::string& text) {
     }
     return 0;
 }
-
-int Toggle_GPIO(int gpio, int value) {
-    TRACE_START("GenericFunctions");
-    // The board keeps the pin exported and set as an output; a failed write is
-    // not noticed here, as the callers expect.
-    (void)EchoToFile("/sys/class/gpio/gpio" + std::to_string(gpio) + "/value",
-                     std::to_string(value));
-    TRACE_END("GenericFunctions");
-    return 0;
-}

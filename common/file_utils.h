@@ -12,9 +12,3 @@ int CheckDirectoryExists(const char* path);
 // (created when missing, truncated) and writes `text` followed by a newline.
 // Returns 0 when the whole text was written, -1 otherwise (errno tells why).
 int EchoToFile(const std::string& path, const std::string& text);
-
-// Writes `value` into /sys/class/gpio/gpio<gpio>/value (under the root), as
-// "echo \"<value>\" > ..." did. The GPIO must already be exported and set as
-// an output; nothing here does that. The result of the write is not examined:
-// always 0. Trace lines START/END.
-int Toggle_GPIO(int gpio, int value);

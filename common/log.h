@@ -10,9 +10,9 @@
 // close), so lines from several threads never mix and no handle is shared.
 //
 // Set-up in a daemon's main(), once:
-//   MakeDirectories("/tmp/Log/CorvaneApp");
-//   InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");       // board paths
-//   SetLogRotateConfig("/etc/logrotate.d/QuenbyLogrotateConfig"); // rotating daemons only
+//   MakeDirectories("/tmp/Log/ExampleApp");
+//   InitLogFile("/tmp/Log/ExampleApp/ExampleLog.txt");       // board paths
+//   SetLogRotateConfig("/etc/logrotate.d/ExampleLogrotateConfig"); // rotating daemons only
 // All paths are board paths; they go through RootPath() here.
 #pragma once
 
@@ -31,7 +31,7 @@ void SetLogFile(const char* path);
 std::string LogFilePath();
 
 // The daemon's logrotate configuration (board path, e.g.
-// "/etc/logrotate.d/QuenbyLogrotateConfig"); vFileLogger runs logrotate on it
+// "/etc/logrotate.d/ExampleLogrotateConfig"); vFileLogger runs logrotate on it
 // (see vFileLogger). Empty text: no logrotate. Setting it also makes the kernel
 // bus-error line take the vFileLogger form "[<stamp>]:<text>".
 void SetLogRotateConfig(const char* config_path);

@@ -7,7 +7,7 @@
 //   mosquitto_client_config_init(&cfg, kClientDefaultsCommon);   // or its own defaults
 //   <daemon's load function>: host, debug, topics/topic_count, on_message, ...
 //   mosquitto_client_topic_check(&cfg, CLIENT_SUB);   // (and CLIENT_PUB)
-//   mosquitto_client_init(&cfg, "mosqCorvane");    // id base
+//   mosquitto_client_init(&cfg, "mosqExample");    // id base
 //   mosquitto_client_connect(&cfg);                // repeated by the daemon on failure
 //   ... cfg.topic/message/msglen = ...; mosquitto_client_publish(&cfg);
 //

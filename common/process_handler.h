@@ -8,7 +8,7 @@
 #pragma once
 
 // Takes the single-instance lock.
-// `lock_path`: the board path, e.g. "/tmp/Corvane"; `retries`: attempts after
+// `lock_path`: the board path, e.g. "/tmp/Example"; `retries`: attempts after
 // the first (1 -> two attempts); `name`: the program name, used only in the
 // printed lines.
 // Returns 0: this process is the daemon (socket bound and kept);

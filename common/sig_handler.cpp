@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string g_name = "Corvane";
+std::string g_name;
 SigHandlerLogWriter g_log_writer = nullptr;
 SigHandlerForm g_form = SigHandlerForm::kPrintAndLog;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
-#include "common/io_service_config.h"
-#include "common/io_service_functions.h"
+#include "kits/io_service_config.h"
+#include "kits/io_service_functions.h"
 #include "common/number_parse.h"
 #include "common/trace.h"
 
@@ -300,8 +300,8 @@ int ReadConfig(InputPubConfig& config) {
     gw::iosvc::ReadGenericConfig(&config.Generic, kGenericFile, kDaemon);
     ReadTopicsConfig(config, kTopicsFile);
     if (gw::records::ReadFixedPacketConfig(&config.FixedPacket,
-                                           gw::records::kFixedPacketConfigFile) != 0) {
-        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigFile,
+                                           gw::records::kFixedPacketConfigPath) != 0) {
+        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigPath,
                                                "the records carry no marks and no DeviceID");
     }
     ReadOutputConfig(config, kOutputsFile);

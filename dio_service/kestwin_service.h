@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 #include "dio_service/dio_types.h"
 #include "dio_service/input_conditioning.h"

@@ -6,6 +6,7 @@
 #include "common/config_reader.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "records/board_files.h"
 
 namespace gw::http {
 
@@ -289,11 +290,8 @@ int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
         indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS485PerDatabaseCtrlConfig.cfg"));
     ReadDBCtrlConfigRS232(
         indexes, RootPath("/root/CorvaneAppComponent/etc/Config/RS232PerDatabaseCtrlConfig.cfg"));
-    ReadDataSourcesConfig(config.JsonConfig,
-                          RootPath("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg"));
-    ReadFixedPacketConfig(
-        config.JsonConfig,
-        RootPath("/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg"));
+    ReadDataSourcesConfig(config.JsonConfig, RootPath(records::kDataSourcesConfigPath));
+    ReadFixedPacketConfig(config.JsonConfig, RootPath(records::kFixedPacketConfigPath));
     ReadAInputConfig(config.JsonConfig,
                      RootPath("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg"));
     ReadDInputParametersConfig(
@@ -306,10 +304,8 @@ int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
         RootPath("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg"));
     ReadSNMPInputConfig(config.JsonConfig,
                         RootPath("/root/DunmereComponent/etc/Config/SNMPParametersConfig.cfg"));
-    ReadEnergyMeterConfigs(config.RS485PortConfig,
-                           RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg"));
-    ReadEnergyMeterConfigs2(config.RS485PortConfig,
-                            RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg"));
+    ReadEnergyMeterConfigs(config.RS485PortConfig, RootPath(records::kRS485DeviceConfigPath));
+    ReadEnergyMeterConfigs2(config.RS485PortConfig, RootPath(records::kRS485DeviceConfig2Path));
     ReadJsonParameters(config.JsonConfig, json("JsonKeyParametersCustom.cfg"),
                        json("JsonKeyParametersAIO.cfg"), json("JsonKeyParametersDIO.cfg"),
                        json("JsonKeyParametersRTD.cfg"), json("JsonKeyParametersRS485.cfg"),

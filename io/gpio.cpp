@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/file_utils.h"
 #include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/trace.h"
@@ -404,6 +405,16 @@ void HELP_READ_ALL_GPIO_DIGITAL_IN() {
         "Usage: Fessick \nDigital Input Array [1-2]\nPin Numbers Array [1-2]\nNo Of Inputs to be "
         "read\n");
     TRACE_END(kReadAllModule);
+}
+
+int Toggle_GPIO(int gpio, int value) {
+    TRACE_START("GenericFunctions");
+    // The board keeps the pin exported and set as an output; a failed write is
+    // not noticed here, as the callers expect.
+    (void)EchoToFile("/sys/class/gpio/gpio" + std::to_string(gpio) + "/value",
+                     std::to_string(value));
+    TRACE_END("GenericFunctions");
+    return 0;
 }
 
 }  // namespace gw::io

@@ -78,6 +78,11 @@ int GPIO_READ(uint32_t gpio, uint8_t* value, GpioVerbosity verbosity = GpioVerbo
 // direction file reads "out". 0, or -1 (also for an input line: nothing
 // written).
 int GPIO_WRITE(uint32_t gpio, uint8_t value);
+// Writes `value` into /sys/class/gpio/gpio<gpio>/value (under the root), as
+// "echo \"<value>\" > ..." did. The GPIO must already be exported and set as
+// an output; nothing here does that. The result of the write is not examined:
+// always 0. Trace lines START/END.
+int Toggle_GPIO(int gpio, int value);
 // Reads lines pins[0..count-1] into values[0..count-1] in order and stops at
 // the first line that cannot be read: the bytes read before stay, the others
 // are untouched. 0 when every line was read (also for count 0), -1 otherwise

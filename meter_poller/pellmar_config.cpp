@@ -9,17 +9,9 @@
 
 namespace gw::meter {
 
-const char* const kRS485DeviceConfigPath =
-    "/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg";
-const char* const kRS485DeviceConfig2Path =
-    "/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg";
 const char* const kPellmarMqttConfigPath =
     "/root/PellmarComponent/etc/Config/PellmarMqttConfig.cfg";
-const char* const kFixedPacketConfigPath =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
 const char* const kGenericFilePath = "/root/PellmarComponent/etc/Config/GenericFile.cfg";
-const char* const kDataSourcesConfigPath =
-    "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
 
 int ReadSourceConfig(SendParams& params, const std::string& path) {
     std::printf("In ReadGenericcfg pc8_FileName : %s\n", path.c_str());

@@ -5,16 +5,17 @@
 #include <string>
 
 #include "meter_poller/send_params.h"
+#include "records/board_files.h"
 
 namespace gw::meter {
 
 // The board paths of the poller's files (each opened through RootPath).
-extern const char* const kRS485DeviceConfigPath;
-extern const char* const kRS485DeviceConfig2Path;
+using records::kDataSourcesConfigPath;
+using records::kFixedPacketConfigPath;
+using records::kRS485DeviceConfig2Path;
+using records::kRS485DeviceConfigPath;
 extern const char* const kPellmarMqttConfigPath;
-extern const char* const kFixedPacketConfigPath;
 extern const char* const kGenericFilePath;
-extern const char* const kDataSourcesConfigPath;
 
 // DataSourcesConfig.cfg: the poller's three keys. 0 or -1.
 int ReadSourceConfig(SendParams& params, const std::string& path);

@@ -9,6 +9,7 @@
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/ostrel_log.h"
 #include "mqtt_forwarder/record_relay.h"
+#include "records/board_files.h"
 
 namespace gw::mqtt {
 
@@ -200,10 +201,8 @@ int ReadConfigFiles() {
     ui16_EmeterTimeStampIndexRS232 = indexes.ui16_EmeterTimeStampIndexRS232;
 
     gw::fwd::JsonConfig& j = OstrelConfig.JsonConfig;
-    gw::fwd::ReadDataSourcesConfig(
-        j, RootPath("/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg"), kRecord);
-    ReadFixedPacketConfig(
-        OstrelConfig, RootPath("/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg"));
+    gw::fwd::ReadDataSourcesConfig(j, RootPath(records::kDataSourcesConfigPath), kRecord);
+    ReadFixedPacketConfig(OstrelConfig, RootPath(records::kFixedPacketConfigPath));
     const std::string ai_file =
         RootPath("/root/TamselAppComponent/etc/Config/TamselAppWebConfig.cfg");
     if (gw::fwd::ReadAInputConfig(j, ai_file, kRecord) == 0) {
@@ -223,12 +222,10 @@ int ReadConfigFiles() {
         j, RootPath("/root/KestwinAppComponent/etc/Config/KestwinAppConfig.cfg"), kRecord);
     gw::fwd::ReadRTDInputConfig(
         j, RootPath("/root/OvestaAppComponent/etc/Config/OvestaAppConfigParameters.cfg"), kRecord);
-    gw::fwd::ReadEnergyMeterConfigsOfLine(
-        OstrelConfig.RS485PortConfig[0], 1,
-        RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig.cfg"), kRecord);
-    gw::fwd::ReadEnergyMeterConfigsOfLine(
-        OstrelConfig.RS485PortConfig[1], 2,
-        RootPath("/root/PellmarComponent/etc/Config/RS485DeviceConfig2.cfg"), kRecord);
+    gw::fwd::ReadEnergyMeterConfigsOfLine(OstrelConfig.RS485PortConfig[0], 1,
+                                          RootPath(records::kRS485DeviceConfigPath), kRecord);
+    gw::fwd::ReadEnergyMeterConfigsOfLine(OstrelConfig.RS485PortConfig[1], 2,
+                                          RootPath(records::kRS485DeviceConfig2Path), kRecord);
     ReadJsonParameters(OstrelConfig);
     ReadJsonParametersIndex(OstrelConfig);
     TRACE_END(kModule);

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace gw::records {
+#include "records/board_files.h"
 
-// The board path of the shared file.
-constexpr const char* kFixedPacketConfigFile =
-    "/root/FixedPacketAppComponent/etc/Config/FixedPacketConfig.cfg";
+namespace gw::records {
 
 struct IoFixedPacketConfig {
     std::string OverallRecordstartmark;  // one character each

@@ -5,10 +5,10 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
-#include "common/io_service_config.h"
+#include "kits/io_service_config.h"
 #include "common/log.h"
-#include "common/setting_lookup.h"
-#include "records/collector_files.h"
+#include "kits/setting_lookup.h"
+#include "records/board_files.h"
 
 namespace gw::vendrik {
 

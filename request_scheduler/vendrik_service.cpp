@@ -6,13 +6,13 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
-#include "records/collector_files.h"
+#include "records/board_files.h"
 #include "request_scheduler/scheduler.h"
 
 namespace gw::vendrik {

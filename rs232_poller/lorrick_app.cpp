@@ -6,7 +6,7 @@
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
-#include "common/poller_mqtt.h"
+#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "records/request_text.h"

@@ -203,12 +203,12 @@ int ReadRS232Configs(LorrickParams& params) {
     params.Topics.i32_MainLoopWaitIntervalInMilliSec =
         LoopPause(kDaemon, "MainLoopWaitIntervalInMilliSeconds", kMqttConfigFile,
                   params.Topics.i32_MainLoopWaitIntervalInMilliSec, kLoopPauseFloorMs, "ms");
-    if (records::ReadFixedPacketConfig(&params.FixedPacket, records::kFixedPacketConfigFile) != 0) {
+    if (records::ReadFixedPacketConfig(&params.FixedPacket, records::kFixedPacketConfigPath) != 0) {
         std::puts("Failure in reading FixedPacketConfig");
-        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigFile, kNotStarting);
+        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigPath, kNotStarting);
         return -1;
     }
-    ReportFixedPacketKeys(records::kFixedPacketConfigFile);
+    ReportFixedPacketKeys(records::kFixedPacketConfigPath);
     if (ReadSourceConfig(params.Source, kSourceConfigFile) != 0) {
         std::puts("Failure in reading ReadSourceConfig");
         return -1;

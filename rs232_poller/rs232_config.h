@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/poller_topics_config.h"
+#include "kits/poller_topics_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::rs232 {
@@ -17,8 +17,7 @@ constexpr int kMaxRegisters = 125;
 
 constexpr const char* kDeviceConfigFile = "/root/LorrickComponent/etc/Config/RS232DeviceConfig.cfg";
 constexpr const char* kMqttConfigFile = "/root/LorrickComponent/etc/Config/LorrickMqttConfig.cfg";
-constexpr const char* kSourceConfigFile =
-    "/root/SourceAppComponent/etc/Config/DataSourcesConfig.cfg";
+constexpr const char* kSourceConfigFile = records::kDataSourcesConfigPath;
 
 // One device of RS232DeviceConfig.cfg (device n is entry n - 1).
 struct RS232Device {

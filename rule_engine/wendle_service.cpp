@@ -7,7 +7,7 @@
 
 #include "common/callback_fence.h"
 #include "common/daemon_kit.h"
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"

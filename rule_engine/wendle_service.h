@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 #include "common/message_worker.h"
 #include "common/mqtt_client.h"
 #include "rule_engine/wendle_config.h"

@@ -8,7 +8,7 @@
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
-#include "common/poller_mqtt.h"
+#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "records/request_text.h"

@@ -218,7 +218,7 @@ int ReadGenericConfig(SNMPMainStructure& s, const std::string& path) {
 }
 
 static void ReportFixedPacketConfig() {
-    const char* path = records::kFixedPacketConfigFile;
+    const char* path = records::kFixedPacketConfigPath;
     // The shared reader has printed what it lacked key by key; the poller's
     // line names the keys it uses from the file, with the file.
     ConfigReader file;
@@ -246,8 +246,8 @@ int ReadConfig(SNMPMainStructure& s) {
         s.Topics.i32_KeepAlive = kKeepAliveFloorSeconds;
     }
     ReadGenericConfig(s, kGenericFile);
-    if (records::ReadFixedPacketConfig(&s.FixedPacket, records::kFixedPacketConfigFile) != 0) {
-        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigFile,
+    if (records::ReadFixedPacketConfig(&s.FixedPacket, records::kFixedPacketConfigPath) != 0) {
+        ReportUnreadableFile(kDaemon, records::kFixedPacketConfigPath,
                              "records carry no register marks and no DeviceID");
     } else {
         ReportFixedPacketConfig();

@@ -4,7 +4,7 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
-#include "common/io_service_config.h"
+#include "kits/io_service_config.h"
 #include "io/onewire.h"
 
 namespace gw::ovesta {
@@ -115,8 +115,8 @@ int ReadConfig(InputPubConfig* config) {
     gw::iosvc::ReadGenericConfig(&config->Generic, kGenericFile, kDaemon);
     ReadTopicsConfig(config, kTopicsFile);
     if (gw::records::ReadFixedPacketConfig(&config->FixedPacket,
-                                           gw::records::kFixedPacketConfigFile) != 0) {
-        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigFile,
+                                           gw::records::kFixedPacketConfigPath) != 0) {
+        gw::iosvc::ReportUnreadableServiceFile(kDaemon, gw::records::kFixedPacketConfigPath,
                                                "the records carry no marks and no DeviceID");
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/io_service_config.h"
+#include "kits/io_service_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::ovesta {

@@ -9,7 +9,7 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/run_command.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 #include "temperature_service/ovesta_config.h"
 #include "temperature_service/temperature_record.h"

@@ -16,18 +16,6 @@ TEST(CheckDirectoryExists, TellsDirectoriesFilesAndMissingPathsApart) {
     EXPECT_EQ(CheckDirectoryExists("/velm/missing"), -1);
 }
 
-TEST(ToggleGpio, WritesTheDigitIntoTheValueFileUnderTheRoot) {
-    ScratchRoot root;
-    ASSERT_TRUE(root.Write("/sys/class/gpio/gpio42/value", "0\n"));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(Toggle_GPIO(42, 1), 0);
-    // A pin the board has not exported: the write fails unnoticed, nothing is created.
-    EXPECT_EQ(Toggle_GPIO(43, 1), 0);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(root.Read("/sys/class/gpio/gpio42/value"), "1\n");
-    EXPECT_FALSE(root.Exists("/sys/class/gpio/gpio43"));
-}
-
 TEST(EchoToFile, ReplacesTheContentLikeAShellRedirection) {
     ScratchRoot root;
     ASSERT_TRUE(root.Write("/sys/class/gpio/gpio40/direction", "in and more old text\n"));

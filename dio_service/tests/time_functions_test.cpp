@@ -1,7 +1,7 @@
 // The I/O services' time-window test and time-stamp comparison.
 #include <gtest/gtest.h>
 
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 
 namespace {
 

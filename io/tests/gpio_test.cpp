@@ -132,3 +132,15 @@ TEST_F(GpioTest, SimulatedExportBehavesLikeTheKernel) {
 }
 
 }  // namespace
+
+// The collector's acknowledgement pin: the digit written as it is, a pin the
+// board has not exported left alone (the write fails unnoticed).
+TEST_F(GpioTest, ToggleWritesTheDigitIntoTheValueFileUnderTheRoot) {
+    Line(42, "out", "0\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gw::io::Toggle_GPIO(42, 1), 0);
+    EXPECT_EQ(gw::io::Toggle_GPIO(43, 1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Value(42), "1\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/class/gpio/gpio43"));
+}

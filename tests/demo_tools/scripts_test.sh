@@ -102,6 +102,24 @@ check_includes() {
     rc=$?
     [ "$rc" -eq 1 ] && echo "$out" | grep -q "common/bad.h: includes collector/db_access.h" ||
       fail "check-includes in a checkout: status $rc, output: $out"
+    # A daemon folder that links another daemon's library; a floor linking
+    # one above it; a daemon linking the floors is fine.
+    rm "$SCRATCH/tree/common/bad.h"
+    mkdir -p "$SCRATCH/tree/collector" "$SCRATCH/tree/meter_poller" "$SCRATCH/tree/kits"
+    printf '#include "kits/k.h"\n' >"$SCRATCH/tree/collector/c.cpp"
+    printf 'gw_subsystem(gw_common)\n' >"$SCRATCH/tree/common/CMakeLists.txt"
+    printf 'gw_subsystem(gw_kits LINKS gw_common)\n' >"$SCRATCH/tree/kits/CMakeLists.txt"
+    printf 'gw_subsystem(gw_collector\n  LINKS gw_kits gw_common)\n' >"$SCRATCH/tree/collector/CMakeLists.txt"
+    out="$("$SCRATCH/tree/scripts/check-includes" 2>&1)"
+    rc=$?
+    [ "$rc" -eq 0 ] && [ -z "$out" ] || fail "check-includes on sound links: status $rc, output: $out"
+    printf 'gw_subsystem(gw_meter_poller\n  LINKS gw_collector gw_common)\n' >"$SCRATCH/tree/meter_poller/CMakeLists.txt"
+    printf 'gw_subsystem(gw_common LINKS gw_kits)\n' >"$SCRATCH/tree/common/CMakeLists.txt"
+    out="$("$SCRATCH/tree/scripts/check-includes" 2>&1)"
+    rc=$?
+    [ "$rc" -eq 1 ] && echo "$out" | grep -q "meter_poller/CMakeLists.txt: links gw_collector of collector/" &&
+      echo "$out" | grep -q "common/CMakeLists.txt: links gw_kits of kits/" ||
+      fail "check-includes on a link across daemons: status $rc, output: $out"
   fi
 }
 

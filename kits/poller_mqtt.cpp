@@ -1,4 +1,4 @@
-#include "common/poller_mqtt.h"
+#include "kits/poller_mqtt.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // SNMP poller) share: the day-first time stamp, the comparison of two such
 // stamps, the time-of-day window test and the service log writer. Their
 // pauses are SleepInMilliSecond and SleepInSecond of common/time_utils.h, and
-// their GPIO echo is Toggle_GPIO of common/file_utils.h.
+// their GPIO echo is Toggle_GPIO of io/gpio.h.
 #pragma once
 
 #include <cstddef>

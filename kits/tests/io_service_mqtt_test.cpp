@@ -1,4 +1,4 @@
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 
 #include <gtest/gtest.h>
 

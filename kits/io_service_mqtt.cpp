@@ -1,9 +1,9 @@
-#include "common/io_service_mqtt.h"
+#include "kits/io_service_mqtt.h"
 
 #include <cstdio>
 
 #include "common/callback_fence.h"
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"

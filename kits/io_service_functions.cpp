@@ -1,4 +1,4 @@
-#include "common/io_service_functions.h"
+#include "kits/io_service_functions.h"
 
 #include <cerrno>
 #include <cstdio>

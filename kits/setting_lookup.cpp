@@ -1,4 +1,4 @@
-#include "common/setting_lookup.h"
+#include "kits/setting_lookup.h"
 
 #include <cstdio>
 

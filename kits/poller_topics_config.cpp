@@ -1,4 +1,4 @@
-#include "common/poller_topics_config.h"
+#include "kits/poller_topics_config.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "common/io_service_config.h"
+#include "kits/io_service_config.h"
 
 #include <cstdio>
 #include <mutex>
