@@ -8,19 +8,6 @@
 
 namespace gw::ai {
 
-void GetTimeStamp(char* buffer, size_t size) {
-    std::printf("ENTERING GetTimeStamp\n");
-    GetTimeStampQuiet(buffer, size);
-    std::printf("Success: Current System TimeStamp = %s\n", buffer);
-    std::printf("EXITING GetTimeStamp\n");
-}
-
-std::string TimeStamp() {
-    char stamp[25] = {};
-    GetTimeStamp(stamp, sizeof(stamp));
-    return stamp;
-}
-
 int GetWeekDayNumber(int year, int month, int day) {
     const int a = (14 - month) / 12;
     const int y = year + 4800 - a;

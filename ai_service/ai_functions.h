@@ -1,22 +1,17 @@
-// The analog input service's time stamp, weekday test and log file.
+// The analog input service's weekday test and log file.
 #pragma once
 
 #include <cstddef>
 #include <ctime>
 #include <string>
 
+#include "common/time_utils.h"
+
 namespace gw::ai {
 
 constexpr const char* kLogDir = "/tmp/Log/Tamsel/";
 constexpr const char* kLogFile = "/tmp/Log/Tamsel/TamselLog.txt";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/TamselLogrotateConfig";
-
-// "YYYY-MM-DD hh:mm:ss" local time, cut to `size` - 1 characters; prints
-// "ENTERING GetTimeStamp", "Success: Current System TimeStamp = %s\n" and
-// "EXITING GetTimeStamp".
-void GetTimeStamp(char* buffer, size_t size);
-// The same as a text of at most 24 characters (records and events).
-std::string TimeStamp();
 
 // 0 Monday .. 6 Sunday of a Gregorian date (month 1-12), by the Julian day
 // number.

@@ -61,12 +61,6 @@ std::string BuildAIOAlarmRecord(const IOPubConfig& config, const IOPubData& data
            RecordTail(config, data, values);
 }
 
-std::string BuildAIOEvent(const AIOEventPubData& event) {
-    return "\"<\"," + Quoted(event.ui8_SrcId) + "," + Quoted(event.ui8_IOType) + "," +
-           Quoted(event.ui8_IOName) + "," + Quoted(Fixed2(event.f32_IOValue)) + "," +
-           Quoted(event.i8_TimeStamp) + ",\">\"";
-}
-
 std::string BuildAIPerRequestReply(const AIPerRequestPubData& reply) {
     return "\"<\"," + Quoted(reply.ui8_SrcId) + "," + Quoted(reply.ui8_RequestName) + "," +
            Quoted(reply.ui8_ValueName) + "," + Quoted(Fixed2(reply.f32_Value)) + "," +

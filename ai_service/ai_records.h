@@ -1,7 +1,8 @@
 // The analog service's messages on the local broker: AIORecord (periodic,
-// burst and request records), AIOAlarmRecord, AIOEvent, AIPerRequestReply and
-// HealthEvent (records/health_event.h). Comma-separated fields, texts in
-// double quotes, no spaces, no line end; sent without a terminating zero.
+// burst and request records), AIOAlarmRecord, AIPerRequestReply and
+// HealthEvent (records/health_event.h); its AIOEvent is records/io_events.h.
+// Comma-separated fields, texts in double quotes, no spaces, no line end;
+// sent without a terminating zero.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,6 @@ std::string BuildAIORecord(const IOPubConfig& config, const IOPubData& data, int
 // The same with the type in quotes ("2") and the alarm count as id.
 std::string BuildAIOAlarmRecord(const IOPubConfig& config, const IOPubData& data, int32_t count,
                                 const std::string& values);
-// "<","K718","AI","AI<n>","<value>","<stamp>",">"
-std::string BuildAIOEvent(const AIOEventPubData& event);
 // "<","K718","REQ<id>","<value name>","<value>","<stamp>",">"
 std::string BuildAIPerRequestReply(const AIPerRequestPubData& reply);
 // The HealthEvent's text is the one every service shares.

@@ -110,14 +110,6 @@ struct IOPubData {
     std::string ui8_TxTimeStamp;
 };
 
-struct AIOEventPubData {
-    std::string ui8_SrcId;
-    std::string ui8_IOType;
-    std::string ui8_IOName;
-    float f32_IOValue = 0;
-    std::string i8_TimeStamp;
-};
-
 struct AIPerRequestPubData {
     std::string ui8_SrcId;
     std::string ui8_RequestName;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "ai_service/adc_driver.h"
@@ -20,6 +21,9 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
+#include "records/control_data.h"
+#include "records/io_events.h"
+#include "records/request_text.h"
 
 namespace gw::ai {
 
@@ -89,7 +93,7 @@ int TamselService::Publish(const std::string& topic, const std::string& text) {
 void TamselService::PrepareRecord(uint8_t record_type) {
     data_.ui8_SrcId = kSourceId;
     data_.ui8_RecordType = record_type;
-    data_.i8_TimeStamp = TimeStamp();
+    data_.i8_TimeStamp = NowYearFirst(StampLines::kEnterExit);
     data_.ui8_TxStatus = 0;
     data_.ui8_TxTimeStamp = "0000-00-00 00:00:00";
 }
@@ -117,13 +121,13 @@ void TamselService::PublishAIOAlarmRecord() {
 }
 
 void TamselService::PublishAIOEvent(int input_number) {
-    AIOEventPubData event;
-    event.i8_TimeStamp = TimeStamp();
-    event.ui8_SrcId = kSourceId;
-    event.ui8_IOType = "AI";
-    event.ui8_IOName = "AI" + std::to_string(input_number);
-    event.f32_IOValue = data_.f32_AIValue[input_number - 1];
-    const std::string text = BuildAIOEvent(event);
+    records::IoEvent event;
+    event.kind = records::IoEventKind::kAnalog;
+    event.time_stamp = NowYearFirst(StampLines::kEnterExit);
+    event.source_id = kSourceId;
+    event.number = static_cast<uint32_t>(input_number);
+    event.value = records::AnalogEventValue(data_.f32_AIValue[input_number - 1]);
+    const std::string text = records::WriteIoEvent(event);
     std::printf("Concatenated String Length = <%zu>\n", text.size());
     std::printf("Concatenated String = <%s>\n", text.c_str());
     Publish(config_.MqttTopics.i8_AIOEventPublishTopic, text);
@@ -148,7 +152,7 @@ void TamselService::Find_I2C_Error() {
         }
         std::printf("Alarm-%d , Current Alarm State is changed from Old Alarm state\n", n);
         HealthEventPubData event;
-        event.i8_TimeStamp = TimeStamp();
+        event.i8_TimeStamp = NowYearFirst(StampLines::kEnterExit);
         event.ui8_Kind = 1;
         event.i32_Code = 101;
         event.ui8_State = s.gui8_OldI2CState;
@@ -345,7 +349,7 @@ void TamselService::Sensor_Publish_Handler() {
     std::printf("EXITING Mosquitto_Initialization\n");
     std::printf("Sucesss: Mosquitto_Initialization\n");
     char stamp[200] = {};
-    GetTimeStamp(stamp, sizeof(stamp));
+    GetTimeStampEnteringExiting(stamp, sizeof(stamp));
     std::printf("Current System TimeStamp = %s\n", stamp);
     FileLogger(stamp);
     const bool burst = config_.ui8_BurstMode == 1;
@@ -361,10 +365,16 @@ void TamselService::Sensor_Publish_Handler() {
 void TamselService::HandleControlData(const std::string& payload) {
     const std::string text = Bounded(payload, kMaxControlPayload);
     std::printf("parsed payload = <%s>\n", gw::VisibleText(text).c_str());
-    const ControlDataMsg msg = ParseControlData(text);
-    std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg.ui8_RelayNumber);
+    const std::optional<records::ControlData> msg = records::ReadControlData(text);
+    if (!msg) {
+        std::printf("ControlData not understood: nothing to show\n");
+        return;
+    }
+    std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg->number);
     std::printf("## ControlDataMsg.ui8_RelayWriteValue ## = <%f>\n",
-                static_cast<double>(msg.ui8_RelayWriteValue));
+                msg->io_type == records::kControlDigitalOutput
+                    ? static_cast<double>(msg->digital_value)
+                    : static_cast<double>(msg->analog_value));
 }
 
 void TamselService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
@@ -393,8 +403,8 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
     }
     if (kind == AITopicKind::kExternalRequest || kind == AITopicKind::kInternalRequest) {
         const bool external = kind == AITopicKind::kExternalRequest;
-        int32_t numbers[3] = {0, 0, 0};
-        const int count = ParseBracketNumbers(text, numbers, 3);
+        const std::vector<int32_t> numbers = records::RequestNumbers(text, 3);
+        const size_t count = numbers.size();
         std::lock_guard<std::mutex> lock(requests_mutex_);
         AIRequest& r = external ? requests_.external : requests_.internal;
         r.request_id = 0;
@@ -417,12 +427,12 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
         r.pending = true;
     } else if (kind == AITopicKind::kAppDataRequest) {
         std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
-        int32_t numbers[2] = {0, 0};
-        ParseBracketNumbers(text, numbers, 2);
+        std::vector<int32_t> numbers = records::RequestNumbers(text, 2);
+        numbers.resize(2, 0);
         std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
         // The scheduler sends every source's request on one topic: only the
         // analog inputs' (application id 1) is this service's.
-        if (numbers[0] == 1) {
+        if (numbers[0] == records::kAppIdAIO) {
             std::lock_guard<std::mutex> lock(requests_mutex_);
             requests_.app_data_id = numbers[1];
             requests_.app_data = true;

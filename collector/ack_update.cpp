@@ -6,13 +6,14 @@
 #include <string>
 
 #include "collector/db_access.h"
-#include "collector/record_fields.h"
 #include "collector/source_info.h"
 #include "common/file_utils.h"
 #include "common/log.h"
+#include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
 #include "io/gpio.h"
+#include "records/send_status.h"
 
 namespace {
 
@@ -195,34 +196,22 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
         printf("GPIO Toggle result : %d\n", rc);
     }
     // The HTTP forwarder sends the terminating NUL, the MQTT forwarder does not.
-    std::string text(payload != nullptr ? payload : "", payload != nullptr ? len : 0);
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    if (text.size() > kMaxAcknowledgement) {
-        printf(
-            "Acknowledgement of %zu characters for the %s database is longer than %zu: ignored\n",
-            text.size(), info.name, kMaxAcknowledgement);
+    const std::string text = PayloadText(payload, len);
+    printf("parsed payload = |%s|\n", text.c_str());
+    gw::records::SendStatus ack;
+    std::string why;
+    if (!gw::records::ReadSendStatus(text, &ack, &why)) {
+        printf("Acknowledgement for the %s database refused (%s): ignored\n", info.name,
+               why.c_str());
         return;
     }
-    printf("parsed payload = |%s|\n", text.c_str());
 
     CorvaneSrcDBUpdate& u = s->CorvaneDBUpdate.src[src];
     u = CorvaneSrcDBUpdate();
-    std::vector<std::string> fields = SplitAtCommas(text);
-    std::string read_time = FieldAt(fields, 2);
-    std::string tx_time = FieldAt(fields, 5);
-    if (read_time.size() > kMaxAckTimeText || tx_time.size() > kMaxAckTimeText) {
-        printf(
-            "Acknowledgement for the %s database carries a time longer than %zu characters: "
-            "ignored\n",
-            info.name, kMaxAckTimeText);
-        return;
-    }
-    u.i8_RecordReadTimeStamp = read_time;
-    u.i32_RecordNum = FieldToInt(FieldAt(fields, 3));
-    u.i32_TxStatus = FieldToInt(FieldAt(fields, 4));
-    u.i8_TxTimeStamp = tx_time;
+    u.i8_RecordReadTimeStamp = ack.read_time;
+    u.i32_RecordNum = ack.record_number;
+    u.i32_TxStatus = ack.status;
+    u.i8_TxTimeStamp = ack.sent_time;
     {
         std::lock_guard<std::mutex> lock(SourceSendMutex(src));
         if (u.i32_TxStatus == 0) {

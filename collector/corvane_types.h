@@ -50,8 +50,6 @@ constexpr size_t kMaxRS485Record = 1999;  // less its first field
 constexpr size_t kMaxRS232Record = 1999;
 constexpr size_t kMaxSNMPRecord = 1999;  // less its first field
 constexpr size_t kMaxWorkText = 3999;    // RS485/RS232/SNMP message as received
-constexpr size_t kMaxAcknowledgement = 499;
-constexpr size_t kMaxAckTimeText = 27;
 constexpr size_t kMaxSubscribeTopic = 99;
 constexpr size_t kMaxPublishTopic = 199;
 constexpr size_t kMaxSiteText = 511;
@@ -151,13 +149,9 @@ struct CorvaneDBParamsT {
 // the ring numbers, which start-up sets before the network thread runs).
 struct CorvaneDBDataT {
     uint16_t ui16_DBRecordNumber[kSourceCount] = {};  // ring number of the row written last
+    // The read time of each source's latest record, stamped once as it
+    // arrived (the record's text itself goes to its ring with the write).
     std::string i8_ReadTimeStamp[kSourceCount];
-    std::string i8_AIORecord;
-    std::string i8_DIORecord;
-    std::string i8_TemperatureRecord;
-    std::string i8_RS485Record[2][kMaxMetersPerLine];
-    std::string i8_RS232Record[kMaxRS232Devices];
-    std::string i8_SNMPLine1Record[kMaxSNMPDevices];
     // Modem details from the modem analytics file (without quotes).
     std::string i8_NetworkOperator;
     std::string i8_NetworkMode;

@@ -61,20 +61,24 @@ bool RunWithRetry(Source src, const RetryRule& rule,
             on_failed_attempt(error);
         if (n >= tries)
             return false;
-        printf(rule.retry_line, rule.wait);
+        PauseBeforeRetry(src, rule, error);
+    }
+}
+
+void PauseBeforeRetry(Source src, const RetryRule& rule, const std::string& error) {
+    printf(rule.retry_line, rule.wait);
+    if (rule.log)
+        WriteLogMessage("retry after waiting");
+    if (error.find("no such table") != std::string::npos) {
         if (rule.log)
-            WriteLogMessage("retry after waiting");
-        if (error.find("no such table") != std::string::npos) {
-            if (rule.log)
-                WriteLogMessage("no such table");
-            RunTableCreation(src);
-        }
-        if (rule.wait > 0) {
-            if (rule.wait_in_ms)
-                SleepInMilliSecond(static_cast<uint32_t>(rule.wait));
-            else
-                Wait(rule.wait);
-        }
+            WriteLogMessage("no such table");
+        RunTableCreation(src);
+    }
+    if (rule.wait > 0) {
+        if (rule.wait_in_ms)
+            SleepInMilliSecond(static_cast<uint32_t>(rule.wait));
+        else
+            Wait(rule.wait);
     }
 }
 

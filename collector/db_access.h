@@ -50,6 +50,9 @@ bool RunWithRetry(Source src, const RetryRule& rule,
                   const std::function<bool(std::string* error)>& attempt,
                   const std::function<void(const std::string& error)>& on_failed_attempt,
                   std::string* last_error);
+// What RunWithRetry does between two attempts: the retry line, the
+// table-creation command for a missing table, the pause.
+void PauseBeforeRetry(Source src, const RetryRule& rule, const std::string& error);
 
 // The creation step of one source: nothing when the database file exists;
 // otherwise the directory levels and the table-creation command.

@@ -1,14 +1,12 @@
 #include "collector/db_reader.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "collector/corvane_mqtt.h"
 #include "collector/db_access.h"
 #include "collector/db_config.h"
 #include "collector/source_info.h"
 #include "common/log.h"
-#include "common/number_parse.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
 
@@ -58,10 +56,9 @@ int ReadColumnValuesCallback(void* context, int argc, char** argv, char** /*colu
             table->too_large = true;
             break;
         }
-        std::string v = argv[i] != nullptr ? argv[i] : "";  // NULL reads as empty text
-        if (v.size() > kMaxDbPacketValue)
-            table->too_large = true;
-        table->values.push_back(v);
+        // NULL reads as empty text; a value too long for a DbPacket is kept
+        // whole, for the packet's own check to refuse.
+        table->values.push_back(argv[i] != nullptr ? argv[i] : "");
     }
     table->row_seen = true;
     return 0;
@@ -123,7 +120,7 @@ static void MarkOldestUnsentRowUnforwardable(const CorvaneMainStructure& s, Sour
     if (rc == SQLITE_DONE && db.Connection().Changes() == 1) {
         printf("The row is marked with status %u and will not be forwarded\n",
                UnforwardableStatus(p.ui16_TxStatus));
-        WriteLogMessage("%s: a row too large for a DbPacket is marked with status %u and skipped",
+        WriteLogMessage("%s: a row that makes no DbPacket is marked with status %u and skipped",
                         p.i8_TableName.c_str(), UnforwardableStatus(p.ui16_TxStatus));
     } else {
         printf("Marking the row as not forwardable failed: %s\n", db.Error().c_str());
@@ -204,19 +201,21 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
         return 0;
     }
 
-    int index = info.polled ? p.i16_RIDClmnIndex : p.i16_RIDClmnIndex - 1;
+    const int index = info.polled ? p.i16_RIDClmnIndex : p.i16_RIDClmnIndex - 1;
     std::string packet;
-    for (size_t i = 0; i < table.values.size(); ++i) {
-        if (i)
-            packet += ",";
-        packet += table.values[i];
+    int32_t number = 0;
+    bool made = false;
+    if (table.too_large) {
+        error = "more than " + std::to_string(kMaxDbPacketValues) + " values";
+    } else if (index < 0) {
+        error = "no record number at position " + std::to_string(index);
+    } else {
+        made = gw::records::WriteDbPacket(table.values, static_cast<size_t>(index), &packet,
+                                          &number, &error);
     }
-    if (table.too_large || packet.size() > kMaxDbPacket || index < 0 ||
-        index >= static_cast<int>(table.values.size())) {
-        printf(
-            "The oldest unsent row of table %s does not fit a DbPacket (%zu values, %zu "
-            "characters, record number position %d): not published\n",
-            p.i8_TableName.c_str(), table.values.size(), packet.size(), index);
+    if (!made) {
+        printf("The oldest unsent row of table %s makes no DbPacket (%s): not published\n",
+               p.i8_TableName.c_str(), error.c_str());
         // Left unsent, this row would be the oldest unsent row for ever and
         // hold back every later reading of the source; it is marked as not
         // forwardable (kept in the ring for inspection) so the next one goes.
@@ -225,7 +224,6 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
         TRACE_END(kModule);
         return -1;
     }
-    int number = gw::StrToLong32(table.values[index].c_str(), nullptr, 10);
 
     const int rc = Mosquitto_PublishText(
         cfg, s->CorvaneMqttTopics.i8_HTTPSendPublishTopics[info.topic_slot - 1], packet);

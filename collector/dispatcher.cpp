@@ -22,10 +22,20 @@ constexpr size_t kMaxModemFields = 20;
 constexpr size_t kMaxModemField = 49;
 
 // True when `topic` equals the text of subscribe slot `n` (1-based); an
-// empty slot matches nothing.
+// empty slot (or slot 0, no slot) matches nothing.
 bool IsSlot(const CorvaneMainStructure& s, const std::string& topic, int n) {
+    if (n < 1)
+        return false;
     const std::string& slot = s.CorvaneMqttTopics.i8_SubscribeTopics[n - 1];
     return !slot.empty() && slot == topic;
+}
+
+// The read time of a record, taken once as it arrives: the row stores it,
+// and the source keeps it as its latest read time.
+const std::string& StampReadTime(CorvaneMainStructure* s, Source src) {
+    std::string& stamp = s->CorvaneDBData.i8_ReadTimeStamp[src];
+    stamp = CorvaneReadTimeStamp(*s);
+    return stamp;
 }
 
 void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
@@ -42,18 +52,13 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
                text.size(), kLimit[src]);
         return;
     }
-    CorvaneDBDataT& d = s->CorvaneDBData;
-    std::string& record = src == Source::kAIO   ? d.i8_AIORecord
-                          : src == Source::kDIO ? d.i8_DIORecord
-                                                : d.i8_TemperatureRecord;
-    record = text;
     int32_t request_id = FieldToInt(FieldAt(SplitAtCommas(text), 4));
     gi32_SendRecordsFlag = 0;
-    d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
+    const CorvaneRecordText record{text, StampReadTime(s, src)};
     CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    int rc = src == Source::kAIO   ? WriteAICVDBRecords(s, request_id, kind)
-             : src == Source::kDIO ? WriteDIOCVDBRecords(s, request_id, kind)
-                                   : WriteTemperatureCVDBRecords(s, request_id, kind);
+    int rc = src == Source::kAIO   ? WriteAICVDBRecords(s, record, request_id, kind)
+             : src == Source::kDIO ? WriteDIOCVDBRecords(s, record, request_id, kind)
+                                   : WriteTemperatureCVDBRecords(s, record, request_id, kind);
     if (rc == 0) {
         printf("%s\n", info.write_ok);
         ++gui32_StoredRecordCount[src];
@@ -71,9 +76,6 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
 void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     const CorvaneSourceInfo& info = SourceInfo(src);
     gi32_SendRecordsFlag = 0;
-    CorvaneDBDataT& d = s->CorvaneDBData;
-    if (src != Source::kRS232)
-        d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
 
     // Every exit below opens the gate again.
     struct GateOpener {
@@ -122,10 +124,11 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
 
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
     CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
+    const CorvaneRecordText record{rest, StampReadTime(s, src)};
     int rc;
     if (src == Source::kRS485) {
-        d.i8_RS485Record[line - 1][index - 1] = rest;
-        rc = WriteRS485CVDBRecords(s, line - 1, static_cast<int16_t>(index - 1), request_id, kind);
+        rc = WriteRS485CVDBRecords(s, record, line - 1, static_cast<int16_t>(index - 1), request_id,
+                                   kind);
         if (rc == kRecordAlreadyStored)
             return;
         if (rc == 0)
@@ -136,13 +139,11 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
         return;
     }
     if (src == Source::kRS232) {
-        d.i8_RS232Record[index - 1] = rest;
-        rc = WriteRS232CVDBRecords(s, 0, static_cast<int16_t>(index - 1), request_id,
+        rc = WriteRS232CVDBRecords(s, record, 0, static_cast<int16_t>(index - 1), request_id,
                                    site.i8_SiteID, site.i8_DeviceID);
     } else {
-        d.i8_SNMPLine1Record[index - 1] = rest;
-        rc = WriteSNMPCVDBRecords(s, 0, static_cast<int16_t>(index), request_id, site.i8_SiteID,
-                                  site.i8_DeviceID, kind);
+        rc = WriteSNMPCVDBRecords(s, record, 0, static_cast<int16_t>(index), request_id,
+                                  site.i8_SiteID, site.i8_DeviceID, kind);
     }
     if (rc != kRecordAlreadyStored)
         printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
@@ -197,25 +198,35 @@ int ReadModemAnalyticsFile(CorvaneMainStructure* s) {
     return 0;
 }
 
+std::vector<CorvaneFeed> SourcesFedBy(const CorvaneMainStructure& s, const std::string& topic) {
+    std::vector<CorvaneFeed> feeds;
+    for (int i = 0; i < kSourceCount; ++i) {
+        const Source src = static_cast<Source>(i);
+        const CorvaneSourceInfo& info = SourceInfo(src);
+        if (!SourceEnabled(s, src))
+            continue;
+        for (int n : info.record_slots) {
+            if (IsSlot(s, topic, n)) {
+                feeds.push_back({src, IsSlot(s, topic, info.alarm_slot)});
+                break;
+            }
+        }
+    }
+    return feeds;
+}
+
 void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, const char* payload,
                           size_t len) {
     TRACE_START(kModule);
     ReadModemAnalyticsFile(s);
     const std::string text = PayloadText(payload, len);
 
-    if (SourceEnabled(*s, Source::kAIO) && (IsSlot(*s, topic, 1) || IsSlot(*s, topic, 4)))
-        StorePlainRecord(s, Source::kAIO, IsSlot(*s, topic, 4), text);
-    if (SourceEnabled(*s, Source::kDIO) && (IsSlot(*s, topic, 2) || IsSlot(*s, topic, 3)))
-        StorePlainRecord(s, Source::kDIO, IsSlot(*s, topic, 3), text);
-    if (SourceEnabled(*s, Source::kTemperature) && (IsSlot(*s, topic, 7) || IsSlot(*s, topic, 16)))
-        StorePlainRecord(s, Source::kTemperature, IsSlot(*s, topic, 16), text);
-    if (SourceEnabled(*s, Source::kRS485) &&
-        (IsSlot(*s, topic, 5) || IsSlot(*s, topic, 6) || IsSlot(*s, topic, 9)))
-        StorePolledRecord(s, Source::kRS485, IsSlot(*s, topic, 9), text);
-    if (SourceEnabled(*s, Source::kRS232) && IsSlot(*s, topic, 8))
-        StorePolledRecord(s, Source::kRS232, false, text);
-    if (SourceEnabled(*s, Source::kSNMP) && (IsSlot(*s, topic, 10) || IsSlot(*s, topic, 20)))
-        StorePolledRecord(s, Source::kSNMP, IsSlot(*s, topic, 20), text);
+    for (const CorvaneFeed& feed : SourcesFedBy(*s, topic)) {
+        if (SourceInfo(feed.src).polled)
+            StorePolledRecord(s, feed.src, feed.alarm, text);
+        else
+            StorePlainRecord(s, feed.src, feed.alarm, text);
+    }
 
     if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
         for (int i = 0; i < kSourceCount; ++i) {

@@ -7,12 +7,24 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "collector/corvane_types.h"
 
 // The collector's message callback (installed with its MQTT client).
 void on_message_callback(struct mosquitto* mosq, void* obj,
                          const struct mosquitto_message* message);
+
+// A source that a received topic feeds, and whether the topic is the
+// source's alarm slot (its record is then stored as an alarm row).
+struct CorvaneFeed {
+    Source src;
+    bool alarm;
+};
+// The enabled sources fed by `topic`, in source order (AIO, DIO,
+// Temperature, RS485, RS232, SNMP): a topic held by the slots of two
+// sources feeds both.
+std::vector<CorvaneFeed> SourcesFedBy(const CorvaneMainStructure& s, const std::string& topic);
 
 // The collector's handling of one message after the common prologue.
 void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, const char* payload,

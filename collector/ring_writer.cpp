@@ -14,45 +14,11 @@
 #include "common/log.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "records/sqlite_ring.h"
 
 namespace {
 
 const char* kModule = "ring_writer.cpp";
-
-std::string NowStamp() {
-    char buf[32];
-    GetTimeStampQuiet(buf, sizeof buf);
-    return buf;
-}
-
-// The record text of the source that the row takes.
-const std::string& RecordTextOf(const CorvaneMainStructure& s, Source src,
-                                const CorvaneWriteArgs& a) {
-    static const std::string kEmpty;
-    const CorvaneDBDataT& d = s.CorvaneDBData;
-    switch (src) {
-        case Source::kAIO:
-            return d.i8_AIORecord;
-        case Source::kDIO:
-            return d.i8_DIORecord;
-        case Source::kTemperature:
-            return d.i8_TemperatureRecord;
-        case Source::kRS485:
-            if (a.line < 0 || a.line > 1 || a.slot < 0 || a.slot >= kMaxMetersPerLine)
-                return kEmpty;
-            return d.i8_RS485Record[a.line][a.slot];
-        case Source::kRS232:
-            if (a.slot < 0 || a.slot >= kMaxRS232Devices)
-                return kEmpty;
-            return d.i8_RS232Record[a.slot];
-        case Source::kSNMP:
-            if (a.slot < 1 || a.slot > kMaxSNMPDevices)
-                return kEmpty;
-            return d.i8_SNMPLine1Record[a.slot - 1];
-        default:
-            return kEmpty;
-    }
-}
 
 // IMEINo goes in as a number when it is one, else as text: a missing or
 // non-numeric IMEI must not make the row fail.
@@ -98,22 +64,6 @@ void BindValues(gw::records::SqliteStatement* stmt, const std::vector<DbValue>& 
     }
 }
 
-// Prepares, binds and steps one statement. True on SQLITE_DONE (or a row).
-bool RunBound(const gw::records::SqliteConnection& db, const std::string& sql,
-              const std::vector<DbValue>& values, std::string* error) {
-    gw::records::SqliteStatement stmt;
-    if (!stmt.Prepare(db, sql)) {
-        *error = db.Error();
-        return false;
-    }
-    BindValues(&stmt, values);
-    const int rc = stmt.Step();
-    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    if (!ok)
-        *error = db.Error();
-    return ok;
-}
-
 // Where the values that come from the received record end in a packed row:
 // everything before `record_end` except the ring number at `number_index`.
 // The columns after it (modem details, read time stamp, end mark) are the
@@ -132,14 +82,11 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
 // and logs its own lines and returns false when the record cannot be stored;
 // Failed() then hands the ring number back when it was already taken.
 //
-// The DELETE of the replaced row and the INSERT of the new one commit
-// together or not at all. SQLite may roll the whole transaction back itself
-// when a statement fails (busy, I/O error, full disk, a trigger): a retried
-// statement then opens the transaction again, and the INSERT repeats the
-// DELETE first. No ring statement ever runs on its own, so a write that
-// reports failure and hands its number back has stored nothing (a row kept
-// under a handed-back number would share it with the next record, and that
-// record's DELETE would remove both).
+// The count, the DELETE of the replaced row and the INSERT of the new one
+// commit together or not at all (the ring of records/sqlite_ring.h), so a
+// write that reports failure and hands its number back has stored nothing
+// (a row kept under a handed-back number would share it with the next
+// record, and that record's DELETE would remove both).
 class RingWrite {
   public:
     RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args)
@@ -160,14 +107,13 @@ class RingWrite {
         if (!CheckRingHasSize())
             return Failed(false);
         if (info_.polled)
-            printf("Insert Time Stamp Start: %s\n", NowStamp().c_str());
+            printf("Insert Time Stamp Start: %s\n", NowYearFirst().c_str());
         if (!EnsureRecordNumberRead() || !OpenRing())
             return Failed(false);
         if (AlreadyStored())
             return NotStoredAgain();
         AdvanceRecordNumber();
-        if (!PackRow() || !RowFitsDbPacket() || !CountRows() || !BeginRingTransaction() ||
-            !DeleteReplacedRowWhenFull() || !InsertRowAndCommit())
+        if (!PackRow() || !RowFitsDbPacket() || !StoreInRing())
             return Failed(true);
         return Stored();
     }
@@ -273,7 +219,7 @@ class RingWrite {
         printf("LAST RECORD ID READ FROM TABLE %d\n", number_);
         if (info_.polled)
             WriteLogMessage("LAST RECORD ID READ FROM TABLE %d", number_);
-        number_ = number_ >= dbc_.ui16_MAXRecords ? 1 : static_cast<uint16_t>(number_ + 1);
+        number_ = gw::records::NextRingNumber(number_, dbc_.ui16_MAXRecords);
         printf("INCREMENTED LAST RECORD ID READ FROM TABLE %d\n", number_);
     }
 
@@ -344,113 +290,94 @@ class RingWrite {
         return std::string();
     }
 
-    // The rows in the table (32-bit count): a full ring replaces a row.
-    bool CountRows() {
-        int32_t count = 0;
-        const std::string count_sql = "SELECT COUNT(*) FROM " + dbc_.i8_TableName;
-        const bool ok = RunWithRetry(
-            src_, rule_,
-            [&](std::string* err) {
-                count = 0;
-                return db_.Connection().Exec(count_sql, err, gw::records::CountRecordsCallback,
-                                             &count);
-            },
-            [&](const std::string& err) {
-                printf("can not get total number of records from table '%s'\nError message:%s\n",
-                       dbc_.i8_TableName.c_str(), err.c_str());
-            },
-            &error_);
-        if (!ok) {
-            printf("can not get total number of records from table '%s'\nError message: %s\n",
-                   dbc_.i8_TableName.c_str(), error_.c_str());
-            if (src_ == Source::kRS485)
-                WriteLogMessage("can not get total number of records from RS485 table");
-            return false;
-        }
-        printf("Total Records present in table %s = %d\n", dbc_.i8_TableName.c_str(), count);
-        ring_full_ = count >= static_cast<int32_t>(dbc_.ui16_MAXRecords);
-        return true;
-    }
-
-    bool BeginRingTransaction() {
-        const bool ok = RunWithRetry(
-            src_, StatementRule(), [&](std::string* err) { return Begin(err); },
-            [&](const std::string& err) {
-                printf("can't insert record into table %s\nError message:%s\n",
-                       dbc_.i8_TableName.c_str(), err.c_str());
-            },
-            &error_);
-        if (!ok)
-            printf("Fail to insert record with ID-%d :Error message: %s\n", number_,
-                   error_.c_str());
-        return ok;
-    }
-
-    // A full ring gives up the row that holds the new record's number.
-    bool DeleteReplacedRowWhenFull() {
-        if (!ring_full_)
-            return true;
-        const bool ok = RunWithRetry(
-            src_, StatementRule(),
-            [&](std::string* err) {
-                const bool done = Begin(err) && db_.Connection().Exec(DeleteSql(), err);
-                if (!done)
-                    SettleFailedAttempt(*err);
-                return done;
-            },
-            [&](const std::string& err) {
-                printf("can not delete a record from table %s\nError message:%s\n",
-                       dbc_.i8_TableName.c_str(), err.c_str());
-                if (info_.polled)
-                    WriteLogMessage("can not delete a record from table");
-            },
-            &error_);
-        if (!ok) {
-            Rollback();
-            fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
-                    dbc_.i8_TableName.c_str(), error_.c_str());
-            if (info_.polled)
-                WriteLogMessage("Unable to delete a row from %s table", info_.name);
-            return false;
-        }
-        printf("Deleted Record %d from table '%s'\n", number_, dbc_.i8_TableName.c_str());
-        return true;
-    }
-
-    bool InsertRowAndCommit() {
+    // Counts the rows, deletes the row the new one replaces when the ring is
+    // full and inserts the new row, in one transaction; each step prints
+    // and logs its own lines (RingReport).
+    bool StoreInRing() {
+        gw::records::SqliteRing ring;
+        ring.table = dbc_.i8_TableName;
+        ring.number_column = dbc_.i8_RecordNumberColumn;
+        ring.size = dbc_.ui16_MAXRecords;
+        ring.tries = rule_.tries;
         std::string places;
         for (size_t i = 0; i < values_.size(); ++i)
             places += i == 0 ? "?" : ",?";
-        const std::string ins_sql =
+        gw::records::RingRow row;
+        row.number = number_;
+        row.insert_sql =
             "INSERT INTO " + dbc_.i8_TableName + " (" + columns_ + ") VALUES (" + places + ");";
-        bool ok = RunWithRetry(
-            src_, StatementRule(),
-            [&](std::string* err) {
-                // A transaction that is gone took the DELETE with it: do it again.
-                bool done = true;
-                if (!db_.Connection().InTransaction())
-                    done = Begin(err) && (!ring_full_ || db_.Connection().Exec(DeleteSql(), err));
-                done = done && RunBound(db_.Connection(), ins_sql, values_, err);
-                if (!done)
-                    SettleFailedAttempt(*err);
-                return done;
-            },
-            [&](const std::string& err) {
-                printf("can't insert record into table %s\nError message:%s\n",
-                       dbc_.i8_TableName.c_str(), err.c_str());
-                if (info_.polled)
-                    WriteLogMessage("can't insert record into table\n");
-            },
-            &error_);
-        if (ok)
-            ok = db_.Connection().Exec("COMMIT", &error_);
-        if (!ok) {
-            Rollback();
-            printf("Fail to insert record with ID-%d :Error message: %s\n", number_,
-                   error_.c_str());
-        }
-        return ok;
+        row.bind = [this](gw::records::SqliteStatement* insert) {
+            BindValues(insert, values_);
+            return true;
+        };
+        RingReport report(this);
+        return gw::records::WriteRingRow(db_.Connection(), ring, row, &report, &error_);
     }
+
+    // The lines of each ring step, as the collector has always printed and
+    // logged them.
+    class RingReport : public gw::records::RingWriteReport {
+      public:
+        explicit RingReport(const RingWrite* w) : w_(*w), table_(w->dbc_.i8_TableName.c_str()) {}
+
+        void Counted(int32_t rows) override {
+            printf("Total Records present in table %s = %d\n", table_, rows);
+        }
+        void Deleted() override {
+            printf("Deleted Record %d from table '%s'\n", w_.number_, table_);
+        }
+        void AttemptFailed(gw::records::RingStep step, const std::string& err) override {
+            switch (step) {
+                case gw::records::RingStep::kCount:
+                    printf(
+                        "can not get total number of records from table '%s'\nError message:%s\n",
+                        table_, err.c_str());
+                    return;
+                case gw::records::RingStep::kDelete:
+                    printf("can not delete a record from table %s\nError message:%s\n", table_,
+                           err.c_str());
+                    if (w_.info_.polled)
+                        WriteLogMessage("can not delete a record from table");
+                    return;
+                case gw::records::RingStep::kInsert:
+                    printf("can't insert record into table %s\nError message:%s\n", table_,
+                           err.c_str());
+                    if (w_.info_.polled)
+                        WriteLogMessage("can't insert record into table\n");
+                    return;
+            }
+        }
+        void BeforeRetry(gw::records::RingStep step, const std::string& err) override {
+            PauseBeforeRetry(w_.src_,
+                             step == gw::records::RingStep::kCount ? w_.rule_ : w_.StatementRule(),
+                             err);
+        }
+        void Failed(gw::records::RingStep step, const std::string& err) override {
+            switch (step) {
+                case gw::records::RingStep::kCount:
+                    printf(
+                        "can not get total number of records from table '%s'\nError message: %s\n",
+                        table_, err.c_str());
+                    if (w_.src_ == Source::kRS485)
+                        WriteLogMessage("can not get total number of records from RS485 table");
+                    return;
+                case gw::records::RingStep::kDelete:
+                    fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
+                            table_, err.c_str());
+                    if (w_.info_.polled)
+                        WriteLogMessage("Unable to delete a row from %s table", w_.info_.name);
+                    return;
+                case gw::records::RingStep::kInsert:
+                    printf("Fail to insert record with ID-%d :Error message: %s\n", w_.number_,
+                           err.c_str());
+                    return;
+            }
+        }
+
+      private:
+        const RingWrite& w_;
+        const char* table_;
+    };
 
     int Stored() {
         db_.Close();
@@ -458,7 +385,7 @@ class RingWrite {
         printf("Record - %d inserted successfully\n", number_);
         printf("Returning SUCCESS from function '%s'\n", info_.writer);
         if (info_.polled)
-            printf("Insert Time Stamp Stop : %s\n", NowStamp().c_str());
+            printf("Insert Time Stamp Stop : %s\n", NowYearFirst().c_str());
         return 0;
     }
 
@@ -480,28 +407,6 @@ class RingWrite {
         return rule;
     }
 
-    std::string DeleteSql() const {
-        return "delete from " + dbc_.i8_TableName + " where " + dbc_.i8_RecordNumberColumn + " = " +
-               std::to_string(number_) + ";";
-    }
-
-    bool Begin(std::string* err) {
-        return db_.Connection().InTransaction() || db_.Connection().Exec("BEGIN IMMEDIATE", err);
-    }
-
-    void Rollback() {
-        std::string ignored;
-        if (db_.Connection().InTransaction())
-            db_.Connection().Exec("ROLLBACK", &ignored);
-    }
-
-    // A missing table is made by the table-creation script between two
-    // attempts; it needs the write lock, so the failed attempt gives it up.
-    void SettleFailedAttempt(const std::string& err) {
-        if (err.find("no such table") != std::string::npos)
-            Rollback();
-    }
-
     CorvaneMainStructure* s_;
     Source src_;
     const CorvaneWriteArgs& args_;
@@ -513,7 +418,6 @@ class RingWrite {
     std::string columns_;
     std::vector<DbValue> values_;
     std::string error_;
-    bool ring_full_ = false;
 };
 
 int WriteSource(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
@@ -560,13 +464,9 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
                    uint16_t record_number, std::vector<DbValue>* values, std::string* error,
                    PackedRowLayout* layout) {
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
-    CorvaneDBDataT& d = s->CorvaneDBData;
-    if (src == Source::kDIO || src == Source::kRS485 || src == Source::kRS232) {
-        d.i8_ReadTimeStamp[src].clear();
-        d.i8_ReadTimeStamp[src] = CorvaneReadTimeStamp(*s);
-    }
+    const CorvaneDBDataT& d = s->CorvaneDBData;
     std::vector<DbValue> record;
-    if (!SplitRecordValues(RecordTextOf(*s, src, args), &record, error))
+    if (!SplitRecordValues(args.text, &record, error))
         return false;
 
     const bool site_enabled = site.i32_SiteIDEnable == 1;
@@ -603,38 +503,40 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
         values->push_back(DbValue::Text(d.i8_SignalStrength));
         values->push_back(ImeiValue(site.i8_IMEINo));
     }
-    values->push_back(DbValue::Text(d.i8_ReadTimeStamp[src]));
+    values->push_back(DbValue::Text(args.read_time));
     values->push_back(DbValue::Text(site.i8_OverallRecordendmark));
     return true;
 }
 
 }  // namespace
 
-int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a;
+int WriteAICVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int32_t request_id,
+                       CorvaneRecordKind kind) {
+    CorvaneWriteArgs a(record);
     a.request_id = request_id;
     a.kind = kind;
     return WriteSource(s, Source::kAIO, a);
 }
 
-int WriteDIOCVDBRecords(CorvaneMainStructure* s, int32_t request_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a;
+int WriteDIOCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
+                        int32_t request_id, CorvaneRecordKind kind) {
+    CorvaneWriteArgs a(record);
     a.request_id = request_id;
     a.kind = kind;
     return WriteSource(s, Source::kDIO, a);
 }
 
-int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
-                                CorvaneRecordKind kind) {
-    CorvaneWriteArgs a;
+int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
+                                int32_t request_id, CorvaneRecordKind kind) {
+    CorvaneWriteArgs a(record);
     a.request_id = request_id;
     a.kind = kind;
     return WriteSource(s, Source::kTemperature, a);
 }
 
-int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
-                          CorvaneRecordKind kind) {
-    CorvaneWriteArgs a;
+int WriteRS485CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                          int16_t meter_slot, int32_t request_id, CorvaneRecordKind kind) {
+    CorvaneWriteArgs a(record);
     a.line = line;
     a.slot = meter_slot;
     a.request_id = request_id;
@@ -642,9 +544,10 @@ int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot,
     return WriteSource(s, Source::kRS485, a);
 }
 
-int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
-                          const std::string& site_id, const std::string& device_id) {
-    CorvaneWriteArgs a;
+int WriteRS232CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                          int16_t meter_slot, int32_t request_id, const std::string& site_id,
+                          const std::string& device_id) {
+    CorvaneWriteArgs a(record);
     a.line = line;
     a.slot = meter_slot;
     a.request_id = request_id;
@@ -653,10 +556,10 @@ int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot,
     return WriteSource(s, Source::kRS232, a);
 }
 
-int WriteSNMPCVDBRecords(CorvaneMainStructure* s, int line, int16_t device_index,
-                         int32_t request_id, const std::string& site_id,
+int WriteSNMPCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                         int16_t device_index, int32_t request_id, const std::string& site_id,
                          const std::string& device_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a;
+    CorvaneWriteArgs a(record);
     a.line = line;
     a.slot = device_index;
     a.request_id = request_id;

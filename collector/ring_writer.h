@@ -1,7 +1,8 @@
 // The record ring writers: every stored record becomes one new row of its
 // source's table, and each table is a ring of <P>MaxRowsCount rows. When the
-// ring is full the row the new record replaces is deleted first; the DELETE
-// and the INSERT run in one transaction, so a failed INSERT loses no row.
+// ring is full the row the new record replaces is deleted first; the count,
+// the DELETE and the INSERT run in one transaction (records/sqlite_ring.h),
+// so a failed INSERT loses no row.
 #pragma once
 
 #include <string>
@@ -27,24 +28,40 @@ constexpr int kRecordAlreadyStored = 1;
 // stored one is among the newest rows of its ring.
 constexpr int kRedeliveryWindow = 20;
 
-int WriteAICVDBRecords(CorvaneMainStructure* s, int32_t request_id,
+// A received record as its ring takes it: the text the row's own values are
+// split from (AIO, DIO, Temperature: the whole record; RS485, RS232, SNMP:
+// the record without its first field) and the read time the dispatcher
+// stamped when it arrived (epoch seconds or "YYYY-MM-DD HH:MM:SS", see
+// CorvaneReadTimeStamp). Both refer to the caller's texts.
+struct CorvaneRecordText {
+    const std::string& text;
+    const std::string& read_time;
+};
+
+int WriteAICVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int32_t request_id,
                        CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteDIOCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
-                        CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, int32_t request_id,
-                                CorvaneRecordKind kind = kOrdinaryRecord);
+int WriteDIOCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
+                        int32_t request_id, CorvaneRecordKind kind = kOrdinaryRecord);
+int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
+                                int32_t request_id, CorvaneRecordKind kind = kOrdinaryRecord);
 // line 0 = RS485 line 1, 1 = line 2; meter_slot = meter index - 1.
-int WriteRS485CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
+int WriteRS485CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                          int16_t meter_slot, int32_t request_id,
                           CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteRS232CVDBRecords(CorvaneMainStructure* s, int line, int16_t meter_slot, int32_t request_id,
-                          const std::string& site_id, const std::string& device_id);
+int WriteRS232CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                          int16_t meter_slot, int32_t request_id, const std::string& site_id,
+                          const std::string& device_id);
 // device_index is 1-based.
-int WriteSNMPCVDBRecords(CorvaneMainStructure* s, int line, int16_t device_index,
-                         int32_t request_id, const std::string& site_id,
+int WriteSNMPCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
+                         int16_t device_index, int32_t request_id, const std::string& site_id,
                          const std::string& device_id, CorvaneRecordKind kind = kOrdinaryRecord);
 
-// The arguments of one write beyond the source's record text.
+// The arguments of one write: the record and where it comes from.
 struct CorvaneWriteArgs {
+    explicit CorvaneWriteArgs(const CorvaneRecordText& record)
+        : text(record.text), read_time(record.read_time) {}
+    const std::string& text;
+    const std::string& read_time;
     int line = 0;
     int16_t slot = 0;  // RS485, RS232: meter slot; SNMP: 1-based device index
     int32_t request_id = 0;
@@ -54,8 +71,7 @@ struct CorvaneWriteArgs {
 };
 
 // The values of the row (value packer); false when the record text does not
-// split into values (*error says why). Takes the read time stamp for DIO,
-// RS485 and RS232.
+// split into values (*error says why).
 bool PackCorvaneDBWriteRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
                               uint16_t record_number, std::vector<DbValue>* values,
                               std::string* error);

@@ -5,6 +5,9 @@
 
 #include "collector/corvane_types.h"
 
+// The most subscribe slots that feed one source (RS485: 5, 6 and 9).
+constexpr int kMaxRecordSlots = 3;
+
 struct CorvaneSourceInfo {
     Source src;
     const char* name;     // name in printed lines: AIO, DIO, Temperature, RS485, RS232, SNMP
@@ -23,6 +26,11 @@ struct CorvaneSourceInfo {
     bool polled;     // RS485, RS232, SNMP: milliseconds, log lines, republished every pass
     int topic_slot;  // 1-based HTTPSendPublishTopic slot of its DbPackets
     int ack_slot;    // 1-based SubscribeTopic slot of its acknowledgements
+    // The 1-based SubscribeTopic slots its records come on (0 ends the list)
+    // and, among them, its alarm slot (0: none): a record on the alarm slot
+    // is stored as an alarm row.
+    int record_slots[kMaxRecordSlots];
+    int alarm_slot;
 };
 
 const CorvaneSourceInfo& SourceInfo(Source src);

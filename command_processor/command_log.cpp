@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "common/file_utils.h"
 #include "common/log.h"
@@ -11,6 +12,7 @@
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "records/sqlite_handles.h"
+#include "records/sqlite_ring.h"
 
 namespace gw::command {
 
@@ -130,6 +132,75 @@ bool OpenDatabase(SqliteConnection& db, const std::string& path,
     return false;
 }
 
+// The command log's lines for each ring step, and its pause between two
+// attempts of a statement (in whole seconds; a missing table is made again
+// first, whether or not the database file exists).
+class RingLines : public records::RingWriteReport {
+  public:
+    RingLines(const std::string& table, uint16_t number, uint32_t wait_seconds,
+              std::function<void()> remake_table)
+        : table_(table),
+          number_(number),
+          wait_seconds_(wait_seconds),
+          remake_table_(std::move(remake_table)) {}
+
+    void Starting(records::RingStep step, const std::string& sql) override {
+        if (step == records::RingStep::kDelete) {
+            std::printf("sqlite DELETE query:\n%s\n", sql.c_str());
+            WriteLogMessage("sqlite DELETE query:\n%s\n", sql.c_str());
+        } else if (step == records::RingStep::kInsert) {
+            std::printf(
+                "Record number in PackDatabaseWriteRecord : psRavelleDBData->ui16_RecordNumber : "
+                "%d\n",
+                number_);
+            std::printf("Record Number to be inserted = %d\n", number_);
+        }
+    }
+    void Counted(int32_t rows) override {
+        std::printf("Total Records present in table %s = %d\n", table_.c_str(), rows);
+        WriteLogMessage("Total Records present in table %s = %d\n", table_.c_str(), rows);
+    }
+    void Deleted() override {
+        std::printf("Deleted Record %d from table '%s'\n", number_, table_.c_str());
+    }
+    void BeforeRetry(records::RingStep /*step*/, const std::string& error) override {
+        std::printf("retry after waiting for an interval of '%d'seconds\n",
+                    static_cast<int>(wait_seconds_));
+        if (error.find("no such table") != std::string::npos) {
+            WriteLogMessage("No such table : %s. Creating it again...\n", table_.c_str());
+            remake_table_();
+        }
+        std::printf("Monotonic time: %.3f\n", MonotonicSeconds());
+        Wait(static_cast<int32_t>(wait_seconds_));
+    }
+    void Failed(records::RingStep step, const std::string& error) override {
+        switch (step) {
+            case records::RingStep::kCount:
+                std::printf(
+                    "can not get total number of records from table '%s'\nError message: %s\n",
+                    table_.c_str(), error.c_str());
+                WriteLogMessage(
+                    "can not get total number of records from table '%s'\nError message: %s\n",
+                    table_.c_str(), error.c_str());
+                return;
+            case records::RingStep::kDelete:
+                std::fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
+                             table_.c_str(), error.c_str());
+                return;
+            case records::RingStep::kInsert:
+                std::printf("Fail to insert record with ID-%d :Error message: %s\n", number_,
+                            error.c_str());
+                return;
+        }
+    }
+
+  private:
+    const std::string& table_;
+    uint16_t number_;
+    uint32_t wait_seconds_;
+    std::function<void()> remake_table_;
+};
+
 }  // namespace
 
 int CommandLog::WriteRecords(const std::string& stamp, const std::string& record, uint16_t status) {
@@ -143,33 +214,10 @@ int CommandLog::WriteRecords(const std::string& stamp, const std::string& record
             db, config_.i8_DatabaseName, [this] { CreateCDB(false); }, false)) {
         return -1;
     }
-    const int tries = config_.ui16_MAXDBRetry < 1 ? 1 : config_.ui16_MAXDBRetry;
-    // One statement with its attempts; a missing table is made again between
-    // attempts, whether or not the database file exists.
-    auto run = [&](const std::function<bool(std::string*)>& attempt, std::string* error) {
-        for (int n = 1;; ++n) {
-            if (attempt(error)) {
-                return true;
-            }
-            if (n >= tries) {
-                return false;
-            }
-            std::printf("retry after waiting for an interval of '%d'seconds\n",
-                        static_cast<int>(config_.ui32_DBWaitInterval));
-            if (error->find("no such table") != std::string::npos) {
-                WriteLogMessage("No such table : %s. Creating it again...\n", table.c_str());
-                CreateCDB(true);
-            }
-            std::printf("Monotonic time: %.3f\n", MonotonicSeconds());
-            Wait(static_cast<int32_t>(config_.ui32_DBWaitInterval));
-        }
-    };
-
     std::printf("LAST RECORD ID READ FROM TABLE %d\n", record_number_);
     const uint16_t max = config_.ui16_MAXRecords;
     // A ring lowered below its last number wraps at once instead of growing.
-    record_number_ =
-        (max > 0 && record_number_ >= max) ? 1 : static_cast<uint16_t>(record_number_ + 1);
+    record_number_ = records::NextRingNumber(record_number_, max);
     std::printf("INCREMENTED LAST RECORD ID READ FROM TABLE %d\n", record_number_);
     std::string columns;
     for (const std::string& column : config_.i8_ColumnNames) {
@@ -177,116 +225,31 @@ int CommandLog::WriteRecords(const std::string& stamp, const std::string& record
     }
     std::printf("Concatenated Column String = %s\n", columns.c_str());
 
-    auto fail = [&]() {
+    // The count, the row that gives way and the new row go in one
+    // transaction: a kill or a failed insert between them never leaves the
+    // ring a row short. Full (or over full after MaxRowsCount was lowered):
+    // the row with the new number goes, and so does every row numbered
+    // beyond the ring.
+    records::SqliteRing ring;
+    ring.table = Quoted(table);
+    ring.number_column = Quoted(config_.i8_DELQueryCol);
+    ring.size = max;
+    ring.trim_beyond_size = true;
+    ring.tries = config_.ui16_MAXDBRetry;
+    records::RingRow row;
+    row.number = record_number_;
+    row.insert_sql = "INSERT INTO " + Quoted(table) + " (" + columns + ") VALUES (?1, ?2, ?3, ?4);";
+    row.bind = [&](SqliteStatement* insert) {
+        return insert->BindText(1, stamp) && insert->BindInt(2, row.number) &&
+               insert->BindText(3, record) && insert->BindInt(4, status);
+    };
+    RingLines lines(table, record_number_, config_.ui32_DBWaitInterval,
+                    [this] { CreateCDB(true); });
+    if (!records::WriteRingRow(db, ring, row, &lines, nullptr)) {
         record_number_ = static_cast<uint16_t>(record_number_ - 1);
         std::printf("DECREMENTED RECORD NUMBER: %d\n", record_number_);
         std::printf("Returning FAILURE from function 'WriteRecords'\n");
         return -1;
-    };
-
-    std::string error;
-    int32_t count = 0;
-    const std::string count_sql = "SELECT COUNT(*) FROM " + Quoted(table);
-    if (!run(
-            [&](std::string* e) {
-                return db.Exec(count_sql, e, records::CountRecordsCallback, &count);
-            },
-            &error)) {
-        std::printf("can not get total number of records from table '%s'\nError message: %s\n",
-                    table.c_str(), error.c_str());
-        WriteLogMessage("can not get total number of records from table '%s'\nError message: %s\n",
-                        table.c_str(), error.c_str());
-        return fail();
-    }
-    std::printf("Total Records present in table %s = %d\n", table.c_str(), count);
-    WriteLogMessage("Total Records present in table %s = %d\n", table.c_str(), count);
-
-    // The row that gives way and the new row go in one transaction: a kill
-    // or a failed insert between them never leaves the ring a row short.
-    // Full (or over full after MaxRowsCount was lowered): the row with the
-    // new number goes, and so does every row numbered beyond the ring.
-    const bool full = count >= static_cast<int32_t>(max);
-    const std::string del = "DELETE FROM " + Quoted(table) + " WHERE " +
-                            Quoted(config_.i8_DELQueryCol) + " = ?1 OR (?2 > 0 AND " +
-                            Quoted(config_.i8_DELQueryCol) + " > ?2);";
-    auto begin = [&](std::string* e) {
-        return db.InTransaction() || db.Exec("BEGIN IMMEDIATE", e);
-    };
-    auto rollback = [&] {
-        std::string ignored;
-        if (db.InTransaction()) {
-            db.Exec("ROLLBACK", &ignored);
-        }
-    };
-    auto delete_replaced = [&](std::string* e) {
-        SqliteStatement stmt;
-        if (!stmt.Prepare(db, del) || !stmt.BindInt(1, record_number_) || !stmt.BindInt(2, max) ||
-            stmt.Step() != SQLITE_DONE) {
-            *e = db.Error();
-            return false;
-        }
-        return true;
-    };
-    // The table-creation script needs the write lock: a failed attempt for a
-    // missing table gives it up.
-    auto settle = [&](const std::string& e) {
-        if (e.find("no such table") != std::string::npos) {
-            rollback();
-        }
-    };
-    if (full) {
-        std::printf("sqlite DELETE query:\n%s\n", del.c_str());
-        WriteLogMessage("sqlite DELETE query:\n%s\n", del.c_str());
-        if (!run(
-                [&](std::string* e) {
-                    const bool done = begin(e) && delete_replaced(e);
-                    if (!done) {
-                        settle(*e);
-                    }
-                    return done;
-                },
-                &error)) {
-            rollback();
-            std::fprintf(stderr, "Unable to delete a row from table '%s'\nError message:%s\n",
-                         table.c_str(), error.c_str());
-            return fail();
-        }
-        std::printf("Deleted Record %d from table '%s'\n", record_number_, table.c_str());
-    }
-
-    const std::string insert =
-        "INSERT INTO " + Quoted(table) + " (" + columns + ") VALUES (?1, ?2, ?3, ?4);";
-    std::printf(
-        "Record number in PackDatabaseWriteRecord : psRavelleDBData->ui16_RecordNumber : %d\n",
-        record_number_);
-    std::printf("Record Number to be inserted = %d\n", record_number_);
-    bool stored = run(
-        [&](std::string* e) {
-            // A transaction that is gone took the DELETE with it: do it again.
-            bool done = db.InTransaction() || (begin(e) && (!full || delete_replaced(e)));
-            if (done) {
-                SqliteStatement stmt;
-                done = stmt.Prepare(db, insert) && stmt.BindText(1, stamp) &&
-                       stmt.BindInt(2, record_number_) && stmt.BindText(3, record) &&
-                       stmt.BindInt(4, status) && stmt.Step() == SQLITE_DONE;
-                if (!done) {
-                    *e = db.Error();
-                }
-            }
-            if (!done) {
-                settle(*e);
-            }
-            return done;
-        },
-        &error);
-    if (stored) {
-        stored = db.Exec("COMMIT", &error);
-    }
-    if (!stored) {
-        rollback();
-        std::printf("Fail to insert record with ID-%d :Error message: %s\n", record_number_,
-                    error.c_str());
-        return fail();
     }
     std::printf("Records Stored in table '%s' successfully\n", table.c_str());
     std::printf("Record - %d inserted successfully\n", record_number_);

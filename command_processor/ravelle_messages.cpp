@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "records/request_text.h"
+
 namespace gw::command {
 
 namespace {
-
-// The form of a message text: a NUL travels as its last byte where the
-// receiver expects one.
-std::string WithNul(std::string text) {
-    text.push_back('\0');
-    return text;
-}
 
 void Print(const std::string& text) {
     std::printf("######## Concatenated String = <%s> #########\n", VisibleText(text).c_str());
@@ -20,28 +15,14 @@ void Print(const std::string& text) {
 
 }  // namespace
 
-unsigned ReplyId(int32_t request_id) {
-    return static_cast<uint32_t>(request_id) % 256u;
-}
-
-std::string PackControlDataPublishMsg(const ControlRecord& control, int32_t entry1_request_id) {
-    std::string text = "<," + std::to_string(control.ui8_ControlType) + "," +
-                       std::to_string(control.ui8_IONumber) + ",";
-    if (control.ui8_ControlType == 2) {
-        text += std::to_string(control.ui8_IOValue) + ",";
-    } else if (control.ui8_ControlType == 4 || control.ui8_ControlType == 6) {
-        char value[64];
-        std::snprintf(value, sizeof value, "%.2f,", static_cast<double>(control.f32_IOValue));
-        text += value;
-    }
-    text += std::to_string(entry1_request_id) + ",>";
-    Print(text);
-    return WithNul(text);
+std::string PackControlDataPublishMsg(const records::ControlData& control) {
+    const std::string message = records::WriteControlData(control);
+    Print(message.substr(0, message.size() - 1));  // the text without its NUL
+    return message;
 }
 
 std::string PackIORequestPublishMsg(uint8_t kind, uint8_t number, int32_t request_id) {
-    const std::string text = "<," + std::to_string(kind) + "," + std::to_string(number) + "," +
-                             std::to_string(request_id) + ",>";
+    const std::string text = records::WriteRequestText({kind, number, request_id});
     Print(text);
     return text;
 }
@@ -49,11 +30,10 @@ std::string PackIORequestPublishMsg(uint8_t kind, uint8_t number, int32_t reques
 std::string PackReadRs485RequestPublishMsg(ApplicationIdRecord& app_id, const ReadRs485Command& cmd,
                                            int32_t request_id) {
     if (cmd.interface_id == 1 || cmd.interface_id == 2) {
-        app_id.ui8_AppId = 12;
+        app_id.ui8_AppId = records::kAppIdRS485;
     }
-    const std::string text = "<," + std::to_string(app_id.ui8_AppId) + "," +
-                             std::to_string(request_id) + "," + std::to_string(cmd.interface_id) +
-                             "," + std::to_string(cmd.meter) + ",>";
+    const std::string text =
+        records::WriteRequestText({app_id.ui8_AppId, request_id, cmd.interface_id, cmd.meter});
     Print(text);
     return text;
 }
@@ -77,11 +57,6 @@ std::string PackReadAllRequest(int32_t request_id) {
     const std::string text = "\"<\",\t," + std::to_string(request_id) + ",\">\"";
     Print(text);
     return text;
-}
-
-std::string BuildCommandResponse(int32_t request_id, const std::string& result,
-                                 const std::string& stamp) {
-    return WithNul("<," + std::to_string(ReplyId(request_id)) + "," + result + "," + stamp + ",>");
 }
 
 int PublishHealthEvent(const HealthEventPubData& event, const std::string& topic,

@@ -42,12 +42,6 @@ int32_t MonotonicWholeSeconds() {
     return static_cast<int32_t>(ts.tv_sec);
 }
 
-std::string NowStamp() {
-    char stamp[26] = {};
-    GetTimeStamp(stamp, sizeof stamp);
-    return stamp;
-}
-
 // What a system action starts and prints when it cannot.
 struct SystemAction {
     std::vector<std::string> argv;
@@ -102,7 +96,8 @@ int RavelleService::Mosquitto_Publish(const std::string& topic, const std::strin
 
 void RavelleService::command_response_back(const std::string& result,
                                            const std::string& command_topic, int32_t request_id) {
-    const std::string message = BuildCommandResponse(request_id, result, NowStamp());
+    const std::string message =
+        records::WriteCommandResponse({request_id, result, NowYearFirst(StampLines::kPrinted)});
     std::string topic;
     if (command_topic.find("EREQ") != std::string::npos) {
         topic = config_.Topics.i8_ExternalPublishTopic;
@@ -141,6 +136,9 @@ void RavelleService::OnMessage(struct mosquitto* /*mosq*/, void* obj,
             std::printf("Retained command ignored: topic <%s>\n", VisibleText(topic).c_str());
             return;
         }
+        // Every byte the sender sent, a NUL and what follows it included:
+        // the payload is printed as it came (in its visible form); the
+        // readers take it up to its first NUL.
         std::string payload;
         if (message->payload != nullptr && message->payloadlen > 0) {
             payload.assign(static_cast<const char*>(message->payload),
@@ -333,11 +331,12 @@ void RavelleService::HandleSetAo(const CommandMessage& msg, const std::string& t
     if (out.empty()) {
         std::printf("No analog control topic for this command topic: nothing published\n");
     } else {
-        ControlRecord control;
-        control.ui8_ControlType = 4;
-        control.ui8_IONumber = cmd->number;
-        control.f32_IOValue = cmd->value;
-        rc = Mosquitto_Publish(out, PackControlDataPublishMsg(control, engine_.Entry1RequestId()));
+        records::ControlData control;
+        control.io_type = 4;  // an analog output
+        control.number = cmd->number;
+        control.analog_value = cmd->value;
+        control.request_id = engine_.Entry1RequestId();
+        rc = Mosquitto_Publish(out, PackControlDataPublishMsg(control));
     }
     command_response_back(Result(CommandWord::kSetAo, rc != 0 ? "FAIL" : "SUCCESS"), topic,
                           msg.request_id);
@@ -359,13 +358,14 @@ void RavelleService::HandleDo(const CommandMessage& msg, const std::string& topi
     int rc = 1;
     if (cmd) {
         const MqttTopics& t = config_.Topics;
-        ControlRecord control;
-        control.ui8_ControlType = 2;
-        control.ui8_IONumber = cmd->number;
-        control.ui8_IOValue = cmd->value;
+        records::ControlData control;
+        control.io_type = records::kControlDigitalOutput;
+        control.number = cmd->number;
+        control.digital_value = cmd->value;
+        control.request_id = engine_.Entry1RequestId();
         rc = Mosquitto_Publish(IsExternal(topic) ? t.i8_ExternalDIORequestPublishTopic
                                                  : t.i8_InternalDIORequestPublishTopic,
-                               PackControlDataPublishMsg(control, engine_.Entry1RequestId()));
+                               PackControlDataPublishMsg(control));
     }
     command_response_back(Result(CommandWord::kDo, rc != 0 ? "FAIL" : "SUCCESS"), topic,
                           msg.request_id);

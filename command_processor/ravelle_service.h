@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "command_processor/command_log.h"
-#include "command_processor/command_parse.h"
 #include "command_processor/ravelle_config.h"
 #include "command_processor/ravelle_messages.h"
 #include "command_processor/relay_engine.h"

@@ -90,12 +90,12 @@ RelayParameters RelayEngine::Entry(int index) {
 }
 
 int RelayEngine::Switch(int index, bool on) {
-    ControlRecord control;
-    control.ui8_ControlType = 2;
-    control.ui8_IONumber = static_cast<uint8_t>(index + 1);
-    control.ui8_IOValue = on ? 1 : 0;
-    return io_.publish(entries_[index].i8_ControlTopic,
-                       PackControlDataPublishMsg(control, entries_[0].ui32_RequestId));
+    records::ControlData control;
+    control.io_type = records::kControlDigitalOutput;
+    control.number = index + 1;
+    control.digital_value = on ? 1 : 0;
+    control.request_id = entries_[0].ui32_RequestId;
+    return io_.publish(entries_[index].i8_ControlTopic, PackControlDataPublishMsg(control));
 }
 
 void RelayEngine::RunEntry(int index) {

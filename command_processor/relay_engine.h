@@ -15,9 +15,11 @@
 #include <mutex>
 #include <string>
 
-#include "command_processor/command_parse.h"
+#include "records/command_text.h"
 
 namespace gw::command {
+
+using records::RelayCommand;
 
 constexpr int kRelayCount = 4;
 

@@ -2,23 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "common/root_path.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-}  // namespace
+#include "common/unique_handle.h"
 
 WanState ReadNetworkStatusFile() {
-    File f(fopen(RootPath(kNetworkStatusFile).c_str(), "r"));
-    if (f == nullptr) {
+    const gw::UniqueFile f(fopen(RootPath(kNetworkStatusFile).c_str(), "r"));
+    if (!f) {
         perror("Error opening network status file");
         return WanState::kUnknown;
     }
@@ -30,8 +21,8 @@ WanState ReadNetworkStatusFile() {
 }
 
 bool ReadModemAnalyticsLine(std::string* line, size_t max_len) {
-    File f(fopen(RootPath(kModemAnalyticsFile).c_str(), "r"));
-    if (f == nullptr) {
+    const gw::UniqueFile f(fopen(RootPath(kModemAnalyticsFile).c_str(), "r"));
+    if (!f) {
         perror("Error opening file");
         return false;
     }

@@ -5,23 +5,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "common/root_path.h"
+#include "common/unique_handle.h"
 
 namespace gw {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-
 // The whole file; false when it cannot be opened or read (a directory opens
 // but does not read).
 bool ReadWholeFile(const std::string& path, std::string* text) {
-    std::unique_ptr<FILE, FileCloser> f(fopen(path.c_str(), "r"));
-    if (f == nullptr)
+    const UniqueFile f(fopen(path.c_str(), "r"));
+    if (!f)
         return false;
     char buf[4096];
     size_t got = 0;

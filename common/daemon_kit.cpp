@@ -28,6 +28,14 @@ void LogText(LogLineWriter log, const std::string& text) {
         (log != nullptr ? log : WriteLogLine)(text.c_str());
 }
 
+void ReportSignalFailure(LogLineWriter log, const std::vector<SignalFailureText>& failure_lines) {
+    for (const SignalFailureText& line : failure_lines) {
+        if (!line.printed.empty())
+            std::fputs(line.printed.c_str(), stdout);
+        LogText(log, line.logged);
+    }
+}
+
 void ReportSignalFailure(LogLineWriter log,
                          std::initializer_list<SignalFailureLine> failure_lines) {
     for (const SignalFailureLine& line : failure_lines) {
@@ -122,6 +130,45 @@ int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLi
         return 0;
     ReportSignalFailure(log, failure_lines);
     return -1;
+}
+
+std::string FaceProgramName(const DaemonFace& face, int argc, char** argv) {
+    if (face.program == ProgramName::kArgv1ElseArgv0 && argc > 1 && argv[1] != nullptr)
+        return argv[1];
+    if (argc > 0 && argv[0] != nullptr)
+        return argv[0];
+    return face.name;
+}
+
+int RunDaemonFace(const DaemonFace& face, int argc, char** argv) {
+    UseLineBufferedStdout();
+    if (face.prepare)
+        face.prepare();
+    const std::string program = FaceProgramName(face, argc, argv);
+    const InstanceTexts texts =
+        face.instance_texts ? face.instance_texts(program) : InstanceTexts{};
+    const InstanceOutcome lock = TakeInstanceLock(face.lock_path, program.c_str(), texts, face.log);
+    if (lock != InstanceOutcome::kDaemon) {
+        if (face.on_not_daemon)
+            face.on_not_daemon();
+        return lock == InstanceOutcome::kClient ? face.client_status : face.error_status;
+    }
+
+    int signals = 0;
+    if (face.on_signal) {
+        ObjectSignalHandler() = face.on_signal;
+        signals = StartSignalThread(CallObjectSignalHandler, face.name);
+    } else {
+        SetSigHandlerName(face.name);
+        SetSigHandlerForm(face.signal_form);
+        SetSigHandlerLogWriter(face.log);
+        signals = StartSignalThread(SigHandler, face.name);
+    }
+    if (signals != 0)
+        ReportSignalFailure(face.log, face.signal_failure_lines);
+    else if (face.on_signals_started)
+        face.on_signals_started();
+    return face.run ? face.run() : 0;
 }
 
 std::optional<int> StartBannerDaemon(const BannerDaemonStart& start, const char* program) {

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "common/sig_handler.h"
@@ -85,6 +86,72 @@ int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
 // `failure_lines` are printed and logged and -1 is returned.
 int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLineWriter log,
                        std::initializer_list<SignalFailureLine> failure_lines);
+
+// ---------------------------------------------------------------------------
+// The one daemon face. A daemon is its main.cpp, its configuration, its
+// message handler and its loop; the start-up around them is this one
+// sequence, each daemon giving its own texts, order and statuses as data:
+//   1. line-buffered standard output;
+//   2. `prepare`: what the daemon does before the lock (its configuration,
+//      its log directory and log file), in its own order;
+//   3. the instance lock at `lock_path` with `instance_texts(program)`:
+//      another instance running ends start-up with `client_status`, a lock
+//      that cannot be handled with `error_status` (`on_not_daemon` runs
+//      first in both cases);
+//   4. the signal thread: the daemon's own `on_signal` when set, otherwise
+//      the named SigHandler in `signal_form`; when the thread cannot start,
+//      `signal_failure_lines` are printed and logged and start-up goes on;
+//      `on_signals_started` runs when it does start;
+//   5. `run`: the rest (settings read after the lock, the MQTT bring-up,
+//      the loop); its result is the daemon's status.
+//
+// The threading rule, the same in every daemon. libmosquitto acknowledges
+// a QoS 1 message as it enters the message callback and reads nothing more
+// from the socket until the callback returns. So:
+//   - what must survive a kill (a collector's record, a command and its
+//     log row) is stored before its callback returns: once the callback has
+//     returned the broker counts it delivered, and while the callback works
+//     the broker holds the rest (that back-pressure is what keeps nothing
+//     from being lost while the daemon is slow);
+//   - everything that only waits or drives outputs (a pause, relay timing,
+//     GPIO and status-file writes, publish retries with waits) runs on the
+//     daemon's own worker (common/message_worker.h) or its main loop, never
+//     on the network thread: a wait there stalls the keepalive and every
+//     other message.
+struct SignalFailureText {
+    std::string printed;  // printed as it stands (no line end added); empty: nothing
+    std::string logged;   // logged; empty: nothing
+};
+
+enum class ProgramName {
+    kArgv0,           // argv[0]
+    kArgv1ElseArgv0,  // argv[1] when given, else argv[0]
+};
+
+struct DaemonFace {
+    const char* name = "";       // the daemon's name: signal lines, the fallback program name
+    const char* lock_path = "";  // board path of the instance lock
+    ProgramName program = ProgramName::kArgv0;
+    std::function<InstanceTexts(const std::string& program)> instance_texts;
+    // The writer of the lock's and the signal thread's lines, first called
+    // after `prepare` (which may set up the file it writes). Null: WriteLogLine.
+    LogLineWriter log = nullptr;
+    std::function<void()> prepare;
+    std::function<void()> on_not_daemon;
+    int client_status = 0;
+    int error_status = 1;
+    std::function<void(int)> on_signal;
+    SigHandlerForm signal_form = SigHandlerForm::kPrintAndLog;
+    std::vector<SignalFailureText> signal_failure_lines;
+    std::function<void()> on_signals_started;
+    std::function<int()> run;
+};
+
+// The program name `face` takes from the command line.
+std::string FaceProgramName(const DaemonFace& face, int argc, char** argv);
+
+// Runs the start-up above and then `face.run`; the status to end with.
+int RunDaemonFace(const DaemonFace& face, int argc, char** argv);
 
 // The start-up of the banner-form pollers (meter poller, RS232 poller, alarm
 // trigger), which differ only in these texts.

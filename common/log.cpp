@@ -20,6 +20,7 @@
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "common/unique_handle.h"
 
 namespace {
 
@@ -67,13 +68,11 @@ void MakeStamp(char* buffer, size_t size) {
 // Appends `line` with one write through a descriptor of its own, so that lines
 // of concurrent writers never mix. Returns the bytes written or -1.
 ssize_t AppendWhole(const std::string& path, const std::string& line) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const gw::UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
         return -1;
     }
-    const ssize_t n = write(fd, line.data(), line.size());
-    close(fd);
-    return n;
+    return write(fd.get(), line.data(), line.size());
 }
 
 // The text of a logrotate configuration with its log file patterns (absolute
@@ -289,8 +288,8 @@ void LogLineTo(const char* path_or_null, const char* message) {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         path = RootPath(g_log_file);
     }
-    FILE* file = std::fopen(path.c_str(), "a+e");
-    if (file == nullptr) {
+    gw::UniqueFile file(std::fopen(path.c_str(), "a+e"));
+    if (!file) {
         std::printf("Can not open log file '%s'\n", path.c_str());
         std::perror("open");
         return;
@@ -305,7 +304,7 @@ void LogLineTo(const char* path_or_null, const char* message) {
         // line of the log starts on a line of its own.
         line[sizeof line - 2] = '\n';
     }
-    const int written = std::fprintf(file, "%s", line);
+    const int written = std::fprintf(file.get(), "%s", line);
     if (written <= 0) {
         std::printf("Can not write message into file '%s'\n", path.c_str());
     } else {
@@ -313,9 +312,9 @@ void LogLineTo(const char* path_or_null, const char* message) {
     }
     off_t size = -1;
     struct stat st;
-    if (std::fflush(file) == 0 && fstat(fileno(file), &st) == 0)
+    if (std::fflush(file.get()) == 0 && fstat(fileno(file.get()), &st) == 0)
         size = st.st_size;
-    std::fclose(file);
+    file.reset();
     std::string config;
     {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
@@ -334,10 +333,8 @@ void InitLogFile(const char* path) {
         return;
     }
     SetLogFile(path);
-    FILE* file = std::fopen(RootPath(path).c_str(), "a+e");
-    if (file != nullptr) {
-        std::fclose(file);
-    }
+    // Opened only to create it; closed at once.
+    (void)gw::UniqueFile(std::fopen(RootPath(path).c_str(), "a+e"));
 }
 
 void SetLogFile(const char* path) {
@@ -415,15 +412,13 @@ long long AppendLogText(const std::string& text) {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         path = RootPath(g_log_file);
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const gw::UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
         return -1;
     }
-    (void)!write(fd, text.data(), text.size());
+    (void)!write(fd.get(), text.data(), text.size());
     struct stat st;
-    const long long size = fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-    close(fd);
-    return size;
+    return fstat(fd.get(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
 void RotateLogIfDue(long long size) {
@@ -504,10 +499,10 @@ void WriteLogMessageSignalSafe(const char* text) {
     std::memcpy(p, text, n);
     p += n;
     *p++ = '\n';
-    const int fd = open(g_signal_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        (void)!write(fd, line, static_cast<size_t>(p - line));
-        close(fd);
+    // open, write and close only: safe where a signal interrupted the thread.
+    const gw::UniqueFd fd(open(g_signal_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd) {
+        (void)!write(fd.get(), line, static_cast<size_t>(p - line));
     }
 }
 

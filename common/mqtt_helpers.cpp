@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "common/time_utils.h"
 
 int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry) {
     for (int attempt = 1; attempt <= retry.attempts; ++attempt) {
@@ -16,6 +19,43 @@ int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& re
     if (retry.log != nullptr)
         retry.log("mosquitto_client_connect failure & number of retries over");
     return -1;
+}
+
+namespace {
+
+// One topic check with its lines; 0 or -1.
+int CheckTopics(MqttClientConfig* cfg, const MqttBringUp& steps, int mode, const char* mode_name) {
+    const std::string label = std::string(steps.check_label) +
+                              (steps.mode_in_check_lines ? std::string(":") + mode_name : "");
+    if (mosquitto_client_topic_check(cfg, mode) != 0) {
+        std::printf("Failure: %s\n", label.c_str());
+        return -1;
+    }
+    if (steps.success_lines)
+        std::printf("Success: %s\n", label.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int mosquitto_client_bring_up(MqttClientConfig* cfg, const MqttBringUp& steps) {
+    if (steps.check_publish_topic && CheckTopics(cfg, steps, CLIENT_PUB, "CLIENT_PUB") != 0)
+        return -1;
+    if (CheckTopics(cfg, steps, CLIENT_SUB, "CLIENT_SUB") != 0)
+        return -1;
+    if (mosquitto_client_init(cfg, steps.id_base) != 0) {
+        std::printf("Failure: mosquitto_client_init\n");
+        return -1;
+    }
+    if (steps.success_lines)
+        std::printf("Success: mosquitto_client_init\n");
+    if (mosquitto_client_connect_retry(cfg, steps.retry) != 0)
+        return -1;
+    if (steps.settle_seconds > 0) {
+        std::printf("Sleeping for %d Sec...\n", steps.settle_seconds);
+        SleepInSecond(steps.settle_seconds);
+    }
+    return 0;
 }
 
 int mosquitto_client_publish_text(MqttClientConfig* cfg, const std::string& topic,

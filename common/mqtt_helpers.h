@@ -28,6 +28,27 @@ struct ConnectRetry {
 // -1 when every attempt failed.
 int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry);
 
+// The one MQTT bring-up every daemon makes after filling its record
+// (host, topics, callbacks, QoS): the topic checks, the client's creation,
+// the connect with its retries, and the settling pause. Each daemon keeps
+// its own lines through these settings.
+struct MqttBringUp {
+    const char* id_base = "";  // the client id base (mosquitto_client_init)
+    // "<check_label>" in the topic check lines: "Success: <label>:CLIENT_PUB".
+    const char* check_label = "mosquitto_client_topic_check";
+    bool check_publish_topic = true;  // the publish topic is checked first
+    bool mode_in_check_lines = true;  // ":CLIENT_PUB" / ":CLIENT_SUB" after the label
+    bool success_lines = true;        // the "Success: ..." lines of checks and creation
+    ConnectRetry retry;
+    // After the connect: "Sleeping for <n> Sec..." and a pause of n seconds
+    // (0: neither).
+    int settle_seconds = 0;
+};
+
+// Runs the bring-up on `cfg`: 0 when connected (and settled), -1 at the
+// first step that failed (its "Failure: ..." line printed).
+int mosquitto_client_bring_up(MqttClientConfig* cfg, const MqttBringUp& steps);
+
 // Publishes `payload` (its bytes; a terminating NUL that must travel is part
 // of it) on `topic` through the record, holding cfg->publish_mutex around
 // filling topic/message/msglen and the publish, so that threads never mix

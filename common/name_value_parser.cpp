@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/root_path.h"
+#include "common/unique_handle.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ int ParseContentFromConfig(char (*names)[kNameValueSlotSize], char (*values)[kNa
         return -1;
     }
     const char* shown = path != nullptr ? path : "";
-    FILE* file = path != nullptr ? std::fopen(RootPath(path).c_str(), "r") : nullptr;
-    if (file == nullptr) {
+    const gw::UniqueFile file(path != nullptr ? std::fopen(RootPath(path).c_str(), "r") : nullptr);
+    if (!file) {
         std::fprintf(stderr, "Unable to open the configuration file '%s'\n", shown);
         std::fprintf(stderr, "Returning Failure from function ParseContentFromConfig\n");
         return -1;
@@ -50,7 +51,7 @@ int ParseContentFromConfig(char (*names)[kNameValueSlotSize], char (*values)[kNa
 
     int count = 0;
     char line[kNameValueSlotSize];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
+    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
         const char* p = line;
         while (IsBlank(*p)) {
             ++p;
@@ -81,7 +82,6 @@ int ParseContentFromConfig(char (*names)[kNameValueSlotSize], char (*values)[kNa
         StoreTrimmed(value, end, values[count]);
         ++count;
     }
-    std::fclose(file);
     std::fprintf(stderr, "Returning Success from function ParseContentFromConfig\n");
     return count;
 }

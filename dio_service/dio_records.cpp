@@ -46,12 +46,6 @@ std::string BuildDIRecord(const gw::records::IoFixedPacketConfig& marks,
     return text;
 }
 
-std::string BuildDIEvent(const DIEventPubData& event) {
-    return Quoted("<") + "," + Quoted(event.ui8_SrcId) + "," + Quoted(event.ui8_InputType) + "," +
-           Quoted(event.ui8_InputName) + "," + std::string(1, ValueChar(event.ui8_Value)) + "," +
-           Quoted(event.i8_TimeStamp) + "," + Quoted(">");
-}
-
 std::string BuildDIRequestReply(const DIEventPubData& reply) {
     return gw::records::BuildRequestReply(reply.ui8_SrcId, reply.ui8_InputType, reply.ui8_InputName,
                                           std::to_string(reply.ui8_Value), reply.i8_TimeStamp);

@@ -1,7 +1,7 @@
 // The four messages of the digital I/O service, byte for byte:
 //   DIORecord             "<","D1",0,17,"99","1-0-0-1","<time>",0,"00/00/00 00:00:00",">" + NUL
 //   DIEventCompleteRecord the same layout with record type 2 and the event id
-//   DIEvent               "<","D1","DI","DI3",0,"<time>",">" + NUL
+//   DIEvent               "<","D1","DI","DI3",0,"<time>",">" + NUL (records/io_events.h)
 //   DIRequestReply        "<","D1","REQ17","DI2","49","<time>",">" (no NUL)
 // Times are day-first stamps. The builders return the text without the
 // terminating zero byte; kWithNul says whether the message carries it.
@@ -29,9 +29,6 @@ std::string JoinValues(const uint8_t* states, int count, bool read_failure);
 std::string BuildDIRecord(const gw::records::IoFixedPacketConfig& marks,
                           const std::string& device_id, int record_type, int64_t request_id,
                           const std::string& values, const std::string& read_time);
-
-// The change event of input `input_number` (1-based) with state `state`.
-std::string BuildDIEvent(const DIEventPubData& event);
 
 // The reply to a per-input request: the status byte in decimal.
 std::string BuildDIRequestReply(const DIEventPubData& reply);

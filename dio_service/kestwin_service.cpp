@@ -5,11 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/run_command.h"
@@ -21,6 +21,9 @@
 #include "dio_service/dio_messages.h"
 #include "dio_service/dio_records.h"
 #include "io/gpio.h"
+#include "kits/io_service_functions.h"
+#include "records/control_data.h"
+#include "records/request_text.h"
 
 namespace gw::dio {
 
@@ -30,12 +33,6 @@ constexpr const char* kModule = "KestwinApp";
 constexpr const char* kLockPath = "/tmp/Kestwin";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/KestwinLogrotateConfig";
 constexpr size_t kMaxLogMessage = 1023;
-
-std::string NowStamp() {
-    char stamp[26] = {};
-    gw::iosvc::GetTimeStamp(stamp, sizeof(stamp));
-    return stamp;
-}
 
 // A state byte as it is printed: a read character as it is; the byte value
 // 8 of an input not in use (or any other byte below 10) as its digit, so that
@@ -172,7 +169,7 @@ void KestwinService::PublishRecord(uint32_t request_id) {
 }
 
 void KestwinService::PublishAlarmRecord(int32_t request_id) {
-    data_.ui8_ReadTimeStamp = NowStamp();
+    data_.ui8_ReadTimeStamp = NowDayFirst(StampLines::kPrinted);
     const std::string values = JoinValues(current_, Count(), read_failure_.load());
     const bool duplicate = IsDuplicateEventRecord(data_, data_.ui8_ReadTimeStamp, values);
     if (duplicate) {
@@ -190,8 +187,8 @@ void KestwinService::PublishAlarmRecord(int32_t request_id) {
     data_.ui8_ValuesField_old = values;
 }
 
-void KestwinService::PublishDIEvent(const DIEventPubData& event) {
-    Publish(config_.Topics.i8_DIEventPublishTopic, BuildDIEvent(event), true);
+void KestwinService::PublishDIEvent(const records::IoEvent& event) {
+    Publish(config_.Topics.i8_DIEventPublishTopic, records::WriteIoEvent(event), true);
 }
 
 void KestwinService::PublishDIRequest(bool external, int32_t di_number, int32_t request_id) {
@@ -224,9 +221,7 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
             InputStateRecord& record = data_.InputState[static_cast<size_t>(i)];
             record.ui8_Value = filtered_[i];
             record.i32_Valid = 1;
-            char stamp[26] = {};
-            gw::iosvc::GetTimeStampQuiet(stamp, sizeof(stamp));
-            record.i8_TimeStamp = stamp;
+            record.i8_TimeStamp = NowDayFirst();
             continue;
         }
         std::printf("DI-%d , AInput DI State is changed from Old DI state\n", i + 1);
@@ -239,7 +234,7 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
                 latch.i32_FirstTimeSetAlarmFlag[1] = 1;
                 latch.i32_SetAlarmFlag = 1;
                 latch.ui8_SetAlarmDataBuffer = filtered_[i];
-                latch.i8_SetAlarmTimeStamp = NowStamp();
+                latch.i8_SetAlarmTimeStamp = NowDayFirst(StampLines::kPrinted);
                 result = 1;
                 break;
             case ChangeKind::kAlarmClosed:
@@ -249,17 +244,17 @@ int KestwinService::FindDIAlarmTypeAndProcessAlarm() {
                 latch.i32_FirstTimeResetAlarmFlag[1] = 1;
                 latch.i32_ResetAlarmFlag = 1;
                 latch.ui8_ResetAlarmDataBuffer = filtered_[i];
-                latch.i8_ResetAlarmTimeStamp = NowStamp();
+                latch.i8_ResetAlarmTimeStamp = NowDayFirst(StampLines::kPrinted);
                 break;
             case ChangeKind::kNone:
                 break;
         }
-        DIEventPubData event;
-        event.i8_TimeStamp = NowStamp();
-        event.ui8_SrcId = config_.FixedPacket.DeviceID;
-        event.ui8_InputType = "DI";
-        event.ui8_InputName = "DI" + std::to_string(i + 1);
-        event.ui8_Value = filtered_[i];
+        records::IoEvent event;
+        event.kind = records::IoEventKind::kDigital;
+        event.time_stamp = NowDayFirst(StampLines::kPrinted);
+        event.source_id = config_.FixedPacket.DeviceID;
+        event.number = static_cast<uint32_t>(i + 1);
+        event.value = std::string(1, ValueChar(filtered_[i]));
         if (ReadInputs(after) == 0) {
             std::printf("Success: Digital Inputs[1-2-3-4] read Successfully after Event\n");
             for (int k = 0; k < Count(); ++k) {
@@ -329,7 +324,7 @@ void KestwinService::Pass() {
         }
     }
 
-    data_.ui8_ReadTimeStamp = NowStamp();
+    data_.ui8_ReadTimeStamp = NowDayFirst(StampLines::kPrinted);
     std::printf("Current System TimeStamp = %s\n", data_.ui8_ReadTimeStamp.c_str());
 
     PendingRequests pending;
@@ -403,16 +398,15 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
                 HandleControlData(payload);
                 return;
             }
-            int32_t numbers[3] = {0, 0, 0};
-            const int count = ParseBracketNumbers(payload, numbers, 3, nullptr);
+            const std::vector<int32_t> numbers = records::RequestNumbers(text, 3);
             std::lock_guard<std::mutex> lock(requests_mutex_);
             int32_t& di = external ? requests_.external_di : requests_.internal_di;
             int32_t& id = external ? requests_.external_id : requests_.internal_id;
             id = 0;
-            if (count >= 2) {
+            if (numbers.size() >= 2) {
                 di = numbers[1];
             }
-            if (count >= 3) {
+            if (numbers.size() >= 3) {
                 id = numbers[2];
             }
             std::printf("reqid : %d\n", id);
@@ -424,10 +418,10 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
         }
         if (kind == TopicKind::kAppDataRequest) {
             std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
-            int32_t numbers[2] = {0, 0};
-            ParseBracketNumbers(payload, numbers, 2, nullptr);
+            std::vector<int32_t> numbers = records::RequestNumbers(text, 2);
+            numbers.resize(2, 0);
             std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
-            if (numbers[0] == 2) {
+            if (numbers[0] == records::kAppIdDIO) {
                 std::lock_guard<std::mutex> lock(requests_mutex_);
                 requests_.app_data_id = static_cast<uint32_t>(numbers[1]);
                 requests_.app_data = true;
@@ -444,17 +438,18 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
 void KestwinService::HandleControlData(const std::string& payload) {
     const std::string text = BoundedPayload(payload);
     std::printf("parsed payload = <%s>\n", gw::VisibleText(text).c_str());
-    ControlDataMsg msg;
-    const bool parsed = ParseControlData(text, &msg);
-    std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg.i32_RelayNumber);
-    std::printf("## ControlDataMsg.ui8_RelayWriteValue ## = <%d>\n", msg.i32_RelayWriteValue);
-    const int32_t relay = msg.i32_RelayNumber;
-    const int32_t value = msg.i32_RelayWriteValue;
-    if (parsed && msg.i32_IOType != kDigitalOutputType) {
+    const std::optional<records::ControlData> read = records::ReadControlData(text);
+    const bool parsed = read.has_value();
+    const records::ControlData msg = read.value_or(records::ControlData{});
+    std::printf("## ControlDataMsg.ui8_RelayNumber ## = <%d>\n", msg.number);
+    std::printf("## ControlDataMsg.ui8_RelayWriteValue ## = <%d>\n", msg.digital_value);
+    const int32_t relay = msg.number;
+    const int32_t value = msg.digital_value;
+    if (parsed && msg.io_type != records::kControlDigitalOutput) {
         // Only a digital-output message drives a relay; another io type on
         // this topic is not a switching, whatever its relay and value say.
         std::printf("ControlData io type %d is not the digital output type %d: no relay switched\n",
-                    msg.i32_IOType, kDigitalOutputType);
+                    msg.io_type, records::kControlDigitalOutput);
     } else if (parsed && relay >= 1 && relay <= kMaxInputs && (value == 0 || value == 1) &&
                config_.Input[static_cast<size_t>(relay - 1)].ui8_DIOMode == 1) {
         const uint32_t pin = relay <= Count() ? output_pins_[relay - 1] : 0;

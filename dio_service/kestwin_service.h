@@ -8,11 +8,12 @@
 #include <mutex>
 #include <string>
 
-#include "kits/io_service_mqtt.h"
 #include "common/mqtt_client.h"
 #include "dio_service/dio_types.h"
 #include "dio_service/input_conditioning.h"
 #include "dio_service/status_file.h"
+#include "kits/io_service_mqtt.h"
+#include "records/io_events.h"
 
 namespace gw::dio {
 
@@ -60,7 +61,7 @@ class KestwinService {
     void WriteStatus(const uint8_t* raw, const char* line);
     void PublishRecord(uint32_t request_id);
     void PublishAlarmRecord(int32_t request_id);
-    void PublishDIEvent(const DIEventPubData& event);
+    void PublishDIEvent(const records::IoEvent& event);
     void PublishDIRequest(bool external, int32_t di_number, int32_t request_id);
     int Publish(const std::string& topic, const std::string& text, bool with_nul);
 

@@ -1,11 +1,10 @@
 #include "dio_service/status_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "common/atomic_file.h"
 #include "common/root_path.h"
+#include "common/unique_handle.h"
 #include "dio_service/input_conditioning.h"
 
 namespace gw::dio {
@@ -23,34 +22,26 @@ std::string StatusText(const uint8_t* raw, int count) {
 
 bool StatusFile::Write(const uint8_t* raw, int count) {
     const std::string text = StatusText(raw, count);
-    const std::string path = RootPath(path_);
-    const std::string temporary = path + ".tmp";
     std::lock_guard<std::mutex> lock(write_mutex_);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        std::printf("Could not open file\n");
-        return false;
-    }
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-        std::printf("Could not write file %s\n", path_.c_str());
-        unlink(temporary.c_str());
+    gw::ReplaceStep failed = gw::ReplaceStep::kNone;
+    if (!gw::ReplaceFileAtomically(RootPath(path_), text, 0644, &failed)) {
+        if (failed == gw::ReplaceStep::kCreate) {
+            std::printf("Could not open file\n");
+        } else {
+            std::printf("Could not write file %s\n", path_.c_str());
+        }
         return false;
     }
     return true;
 }
 
 std::optional<std::string> StatusFile::Read() const {
-    FILE* file = std::fopen(RootPath(path_).c_str(), "r");
-    if (file == nullptr) {
+    const gw::UniqueFile file(std::fopen(RootPath(path_).c_str(), "r"));
+    if (!file) {
         return std::nullopt;
     }
     char line[20] = {};
-    const bool got = std::fgets(line, sizeof(line), file) != nullptr;
-    std::fclose(file);
-    if (!got || line[0] == '\0') {
+    if (std::fgets(line, sizeof(line), file.get()) == nullptr || line[0] == '\0') {
         return std::nullopt;
     }
     return std::string(line);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/log.h"
+#include "common/time_utils.h"
 
 namespace gw::fwd {
 
@@ -14,8 +15,7 @@ void DayFirstStamp(char* buffer, size_t size) {
         snprintf(buffer, size, "01/01/1970 00:00:00");
         return;
     }
-    snprintf(buffer, size, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday, local.tm_mon + 1,
-             local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    snprintf(buffer, size, "%s", FormatDayFirst(local).c_str());
 }
 
 void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) {

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "common/number_parse.h"
+#include "common/time_utils.h"
+#include "common/unique_handle.h"
 #include "forwarding/file_logger.h"
 
 namespace gw::fwd {
@@ -47,8 +49,8 @@ int ParseContentFromConfigFile(std::vector<std::string>* entries, const std::str
         fprintf(stderr, "Returning Failure from function ParseNameValuePairFromConfig\n");
         return -1;
     }
-    FILE* file = fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const gw::UniqueFile file(fopen(path.c_str(), "r"));
+    if (!file) {
         fprintf(stderr, "Unable to open the configuration file '%s'\n", path.c_str());
         fprintf(stderr, "Returning Failure from function ParseNameValuePairFromConfig\n");
         return -1;
@@ -59,7 +61,7 @@ int ParseContentFromConfigFile(std::vector<std::string>* entries, const std::str
     // latest, as a 500-byte line buffer reads them.
     char buffer[kListEntryMax + 1];
     bool warned = false;
-    while (fgets(buffer, sizeof(buffer), file) != nullptr) {
+    while (fgets(buffer, sizeof(buffer), file.get()) != nullptr) {
         std::string entry;
         if (!EntryFromPiece(buffer, &entry)) {
             continue;
@@ -74,7 +76,6 @@ int ParseContentFromConfigFile(std::vector<std::string>* entries, const std::str
         }
         entries->push_back(entry);
     }
-    fclose(file);
     fprintf(stderr, "Returning Success from function ParseNameValuePairFromConfig\n");
     return static_cast<int>(entries->size());
 }
@@ -96,18 +97,12 @@ void millisecond_sleep(uint32_t milliseconds) {
 }
 
 std::string read_timestamp(size_t size) {
-    time_t now = time(nullptr);
+    const time_t now = time(nullptr);
     struct tm local;
-    char text[64];
-    if (localtime_r(&now, &local) == nullptr) {
-        // Without a local time the stamp is the epoch's, recognisably wrong
-        // rather than missing.
-        snprintf(text, sizeof(text), "01/01/1970 00:00:00");
-    } else {
-        snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday,
-                 local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-    }
-    std::string stamp = text;
+    // Without a local time the stamp is the epoch's, recognisably wrong
+    // rather than missing.
+    std::string stamp = localtime_r(&now, &local) == nullptr ? std::string("01/01/1970 00:00:00")
+                                                             : FormatDayFirst(local);
     if (size == 0) {
         stamp.clear();
     } else if (stamp.size() > size - 1) {

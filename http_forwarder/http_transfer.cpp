@@ -11,6 +11,7 @@
 #include "common/board_status.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "common/unique_handle.h"
 #include "forwarding/file_logger.h"
 #include "forwarding/shared_utilities.h"
 
@@ -128,14 +129,14 @@ void CheckNWKEvent(const std::string& message, QuenbyFlags& flags) {
 
 void ReadServerResponseString(std::string& text) {
     const std::string path = RootPath(kServerResponseFile);
-    FILE* file = fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const gw::UniqueFile file(fopen(path.c_str(), "r"));
+    if (!file) {
         perror("Error opening serverresponsestring file");
         return;
     }
     text.clear();
     char line[1024];
-    if (fgets(line, sizeof(line), file) != nullptr) {
+    if (fgets(line, sizeof(line), file.get()) != nullptr) {
         text = line;
         // The rejection word is compared without the file's line end, so a
         // body that carries the word without a line after it is still a
@@ -146,7 +147,6 @@ void ReadServerResponseString(std::string& text) {
         printf("serverresponsestring:%s\n", text.c_str());
         printf("serverresponsestring length :%zu\n", text.size());
     }
-    fclose(file);
 }
 
 int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,

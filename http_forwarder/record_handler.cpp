@@ -7,7 +7,8 @@
 #include "forwarding/documents.h"
 #include "forwarding/file_logger.h"
 #include "forwarding/shared_utilities.h"
-#include "records/record_tokens.h"
+#include "records/db_packet.h"
+#include "records/send_status.h"
 
 namespace gw::http {
 
@@ -39,9 +40,12 @@ int PublishSendStatus(QuenbyContext& context, const SourceSlot& slot) {
                                    .HTTPSendPublishTopic[static_cast<size_t>(slot.ack_slot - 1)];
     printf("*************** %s send status to be published on %s ***************\n",
            AckName(slot.source), topic.c_str());
-    const std::string record = FormatSendStatusRecord(
-        data.c8_HTTPRecordDataReadTime[i], data.ui16_HTTPRecordNumber[i],
-        data.ui16_HTTPRecordDataSentStatus[i], data.c8_HTTPRecordDataSentTime[i]);
+    records::SendStatus ack;
+    ack.read_time = data.c8_HTTPRecordDataReadTime[i];
+    ack.record_number = data.ui16_HTTPRecordNumber[i];
+    ack.status = data.ui16_HTTPRecordDataSentStatus[i];
+    ack.sent_time = data.c8_HTTPRecordDataSentTime[i];
+    const std::string record = records::WriteSendStatus(ack);
     printf("%s\n", record.c_str());
     if (slot.source != Source::kRS485) {
         FileLogger(topic);
@@ -100,20 +104,13 @@ const std::array<SourceSlot, 6>& SourceSlots() {
     return slots;
 }
 
-std::string FormatSendStatusRecord(const std::string& read_time, uint16_t record_number,
-                                   uint16_t status, const std::string& sent_time) {
-    return "<," + read_time + "," + std::to_string(record_number) + "," + std::to_string(status) +
-           "," + sent_time + ",>";
-}
-
 int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std::string& payload) {
     TRACE_START(kModule);
     const JsonConfig& json = context.config.JsonConfig;
     printf("Inside qv_handle_sub_data\n");
     printf("MultiBlockEnable : %d, EnableCustomChar : %d\n", json.MultiBlockEnable,
            json.i8_EnableCustomChar);
-    // The record as text: up to its first NUL byte, if it carries one.
-    const std::string received = payload.substr(0, payload.find('\0'));
+    const std::string& received = payload;
     printf("Payload : %s\n", received.c_str());
 
     ReadNetworkStatus(context.flags);
@@ -125,18 +122,26 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
     } else if (source == Source::kAIO) {
         printf("Parsing AIO record.\n");
     }
-    const RecordTokens tokens(received, kRecordTokensMax, kRecordTokenLengthMax);
+    records::DbPacket packet;
+    std::string why;
+    if (!records::ReadDbPacket(received, context.indexes.ui16_HTTPRecordIndex,
+                               context.indexes.ui16_EmeterTimeStampIndex, &packet, &why)) {
+        // Not a row the collector can have sent: there is no record to
+        // deliver nor a number to acknowledge.
+        const std::string line =
+            std::string(SourceName(source)) + " DbPacket refused (" + why + "): not handled";
+        printf("%s\n", line.c_str());
+        FileLogger(line);
+        TRACE_END(kModule);
+        return 0;
+    }
+    const RecordTokens& tokens = packet.values;
     printf("Number of tokens : %zu\n", tokens.Count());
 
     PublishData& data = context.publish;
     const int i = slot.publish_index;
-    const std::string& number_token = tokens[context.indexes.ui16_HTTPRecordIndex];
-    data.ui16_HTTPRecordNumber[i] = static_cast<uint16_t>(LeadingInteger(number_token));
-    std::string read_time = tokens[context.indexes.ui16_EmeterTimeStampIndex];
-    if (read_time.size() > 199) {
-        read_time.resize(199);
-    }
-    data.c8_HTTPRecordDataReadTime[i] = read_time;
+    data.ui16_HTTPRecordNumber[i] = packet.RecordNumber16();
+    data.c8_HTTPRecordDataReadTime[i] = packet.read_time;
     data.ui16_HTTPRecordDataSentStatus[i] = 0;
 
     if (data.c8_HTTPRecordDataReadTime[i] == data.c8_HTTPRecordProcessedDataReadTime[i] &&
@@ -150,7 +155,7 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
         PublishSendStatus(context, slot);
     } else {
         // HTTP_Create_Packet: the record number handed to the transfer.
-        const int32_t RdNo = qv_strtol(number_token.c_str(), 10);
+        const int32_t RdNo = packet.record_number;
         if (context.flags.c8_NWKUPFlag == 1 && context.flags.c8_NWKDNFlag == 0) {
             std::string document;
             if (BuildRecordDocument(context, source, tokens, received, &document)) {

@@ -45,10 +45,6 @@ struct SourceSlot {
 // (SubscribeTopic2 RS485 .. SubscribeTopic7 SNMP).
 const std::array<SourceSlot, 6>& SourceSlots();
 
-// "<,%s,%d,%d,%s,>"
-std::string FormatSendStatusRecord(const std::string& read_time, uint16_t record_number,
-                                   uint16_t status, const std::string& sent_time);
-
 // Everything the record handler reads and keeps.
 struct QuenbyContext {
     QuenbyConfig config;
@@ -61,8 +57,10 @@ struct QuenbyContext {
     std::function<int(const std::string&, const std::string&)> publish_ack;
 };
 
-// Handles one DbPacket that arrived on the subscribe topic of `slot`.
-// Always returns 0; every failure ends in an acknowledgement with status 0.
+// Handles one DbPacket (the payload's text) that arrived on the subscribe
+// topic of `slot`. Always returns 0; every failure to deliver ends in an
+// acknowledgement with status 0, while a text that is no DbPacket is refused
+// unanswered.
 int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std::string& payload);
 
 }  // namespace gw::http

@@ -14,6 +14,7 @@
 #include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "common/unique_handle.h"
 
 namespace gw::io {
 
@@ -36,13 +37,13 @@ class SysfsBackend : public GpioBackend {
     GpioFileResult Write(const std::string& board_path, const std::string& data, bool read_write,
                          size_t* written) override {
         *written = 0;
-        const int fd = open(RootPath(board_path).c_str(), read_write ? O_RDWR : O_WRONLY);
-        if (fd < 0) {
+        gw::UniqueFd fd(open(RootPath(board_path).c_str(), read_write ? O_RDWR : O_WRONLY));
+        if (!fd) {
             return GpioFileResult::kOpenFailed;
         }
-        const ssize_t n = write(fd, data.data(), data.size());
+        const ssize_t n = write(fd.get(), data.data(), data.size());
         const int err = errno;
-        close(fd);
+        fd.reset();
         if (n < 0) {
             errno = err;
             return GpioFileResult::kIoFailed;
@@ -54,13 +55,13 @@ class SysfsBackend : public GpioBackend {
     GpioFileResult Read(const std::string& board_path, char* buffer, size_t size,
                         size_t* got) override {
         *got = 0;
-        const int fd = open(RootPath(board_path).c_str(), O_RDONLY);
-        if (fd < 0) {
+        gw::UniqueFd fd(open(RootPath(board_path).c_str(), O_RDONLY));
+        if (!fd) {
             return GpioFileResult::kOpenFailed;
         }
-        const ssize_t n = read(fd, buffer, size);
+        const ssize_t n = read(fd.get(), buffer, size);
         const int err = errno;
-        close(fd);
+        fd.reset();
         if (n < 0) {
             errno = err;
             return GpioFileResult::kIoFailed;
@@ -145,12 +146,12 @@ class SimulatedBackend : public SysfsBackend {
 
   private:
     static bool WriteWhole(const std::filesystem::path& path, const char* text) {
-        FILE* f = std::fopen(path.c_str(), "w");
-        if (f == nullptr) {
+        gw::UniqueFile f(std::fopen(path.c_str(), "w"));
+        if (!f) {
             return false;
         }
-        const bool ok = std::fputs(text, f) >= 0;
-        return std::fclose(f) == 0 && ok;
+        const bool ok = std::fputs(text, f.get()) >= 0;
+        return f.Close() == 0 && ok;
     }
 };
 

@@ -39,32 +39,6 @@ int SecondOfDay(int hour, int minute, int second) {
 
 }  // namespace
 
-std::string FormatDayFirst(const struct tm& local) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday,
-                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                  local.tm_sec);
-    return text;
-}
-
-void GetTimeStampQuiet(char* buffer, size_t size) {
-    if (buffer == nullptr || size == 0) {
-        return;
-    }
-    struct tm local;
-    const std::string text = LocalNow(&local) ? FormatDayFirst(local) : std::string();
-    std::snprintf(buffer, size, "%s", text.c_str());
-}
-
-void GetTimeStamp(char* buffer, size_t size) {
-    TRACE_START(kModule);
-    GetTimeStampQuiet(buffer, size);
-    if (buffer != nullptr && size != 0) {
-        std::printf("Success: Current System TimeStamp = %s\n", buffer);
-    }
-    TRACE_END(kModule);
-}
-
 int CompareTimeSlots(const char* first, const char* second) {
     TRACE_START(kModule);
     int32_t a[6];
@@ -128,7 +102,7 @@ int GetTimeRange(const TimeOfDay& start, const TimeOfDay& stop) {
 
 void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) {
     SetLogFile(log_path.c_str());
-    SetLogStampFunction(GetTimeStampQuiet);
+    SetLogStampFunction(::GetDayFirstTimeStampQuiet);
     SetLogRotateConfig(logrotate_config);
 }
 

@@ -1,14 +1,16 @@
 // Small functions the I/O services (digital I/O, temperature, rule engine,
-// SNMP poller) share: the day-first time stamp, the comparison of two such
-// stamps, the time-of-day window test and the service log writer. Their
-// pauses are SleepInMilliSecond and SleepInSecond of common/time_utils.h, and
-// their GPIO echo is Toggle_GPIO of io/gpio.h.
+// SNMP poller) share: the comparison of two day-first stamps, the
+// time-of-day window test and the service log writer. Their stamps are the
+// day-first ones and their pauses SleepInMilliSecond and SleepInSecond of
+// common/time_utils.h; their GPIO echo is Toggle_GPIO of io/gpio.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "common/time_utils.h"
 
 // A time of day, as the services' configuration gives it ("H:M:S").
 struct TimeOfDay {
@@ -18,16 +20,6 @@ struct TimeOfDay {
 };
 
 namespace gw::iosvc {
-
-// Writes the local time as "%02d/%02d/%04d %02d:%02d:%02d" (day first,
-// 19 characters) into `buffer` (cut to `size`, always terminated) and prints
-// "Success: Current System TimeStamp = %s\n". An empty text when the local
-// time cannot be had. Trace lines START/END.
-void GetTimeStamp(char* buffer, size_t size);
-// The same stamp without any printed line (log lines).
-void GetTimeStampQuiet(char* buffer, size_t size);
-// The stamp of a given local time.
-std::string FormatDayFirst(const struct tm& local);
 
 // Compares two day-first stamps: 1 when `first` is later, -1 when it is
 // earlier, 0 when both name the same second. Date and time are compared as

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/atomic_file.h"
 #include "common/number_parse.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
+#include "common/unique_handle.h"
 #include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
 #include "records/register_values.h"
@@ -27,22 +29,11 @@ const MeterConfig& Line1Meter(const SendParams& params, int32_t m) {
     return params.RS485PortConfig[0].Meters[m - 1];
 }
 
-// Writes `text` to a temporary file beside `path` and renames it over the old
-// one, so a power cut leaves either the old or the new state, never a
-// truncated file.
+// Replaces the state file whole, so a power cut leaves either the old or the
+// new state, never a truncated file.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    FILE* file = std::fopen(tmp.c_str(), "w+");
-    if (file == nullptr) {
+    if (!gw::ReplaceFileAtomically(path, text)) {
         std::printf("Error opening file %s\n", path.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                         std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    std::fclose(file);
-    if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::printf("Error opening file %s\n", path.c_str());
-        std::remove(tmp.c_str());
         return false;
     }
     return true;
@@ -92,15 +83,15 @@ void AlarmPass::LoadStateFiles() {
 
 void AlarmPass::ReadAlarmsFile() {
     const std::string path = RootPath(kAlarmsFilePath);
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const gw::UniqueFile file(std::fopen(path.c_str(), "r"));
+    if (!file) {
         std::printf("Error opening file %s\n", path.c_str());
         return;
     }
     const int32_t count = io_.params.RS485PortConfig[0].i32_NoOfMetersPerLine;
     for (int32_t m = 1; m <= count; ++m) {
         long long value = 0;
-        if (std::fscanf(file, "%lld", &value) != 1) {
+        if (std::fscanf(file.get(), "%lld", &value) != 1) {
             std::printf("Error reading from file %s\n", path.c_str());
             break;
         }
@@ -112,25 +103,23 @@ void AlarmPass::ReadAlarmsFile() {
             value = INT32_MIN;
         meters_[m - 1].AlarmStatusFromFile = static_cast<uint32_t>(static_cast<int32_t>(value));
     }
-    std::fclose(file);
 }
 
 void AlarmPass::ReadEventsFile() {
     const std::string path = RootPath(kEventsFilePath);
     std::vector<int32_t> values;
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const gw::UniqueFile file(std::fopen(path.c_str(), "r"));
+    if (!file) {
         std::printf("Error opening file %s\n", path.c_str());
     } else {
         char line[1000] = {};
-        if (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::fgets(line, sizeof line, file.get()) != nullptr) {
             char* save = nullptr;
             for (char* field = strtok_r(line, ",\n", &save);
                  field != nullptr && values.size() < 100; field = strtok_r(nullptr, ",\n", &save)) {
                 values.push_back(StrToLong32(field, nullptr, 10));
             }
         }
-        std::fclose(file);
     }
     size_t next = 0;
     const RS485PortConfig& port = io_.params.RS485PortConfig[0];

@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/root_path.h"
 #include "common/time_utils.h"
+#include "common/unique_handle.h"
 
 namespace gw::meter {
 
@@ -16,13 +17,12 @@ void WriteLogRotateLog(const std::string& text) {
 void WriteCOMStatusLog(const std::string& text) {
     char stamp[32];
     GetTimeStampQuiet(stamp, sizeof stamp);
-    FILE* file = std::fopen(RootPath(kComStatusLogFile).c_str(), "a+");
-    if (file == nullptr) {
+    const gw::UniqueFile file(std::fopen(RootPath(kComStatusLogFile).c_str(), "a+"));
+    if (!file) {
         std::perror("open");
         return;
     }
-    std::fprintf(file, "[%s]:%s\n", stamp, text.c_str());
-    std::fclose(file);
+    std::fprintf(file.get(), "[%s]:%s\n", stamp, text.c_str());
 }
 
 std::string PellmarTimeStamp() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace gw::gateway {
 
 // Slave ids index the client table: one entry per possible id.
@@ -33,7 +35,8 @@ struct SerialPortConfig {
 
 // sTCPClientConfig_t: the Modbus TCP server that answers one slave id.
 struct TcpClientConfig {
-    int32_t sockfd = -1;  // the open connection, -1 none; only under the server's lock
+    UniqueFd sockfd;  // the open connection (closed with its owner), none: -1; only under
+                      // the server's lock
     std::string clientIP;
     int32_t slaveID = 0;
     int32_t clientPort = -1;        // -1: no server for this slave id

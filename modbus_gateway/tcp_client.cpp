@@ -74,40 +74,38 @@ struct sockaddr_in MakeServerAddress(const struct in_addr& address, int32_t port
 }
 
 int ConnectWithTimeout(const struct sockaddr_in& address, int32_t timeout_s) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
+    // Owned until it is handed over connected: every failure below closes it.
+    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) {
         std::perror("Socket creation failed");
         return -1;
     }
-    if (connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0) {
-        return fd;
+    if (connect(fd.get(), reinterpret_cast<const struct sockaddr*>(&address), sizeof address) ==
+        0) {
+        return fd.release();
     }
     if (errno != EINPROGRESS) {
         std::perror("Connection failed");
-        close(fd);
         return -1;
     }
     const auto deadline = Clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
-    const int ready = WaitFor(fd, POLLOUT, deadline);
+    const int ready = WaitFor(fd.get(), POLLOUT, deadline);
     if (ready < 0) {
         std::perror("Select error");
-        close(fd);
         return -1;
     }
     if (ready == 0) {
         std::puts("Connection timeout");
-        close(fd);
         return -1;
     }
     int pending = 0;
     socklen_t length = sizeof pending;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0 || pending != 0) {
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &pending, &length) != 0 || pending != 0) {
         errno = pending != 0 ? pending : errno;
         std::perror("Connection failed");
-        close(fd);
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 int CheckConnection(int fd) {
@@ -160,8 +158,11 @@ int CloseTcpConnection(int fd) {
     return 0;
 }
 
-int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* query,
-                             size_t query_length, uint8_t* answer, size_t capacity) {
+namespace {
+
+// The exchange on `fd`; -1 on every failure, the descriptor left to its owner.
+int ExchangeOn(int fd, const Exchange& exchange, const uint8_t* query, size_t query_length,
+               uint8_t* answer, size_t capacity) {
     const int wait_ms = (exchange.wait_ms > 0 ? exchange.wait_ms : 0) + 10;
     // What has come of the answer so far. It carries over to the next
     // attempt: the stream goes on where the last wait stopped reading it.
@@ -184,7 +185,6 @@ int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* qu
                 const size_t length = Word(answer + 4);
                 if (length < 2 || 6 + length > capacity) {
                     std::printf("No Modbus TCP answer from the server on attempt %d\n", i);
-                    close(fd);
                     return -1;
                 }
                 wanted = 6 + length;
@@ -207,7 +207,6 @@ int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* qu
                 have += static_cast<size_t>(n);
             } else if (n == 0) {
                 std::printf("Server closed the connection on attempt %d\n", i);
-                close(fd);
                 return -1;
             } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
                 std::printf("Error receiving data from server on attempt %d", i);
@@ -217,8 +216,29 @@ int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* qu
             }
         }
     }
-    close(fd);
     return -1;
+}
+
+}  // namespace
+
+int SendQueryReceiveResponse(UniqueFd& connection, const Exchange& exchange, const uint8_t* query,
+                             size_t query_length, uint8_t* answer, size_t capacity) {
+    const int r = ExchangeOn(connection.get(), exchange, query, query_length, answer, capacity);
+    if (r < 0) {
+        // A connection the exchange gave up on is not used again: the next
+        // transaction connects afresh.
+        connection.reset();
+    }
+    return r;
+}
+
+int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* query,
+                             size_t query_length, uint8_t* answer, size_t capacity) {
+    UniqueFd connection(fd);
+    const int r =
+        SendQueryReceiveResponse(connection, exchange, query, query_length, answer, capacity);
+    connection.release();  // still open after an answer: the caller's again
+    return r;
 }
 
 }  // namespace gw::gateway

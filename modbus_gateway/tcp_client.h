@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/unique_handle.h"
+
 namespace gw::gateway {
 
 // make_server_address: IPv4 socket address of a resolved server address and
@@ -49,7 +51,12 @@ struct Exchange {
 // Sending never raises SIGPIPE: a connection the server reset is a failed
 // attempt. Returns the length of the answer (> 0) in `answer`, or -1 after
 // every attempt failed, the server closed the connection or the stream
-// carried no Modbus TCP frame; the descriptor is closed on every -1.
+// carried no Modbus TCP frame; the connection is closed (the owner left
+// empty) on every -1.
+int SendQueryReceiveResponse(UniqueFd& connection, const Exchange& exchange, const uint8_t* query,
+                             size_t query_length, uint8_t* answer, size_t capacity);
+// The same on a descriptor the caller holds: closed on every -1, left open
+// after an answer.
 int SendQueryReceiveResponse(int fd, const Exchange& exchange, const uint8_t* query,
                              size_t query_length, uint8_t* answer, size_t capacity);
 

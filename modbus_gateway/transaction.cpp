@@ -138,9 +138,9 @@ void* TransactionThread(void* raw) {
     {  // under the server's lock: the entry's connection and the exchange
         if (client.sockfd == -1) {
             std::printf("client Socket fd for thread %d: %d\n", id, -1);
-            client.sockfd = ConnectWithTimeout(MakeServerAddress(client.address, client.clientPort),
-                                               client.connectionTimeout);
-            std::printf("client Socket fd : %d\n", client.sockfd);
+            client.sockfd.reset(ConnectWithTimeout(
+                MakeServerAddress(client.address, client.clientPort), client.connectionTimeout));
+            std::printf("client Socket fd : %d\n", client.sockfd.get());
             if (client.sockfd == -1) {
                 std::puts(
                     "Failed to establish connection with tcp server\nSending RTU payload with "
@@ -170,9 +170,6 @@ void* TransactionThread(void* raw) {
         exchange.transaction_id = id;
         r = SendQueryReceiveResponse(client.sockfd, exchange, request, length, answer,
                                      sizeof answer);
-        if (r < 1) {
-            client.sockfd = -1;  // closed by the exchange
-        }
         lock.unlock();
     }
 

@@ -17,6 +17,7 @@
 #include "common/mqtt_client.h"
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
+#include "common/unique_handle.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/ostrel_log.h"
 
@@ -114,9 +115,7 @@ bool TlsFileUsable(const std::string& path, const char* key) {
     if (path.empty()) {
         cause = std::string(key) + " is not set in " + WhereLooked(kExternalBrokerCfg);
     } else {
-        FILE* file = std::fopen(RootPath(path).c_str(), "r");
-        if (file != nullptr) {
-            std::fclose(file);
+        if (gw::UniqueFile(std::fopen(RootPath(path).c_str(), "r"))) {
             return true;
         }
         cause = std::string("cannot read ") + key + " " + WhereLooked(path) + ": " +

@@ -10,6 +10,7 @@
 #include "mqtt_forwarder/ostrel_log.h"
 #include "mqtt_forwarder/record_relay.h"
 #include "records/board_files.h"
+#include "records/db_packet.h"
 
 namespace gw::mqtt {
 
@@ -275,7 +276,7 @@ void WarnAboutConfiguration() {
     const uint16_t positions[] = {ui16_MQTTRecordIndex, ui16_EmeterTimeStampIndex,
                                   ui16_MQTTRecordIndexRS232, ui16_EmeterTimeStampIndexRS232};
     for (uint16_t p : positions) {
-        if (p >= kRelayTokensMax)
+        if (p >= gw::records::kMaxDbPacketValues)
             warn("Record token position " + std::to_string(p) +
                  " lies beyond the record's values: it reads as empty");
     }

@@ -15,7 +15,8 @@
 #include "mqtt_forwarder/ostrel_config.h"
 #include "mqtt_forwarder/ostrel_documents.h"
 #include "mqtt_forwarder/ostrel_log.h"
-#include "records/record_tokens.h"
+#include "records/db_packet.h"
+#include "records/send_status.h"
 
 namespace gw::mqtt {
 
@@ -82,11 +83,12 @@ void ReportMessageFailure(const char* what) {
 
 void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg, bool repeat) {
     const int s = route.source;
-    const std::string text =
-        SendStatusRecordText(OstrelRecordInformation.i8_CurrentRecordReadTime[s],
-                             OstrelRecordInformation.i32_CurrentRecordNumber[s],
-                             OstrelRecordInformation.i32_CurrentRecordSentStatus[s],
-                             OstrelRecordInformation.i8_CurrentDataSentTime[s]);
+    gw::records::SendStatus ack;
+    ack.read_time = OstrelRecordInformation.i8_CurrentRecordReadTime[s];
+    ack.record_number = static_cast<uint16_t>(OstrelRecordInformation.i32_CurrentRecordNumber[s]);
+    ack.status = static_cast<uint16_t>(OstrelRecordInformation.i32_CurrentRecordSentStatus[s]);
+    ack.sent_time = OstrelRecordInformation.i8_CurrentDataSentTime[s];
+    const std::string text = gw::records::WriteSendStatus(ack, kAckTextMax);
     const std::string* topic = TopicAt(mosq1_local_cfg.pub_topic, route.ack_slot);
     if (topic == nullptr) {
         const std::string line = std::string("No internalBrokerPubTopic_") +
@@ -141,16 +143,27 @@ void HandleRecord(const Route& route, const std::string& received,
                   const struct mosquitto_message* msg) {
     const int s = route.source;
     auto& info = OstrelRecordInformation;
-    const gw::records::RecordTokens tokens(received, kRelayTokensMax, kRelayTokenLengthMax);
+    size_t number_pos = 0, time_pos = 0;
+    Positions(route.source, &number_pos, &time_pos);
+    gw::records::DbPacket packet;
+    std::string why;
+    if (!gw::records::ReadDbPacket(received, number_pos, time_pos, &packet, &why)) {
+        // Not a row the collector can have sent: there is no record to relay
+        // nor a number to acknowledge.
+        const std::string line =
+            std::string(route.word) + " DbPacket refused (" + why + "): not relayed";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+        return;
+    }
+    const gw::records::RecordTokens& tokens = packet.values;
     const char* tag = route.source == kDIO ? "DIO " : "";
     for (size_t i = 0; i < tokens.Count(); ++i)
         std::printf("%si16_ModbusDataArrElements[%zu] = %s\n", tag, i, tokens[i].c_str());
     std::printf("%sNumber of tokens : %zu\n", tag, tokens.Count());
 
-    size_t number_pos = 0, time_pos = 0;
-    Positions(route.source, &number_pos, &time_pos);
-    info.i32_CurrentRecordNumber[s] = RecordNumber16(tokens[number_pos]);
-    info.i8_CurrentRecordReadTime[s] = tokens[time_pos].substr(0, kReadTimeMax);
+    info.i32_CurrentRecordNumber[s] = packet.RecordNumber16();
+    info.i8_CurrentRecordReadTime[s] = packet.read_time;
     std::printf("%s Record Number to be sent : %d\n", route.word, info.i32_CurrentRecordNumber[s]);
     std::printf("%s Record Read time : %s\n", route.word, info.i8_CurrentRecordReadTime[s].c_str());
     FileLogger(std::string(route.word) + " Record Number to be sent : " +
@@ -220,19 +233,6 @@ void RelayCommandResponse(const std::string& text, const struct mosquitto_messag
 }
 
 }  // namespace
-
-std::string SendStatusRecordText(const std::string& read_time, int32_t record_number,
-                                 int32_t status, const std::string& sent_time) {
-    std::string text = "<," + read_time + "," + std::to_string(record_number) + "," +
-                       std::to_string(status) + "," + sent_time + ",>";
-    if (text.size() > 199)
-        text.resize(199);
-    return text;
-}
-
-int32_t RecordNumber16(const std::string& token) {
-    return static_cast<int32_t>(static_cast<uint16_t>(gw::fwd::LeadingInteger(token)));
-}
 
 void ReadNetworkStatus() {
     const WanState wan = ReadNetworkStatusFile();

@@ -38,20 +38,8 @@ struct OstrelRecordInformationRecord {
 };
 extern OstrelRecordInformationRecord OstrelRecordInformation;
 
-// Tokens kept of one record, and their length.
-constexpr size_t kRelayTokensMax = 130;
-constexpr size_t kRelayTokenLengthMax = 1999;
-// Read-time text kept for the acknowledgement.
-constexpr size_t kReadTimeMax = 199;
-
-// "<,%s,%d,%d,%s,>" cut to 199 characters: read time, record number, status,
-// handled time.
-std::string SendStatusRecordText(const std::string& read_time, int32_t record_number,
-                                 int32_t status, const std::string& sent_time);
-
-// The record number of a token: its leading decimal integer reduced to an
-// unsigned 16-bit value (70000 -> 4464, -1 -> 65535, no digits -> 0).
-int32_t RecordNumber16(const std::string& token);
+// Longest acknowledgement text the relay sends; a longer one is cut.
+constexpr size_t kAckTextMax = 199;
 
 // Reads /tmp/networkstatus into OstrelFlags (first line, a decimal value not 0
 // means up); a missing file leaves the flags as they were.

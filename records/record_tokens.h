@@ -8,8 +8,8 @@
 
 namespace gw::records {
 
-// The HTTP forwarder keeps the first 50 values of a record, each cut to 1999
-// characters; the MQTT forwarder keeps 130.
+// Values kept of a record and their length unless told otherwise: a DbPacket
+// (records/db_packet.h) has at most 50 values of at most 1999 characters.
 constexpr size_t kRecordTokensMax = 50;
 constexpr size_t kRecordTokenLengthMax = 1999;
 

@@ -8,21 +8,17 @@ namespace gw::records {
 
 namespace {
 
+// A whole decimal 32-bit number: an optional sign, then digits only.
 bool WholeNumber(const std::string& field, int32_t* value) {
-    size_t begin = field.find_first_not_of(" \t");
-    size_t end = field.find_last_not_of(" \t");
-    if (begin == std::string::npos) {
-        return false;
-    }
-    const std::string digits = field.substr(begin, end - begin + 1);
-    const char first = digits[0];
-    if (!(first == '-' || first == '+' || (first >= '0' && first <= '9'))) {
+    const size_t digits = field.empty() || (field[0] != '-' && field[0] != '+') ? 0 : 1;
+    if (field.size() == digits ||
+        field.find_first_not_of("0123456789", digits) != std::string::npos) {
         return false;
     }
     errno = 0;
     char* stop = nullptr;
-    const int32_t v = gw::StrToLong32(digits.c_str(), &stop, 10);
-    if (errno == ERANGE || stop == digits.c_str() || *stop != '\0') {
+    const int32_t v = gw::StrToLong32(field.c_str(), &stop, 10);
+    if (errno == ERANGE || stop != field.c_str() + field.size()) {
         return false;
     }
     *value = v;
@@ -31,21 +27,39 @@ bool WholeNumber(const std::string& field, int32_t* value) {
 
 }  // namespace
 
-std::vector<int32_t> RequestNumbers(const std::string& payload, size_t max_numbers) {
-    std::vector<int32_t> numbers;
-    size_t start = payload.find(',');
-    while (start != std::string::npos && numbers.size() < max_numbers) {
-        const size_t next = payload.find(',', start + 1);
-        const std::string field = payload.substr(
-            start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+std::string WriteRequestText(std::initializer_list<int64_t> numbers) {
+    std::string text = "<,";
+    for (int64_t n : numbers) {
+        text += std::to_string(n) + ",";
+    }
+    return text + ">";
+}
+
+RequestText ReadRequestText(const std::string& payload, size_t max_numbers) {
+    RequestText request;
+    const std::string text = payload.substr(0, payload.find('\0'));
+    size_t comma = text.find(',');
+    if (comma == std::string::npos || text.compare(0, comma, "<") != 0) {
+        return request;
+    }
+    while (request.numbers.size() < max_numbers) {
+        const size_t next = text.find(',', comma + 1);
+        if (next == std::string::npos) {
+            break;  // the last field is followed by no ",": never a number
+        }
         int32_t value = 0;
-        if (!WholeNumber(field, &value)) {
+        if (!WholeNumber(text.substr(comma + 1, next - comma - 1), &value)) {
             break;
         }
-        numbers.push_back(value);
-        start = next;
+        request.numbers.push_back(value);
+        comma = next;
     }
-    return numbers;
+    request.closed = text.compare(comma + 1, std::string::npos, ">") == 0;
+    return request;
+}
+
+std::vector<int32_t> RequestNumbers(const std::string& payload, size_t max_numbers) {
+    return ReadRequestText(payload, max_numbers).numbers;
 }
 
 }  // namespace gw::records

@@ -15,39 +15,31 @@ void Send(RequestSink& sink, const std::string& topic, const std::string& text) 
 
 }  // namespace
 
-std::string RequestText(std::initializer_list<int64_t> numbers) {
-    std::string text = "<,";
-    for (int64_t n : numbers) {
-        text += std::to_string(n) + ",";
-    }
-    return text + ">";
-}
-
 void publishAppDataRequest(RequestSink& sink, const std::string& topic, int app_id,
                            int64_t request_id) {
-    Send(sink, topic, RequestText({app_id, request_id}));
+    Send(sink, topic, records::WriteRequestText({app_id, request_id}));
 }
 
 void publishAppDataRequestAlarm(RequestSink& sink, const std::string& topic, int app_id,
                                 int64_t alarm_id) {
-    Send(sink, topic, RequestText({app_id, alarm_id}));
+    Send(sink, topic, records::WriteRequestText({app_id, alarm_id}));
 }
 
 void publishAppDataMultiRequest(RequestSink& sink, const std::string& topic, int64_t request_id,
                                 int meter, int line, uint32_t pause) {
     std::printf("RS485 request of meter %d, line %d\n", meter, line);
-    Send(sink, topic, RequestText({kAppIdRS485, request_id, line}));
+    Send(sink, topic, records::WriteRequestText({kAppIdRS485, request_id, line}));
     sink.Sleep(pause);
 }
 
 void publishAppDataMultiRequestRS232(RequestSink& sink, const std::string& topic,
                                      int64_t request_id, int line) {
-    Send(sink, topic, RequestText({kAppIdRS232, request_id, line}));
+    Send(sink, topic, records::WriteRequestText({kAppIdRS232, request_id, line}));
 }
 
 void publishAppDataMultiRequestSNMP(RequestSink& sink, const std::string& topic, int64_t request_id,
                                     int device, int line) {
-    Send(sink, topic, RequestText({kAppIdSNMP, request_id, device, line}));
+    Send(sink, topic, records::WriteRequestText({kAppIdSNMP, request_id, device, line}));
 }
 
 }  // namespace gw::vendrik

@@ -1,6 +1,5 @@
-// The request messages the scheduler sends, for the whole system: plain
-// ASCII between the marks "<" and ">", every field followed by a comma,
-// decimal numbers, published without a terminating NUL.
+// The request messages the scheduler sends, for the whole system, in the
+// request text of records/request_text.h (published without a NUL):
 //   AppDataReq            <,A,R,>       A 1 (AIO), 2 (DIO), 15 (temperature)
 //   AppDataReqAlarm       <,A,N,>       A 2 or 15, N the alarm id
 //   AppDataMultiReq       <,12,R,L,>    RS485 line L
@@ -9,21 +8,18 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+
+#include "records/request_text.h"
 
 namespace gw::vendrik {
 
-// Application ids of the requests.
-constexpr int kAppIdAIO = 1;
-constexpr int kAppIdDIO = 2;
-constexpr int kAppIdRS485 = 12;
-constexpr int kAppIdRS232 = 13;
-constexpr int kAppIdSNMP = 14;
-constexpr int kAppIdTemperature = 15;
-
-// "<," then "<n>," for each number, then ">".
-std::string RequestText(std::initializer_list<int64_t> numbers);
+using records::kAppIdAIO;
+using records::kAppIdDIO;
+using records::kAppIdRS232;
+using records::kAppIdRS485;
+using records::kAppIdSNMP;
+using records::kAppIdTemperature;
 
 // Where the scheduler's requests go: the MQTT client in the daemon, a
 // recorder in tests. Publish prints and sends one request; Sleep pauses.

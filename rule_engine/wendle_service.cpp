@@ -7,7 +7,6 @@
 
 #include "common/callback_fence.h"
 #include "common/daemon_kit.h"
-#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
@@ -16,6 +15,7 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "kits/io_service_functions.h"
 #include "rule_engine/rules.h"
 
 namespace gw::wendle {
@@ -67,6 +67,9 @@ void OnMessage(struct mosquitto* /*mosq*/, void* obj, const struct mosquitto_mes
         return;
     }
     CallbackFence(ReportMessageFailure, [&] {
+        // Every byte the sender sent, a NUL and what follows it included:
+        // the payload is printed as it came (in its visible form); the
+        // readers take it up to its first NUL.
         std::string payload;
         if (message->payload != nullptr && message->payloadlen > 0) {
             payload.assign(static_cast<const char*>(message->payload),

@@ -1,7 +1,5 @@
 #include "snmp_poller/community_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/atomic_file.h"
 #include "common/root_path.h"
 
 namespace gw::snmp {
@@ -42,19 +41,6 @@ std::string QuotedWord(const std::string& text) {
     return word + "\"";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CommunityFile::Refused(const std::string& community) {
@@ -80,18 +66,9 @@ bool CommunityFile::Write(const std::string& dir, const std::string& community) 
         return false;
     }
     const std::string path = real + "/" + kFileName;
-    const std::string part = path + ".new";
-    unlink(part.c_str());
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::printf("SNMP: cannot write %s: %s\n", part.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool written = WriteAll(fd, "defCommunity " + QuotedWord(community) + "\n");
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(part.c_str(), path.c_str()) != 0) {
+    // Readable by this user only, from the moment it exists.
+    if (!gw::ReplaceFileAtomically(path, "defCommunity " + QuotedWord(community) + "\n", 0600)) {
         std::printf("SNMP: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        unlink(part.c_str());
         return false;
     }
     dir_ = real;

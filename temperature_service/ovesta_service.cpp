@@ -9,7 +9,6 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/run_command.h"
@@ -17,6 +16,7 @@
 #include "common/time_utils.h"
 #include "common/trace.h"
 #include "common/visible_text.h"
+#include "kits/io_service_functions.h"
 #include "records/request_reply.h"
 #include "records/request_text.h"
 
@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kModule = "OvestaApp";
 constexpr const char* kLockPath = "/tmp/Ovesta";
 constexpr const char* kLogrotateConfig = "/etc/logrotate.d/OvestaLogrotateConfig";
-constexpr int kAppIdTemperature = 15;
 constexpr size_t kMaxPayloadChars = 511;
 
 // The payload as the service reads it: up to its first NUL, bounded.
@@ -92,7 +91,7 @@ void OvestaService::AnswerDataRequest(const std::string& payload) {
     const int32_t app_id = numbers.size() >= 1 ? numbers[0] : 0;
     const int32_t request_id = numbers.size() >= 2 ? numbers[1] : 0;
     std::printf("appid : %d and reqid : %d\n", app_id, request_id);
-    if (app_id != kAppIdTemperature) {
+    if (app_id != gw::records::kAppIdTemperature) {
         std::printf("Invalid Application ID\n");
         return;
     }
@@ -103,9 +102,7 @@ void OvestaService::AnswerDataRequest(const std::string& payload) {
     if (READ_ALL_TEMPERATURE_SENSORS(config_, &readings_) == 0) {
         std::printf("Success: Temperature Sensors read Successfully\n");
     }
-    char stamp[26] = {};
-    gw::iosvc::GetTimeStamp(stamp, sizeof stamp);
-    read_time_ = stamp;
+    read_time_ = NowDayFirst(StampLines::kPrinted);
     if (answer) {
         std::printf("=====Publishing Periodic Data to Mosquitto Broker====\n");
         PublishRecord(request_id);

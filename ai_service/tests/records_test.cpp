@@ -42,9 +42,6 @@ TEST(AnalogRecords, RecordsAndEventsByteForByte) {
     EXPECT_EQ(PackAIValues(Data(0, -0.01f, 0, 0), 1), "\"-0.01\"");
     EXPECT_EQ(PackAIValues(d, 0), "\"\"");
 
-    AIOEventPubData e{"K718", "AI", "AI1", 20.1f, "2024-03-04 10:20:30"};
-    EXPECT_EQ(BuildAIOEvent(e),
-              "\"<\",\"K718\",\"AI\",\"AI1\",\"20.10\",\"2024-03-04 10:20:30\",\">\"");
     HealthEventPubData h{1, 101, 1, "2024-03-04 10:20:30"};
     EXPECT_EQ(PackHealthEventData(h), "\"<\",1,101,1,\"2024-03-04 10:20:30\",\">\"");
 }
@@ -81,22 +78,7 @@ TEST(AnalogRecords, BurstTextsStayWholeAndBounded) {
     EXPECT_TRUE(cut);
 }
 
-TEST(AnalogMessages, RequestsAndControlMessages) {
-    int32_t n[3] = {0, 0, 0};
-    EXPECT_EQ(ParseBracketNumbers("<,2,1,5,>", n, 3), 3);
-    EXPECT_EQ(n[0], 2);
-    EXPECT_EQ(n[2], 5);
-    EXPECT_EQ(ParseBracketNumbers("<,1,7,>", n, 2), 2);
-    EXPECT_EQ(ParseBracketNumbers("<,1,x,>", n, 2), 1);
-    EXPECT_EQ(ParseBracketNumbers("<,99999999999,7,>", n, 2), 0);
-    EXPECT_EQ(ParseBracketNumbers("1,7", n, 2), 0);
-
-    const ControlDataMsg m = ParseControlData("<,4,1,12.50,5,>");
-    EXPECT_EQ(m.ui8_RelayNumber, 1);
-    EXPECT_FLOAT_EQ(m.ui8_RelayWriteValue, 12.5f);
-    EXPECT_EQ(m.request_id, 5);
-    EXPECT_EQ(ParseControlData("<,4").ui8_RelayNumber, 0);
-
+TEST(AnalogMessages, TopicKinds) {
     EXPECT_EQ(ClassifyTopic("IOCard1/K736/IREQ/AIOControlData"), AITopicKind::kControl);
     EXPECT_EQ(ClassifyTopic("IOCard1/K736/EREQ/AIORequest"), AITopicKind::kExternalRequest);
     EXPECT_EQ(ClassifyTopic("IOCard1/K736/IREQ/AIORequest"), AITopicKind::kInternalRequest);

@@ -80,9 +80,8 @@ class AioRing : public ::testing::Test {
     }
 
     int Write(const std::string& record) {
-        s_->CorvaneDBData.i8_AIORecord = record;
-        s_->CorvaneDBData.i8_ReadTimeStamp[Source::kAIO] = "2024-05-01 10:00:00";
-        return WriteAICVDBRecords(s_.get(), 0);
+        const std::string read_time = "2024-05-01 10:00:00";
+        return WriteAICVDBRecords(s_.get(), {record, read_time}, 0);
     }
 
     std::string dir_;

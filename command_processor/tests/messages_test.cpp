@@ -1,5 +1,4 @@
-// The four request and control messages, the CommandResponse and the
-// HealthEvent, byte for byte, with their NUL where the receiver expects one.
+// The request messages and the HealthEvent, byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,21 +8,6 @@
 
 namespace gw::command {
 namespace {
-
-std::string Nul(const std::string& text) {
-    return text + std::string(1, '\0');
-}
-
-TEST(Packers, ControlData) {
-    ControlRecord relay{2, 2, 1, 0.0f};
-    EXPECT_EQ(PackControlDataPublishMsg(relay, 5), Nul("<,2,2,1,5,>"));
-    ControlRecord off{2, 4, 0, 0.0f};
-    EXPECT_EQ(PackControlDataPublishMsg(off, 0), Nul("<,2,4,0,0,>"));
-    ControlRecord ao{4, 1, 0, 12.5f};
-    EXPECT_EQ(PackControlDataPublishMsg(ao, 5), Nul("<,4,1,12.50,5,>"));
-    ControlRecord other{3, 1, 1, 2.0f};
-    EXPECT_EQ(PackControlDataPublishMsg(other, 7), Nul("<,3,1,7,>"));
-}
 
 TEST(Packers, IORequestCarriesTheWholeRequestId) {
     EXPECT_EQ(PackIORequestPublishMsg(0, 1, 18), "<,0,1,18,>");
@@ -45,12 +29,7 @@ TEST(Packers, WriteRs485PutsTheValuesBehindTheCount) {
     EXPECT_EQ(w.data, "#10#20");
 }
 
-TEST(Packers, ResponseAndReadAll) {
-    EXPECT_EQ(BuildCommandResponse(17, "READIO=SUCCESS", "2024-05-01 10:20:30"),
-              Nul("<,17,READIO=SUCCESS,2024-05-01 10:20:30,>"));
-    EXPECT_EQ(BuildCommandResponse(300, "DO=FAIL", "2024-05-01 10:20:30"),
-              Nul("<,44,DO=FAIL,2024-05-01 10:20:30,>"));
-    EXPECT_EQ(BuildCommandResponse(-1, "X", "s"), Nul("<,255,X,s,>"));
+TEST(Packers, ReadAll) {
     EXPECT_EQ(PackReadAllRequest(19), "\"<\",\t,19,\">\"");
 }
 

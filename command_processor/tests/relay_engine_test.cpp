@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "command_processor/ravelle_messages.h"
+
 namespace gw::command {
 namespace {
 

@@ -177,3 +177,114 @@ TEST(DaemonEntry, ClosedStandardDescriptorsAreOpenedOnDevNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a face in a child whose standard output goes to `out`; the child's
+// pid. The hooks print one letter each, so the file shows their order.
+pid_t StartFaceChild(const std::string& out, const std::string& lock_path, int run_status,
+                     bool run_waits) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    DaemonFace face;
+    face.name = "Kit";
+    face.lock_path = lock_path.c_str();
+    face.program = ProgramName::kArgv1ElseArgv0;
+    face.instance_texts = [](const std::string& program) {
+        return ProgramInstanceTexts(program, "Kit");
+    };
+    face.prepare = [] { std::puts("prepare"); };
+    face.on_not_daemon = [] { std::puts("not the daemon"); };
+    face.client_status = 5;
+    face.error_status = 6;
+    face.on_signal = [](int signal_number) {
+        std::printf("signal %d\n", signal_number);
+        std::fflush(stdout);
+        _exit(3);
+    };
+    face.on_signals_started = [] { std::puts("signals"); };
+    face.run = [run_status, run_waits] {
+        std::puts("run");
+        std::fflush(stdout);
+        while (run_waits)
+            pause();
+        return run_status;
+    };
+    char arg0[] = "kit0";
+    char arg1[] = "kit1";
+    char* argv[] = {arg0, arg1, nullptr};
+    const int status = RunDaemonFace(face, 2, argv);
+    std::fflush(stdout);
+    _exit(status);
+}
+
+// The lines of `out` that the face's steps print (the hooks' words and the
+// instance lines), in order, each ended by '\n'.
+std::string Steps(const std::string& out) {
+    static const char* const kSteps[] = {"prepare",
+                                         "Start running Daemon <kit1> stuff",
+                                         "Client able to connect to Daemon <kit1>",
+                                         "Error in handling Daemon <kit1>",
+                                         "not the daemon",
+                                         "signals",
+                                         "run"};
+    std::string steps;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(start, end - start);
+        for (const char* step : kSteps) {
+            if (line == step)
+                steps += line + "\n";
+        }
+        start = end + 1;
+    }
+    return steps;
+}
+
+int WaitStatus(pid_t pid) {
+    int status = -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// The face's steps in their order, each outcome of the lock with its own
+// status, and the daemon's own signal handler taking the signals.
+TEST_F(DaemonKitTest, TheFaceRunsItsStepsInOrderAndEndsWithEachOutcomesStatus) {
+    const std::string dir = root.Path("/tmp");
+    const std::string daemon_out = dir + "/daemon.out";
+    const pid_t daemon = StartFaceChild(daemon_out, "/tmp/KitFace", 7, true);
+    ASSERT_TRUE(gwtest::WaitUntil(
+        [&] { return root.Read("/tmp/daemon.out").find("run\n") != std::string::npos; }));
+    EXPECT_EQ(Steps(root.Read("/tmp/daemon.out")),
+              "prepare\nStart running Daemon <kit1> stuff\nsignals\nrun\n");
+
+    // A second start while the first holds the lock: the client's status,
+    // and nothing after the lock runs.
+    EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/client.out", "/tmp/KitFace", 7, false)), 5);
+    EXPECT_EQ(Steps(root.Read("/tmp/client.out")),
+              "prepare\nClient able to connect to Daemon <kit1>\nnot the daemon\n");
+
+    ASSERT_EQ(kill(daemon, SIGTERM), 0);
+    EXPECT_EQ(WaitStatus(daemon), 3);
+    EXPECT_NE(root.Read("/tmp/daemon.out").find("signal 15\n"), std::string::npos);
+
+    // A lock path that cannot be a socket address: the error status.
+    const std::string too_long = "/tmp/" + std::string(120, 'x');
+    EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/error.out", too_long, 7, false)), 6);
+    EXPECT_EQ(Steps(root.Read("/tmp/error.out")),
+              "prepare\nError in handling Daemon <kit1>\nnot the daemon\n");
+
+    // A daemon whose run ends: its status is the face's.
+    CloseUnixDomainSocket();
+    EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/ends.out", "/tmp/KitFace2", 7, false)), 7);
+}

@@ -74,6 +74,87 @@ TEST(ConnectRetry, TriesTheGivenAttemptsWithThePauseBetweenAndLogsOnce) {
     EXPECT_EQ(cfg.mosq, nullptr);
 }
 
+// The bring-up's steps end at the first that fails, each with its own line;
+// nothing after it runs (no client made, no connect tried).
+TEST(BringUp, StopsAtTheFirstFailedStepWithItsLine) {
+    struct Case {
+        const char* name;
+        const char* publish_topic;
+        const char* subscribe_topic;
+        bool check_publish;
+        bool mode_in_lines;
+        bool success_lines;
+        std::vector<std::string> lines;  // in this order
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"wildcard publish topic",
+         "a/#",
+         "b/c",
+         true,
+         true,
+         true,
+         {"Failure: kit_check:CLIENT_PUB\n"},
+         {"CLIENT_SUB", "mosquitto_client_init", "mosquitto_client_connect"}},
+        {"publish topic not checked",
+         "a/#",
+         "b/+/#/c",
+         false,
+         false,
+         true,
+         {"Failure: kit_check\n"},
+         {"CLIENT_PUB", "mosquitto_client_init", "mosquitto_client_connect"}},
+        {"no broker",
+         "a/b",
+         "b/c",
+         true,
+         true,
+         true,
+         {"Success: kit_check:CLIENT_PUB\n", "Success: kit_check:CLIENT_SUB\n",
+          "Success: mosquitto_client_init\n", "Failure: mosquitto_client_connect\n",
+          "Failure: mosquitto_client_connect\n"},
+         {"Sleeping for"}},
+        {"no broker, quiet",
+         "a/b",
+         "b/c",
+         true,
+         false,
+         false,
+         {"Failure: mosquitto_client_connect\n", "Failure: mosquitto_client_connect\n"},
+         {"Success: kit_check", "Success: mosquitto_client_init", "Sleeping for"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MqttClientConfig cfg;
+        mosquitto_client_config_init(&cfg);
+        cfg.port = 1;
+        cfg.quiet = true;
+        cfg.topic = c.publish_topic;
+        cfg.topics = {c.subscribe_topic};
+        cfg.topic_count = 1;
+        MqttBringUp steps;
+        steps.id_base = "unitTest";
+        steps.check_label = "kit_check";
+        steps.check_publish_topic = c.check_publish;
+        steps.mode_in_check_lines = c.mode_in_lines;
+        steps.success_lines = c.success_lines;
+        steps.retry.attempts = 2;
+        steps.settle_seconds = 1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mosquitto_client_bring_up(&cfg, steps), -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const size_t found = out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " after " << at << " in:\n" << out;
+            at = found + line.size();
+        }
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(out.find(text), std::string::npos) << text << " in:\n" << out;
+        mosquitto_client_cleanup(&cfg);
+    }
+}
+
 TEST(PublishText, RefusedBeforeTheBrokerAcceptedAndTheLockIsFreeAfter) {
     MqttClientConfig cfg;
     mosquitto_client_config_init(&cfg);

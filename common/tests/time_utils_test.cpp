@@ -4,7 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <regex>
+#include <string>
+
+#include "tests/core/files.h"
 
 namespace {
 
@@ -90,6 +94,125 @@ TEST_F(TimeTest, SleepsSplitMillisecondsAndQuietFormPrintsNothing) {
     SleepInSecond(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "slptm.tv_sec  = 0\nslptm.tv_nsec = 0\nSleeping for 0 seconds\n");
+}
+
+// A wall clock held at 2024-03-04 05:06:07 UTC, and one that always fails.
+time_t HeldClock(time_t* out) {
+    const time_t t = 1709528767;
+    if (out != nullptr)
+        *out = t;
+    return t;
+}
+time_t FailingClock(time_t* out) {
+    if (out != nullptr)
+        *out = static_cast<time_t>(-1);
+    return static_cast<time_t>(-1);
+}
+
+// The stamp and the printed lines of one stamp writer.
+struct Written {
+    std::string stamp;
+    std::string printed;
+};
+Written RunStamp(const std::function<std::string()>& stamp) {
+    testing::internal::CaptureStdout();
+    Written w;
+    w.stamp = stamp();
+    w.printed = testing::internal::GetCapturedStdout();
+    return w;
+}
+template <void (*Writer)(char*, size_t)>
+std::string Buffered() {
+    char buffer[64] = "unchanged";
+    Writer(buffer, sizeof buffer);
+    return buffer;
+}
+
+// Printed lines without the trace lines' source line numbers.
+std::string WithoutLineNumbers(const std::string& text) {
+    return std::regex_replace(text, std::regex(":LINE:\\d+:"), ":LINE:n:");
+}
+
+TEST_F(TimeTest, EachStampWritesItsOrderAndPrintsItsLines) {
+    SetWallClock(HeldClock);
+    const std::string trace_start = "FILE:GenericFunctions:LINE:n:FUNCTION:GetTimeStamp:START\n";
+    const std::string trace_end = "FILE:GenericFunctions:LINE:n:FUNCTION:GetTimeStamp:END\n";
+    const std::string year_first = "2024-03-04 05:06:07";
+    const std::string day_first = "04/03/2024 05:06:07";
+    const std::string success_year = "Success: Current System TimeStamp = " + year_first + "\n";
+    const std::string success_day = "Success: Current System TimeStamp = " + day_first + "\n";
+    const struct {
+        const char* name;
+        std::function<std::string()> stamp;
+        std::string expected;
+        std::string printed;
+    } cases[] = {
+        {"year first, printed", Buffered<GetTimeStamp>, year_first,
+         trace_start + success_year + trace_end},
+        {"year first, quiet", Buffered<GetTimeStampQuiet>, year_first, ""},
+        {"year first, entering and exiting", Buffered<GetTimeStampEnteringExiting>, year_first,
+         "ENTERING GetTimeStamp\n" + success_year + "EXITING GetTimeStamp\n"},
+        {"year first text", [] { return NowYearFirst(); }, year_first, ""},
+        {"year first text, printed", [] { return NowYearFirst(StampLines::kPrinted); }, year_first,
+         trace_start + success_year + trace_end},
+        {"day first, printed", Buffered<GetDayFirstTimeStamp>, day_first,
+         trace_start + success_day + trace_end},
+        {"day first, quiet", Buffered<GetDayFirstTimeStampQuiet>, day_first, ""},
+        {"day first text", [] { return NowDayFirst(); }, day_first, ""},
+        {"day first text, printed", [] { return NowDayFirst(StampLines::kPrinted); }, day_first,
+         trace_start + success_day + trace_end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written w = RunStamp(c.stamp);
+        EXPECT_EQ(w.stamp, c.expected);
+        EXPECT_EQ(WithoutLineNumbers(w.printed), c.printed);
+    }
+    SetWallClock(nullptr);
+}
+
+TEST_F(TimeTest, WithoutALocalTimeEachOrderWritesItsFailureStamp) {
+    SetWallClock(FailingClock);
+    std::string retries;
+    for (int i = 0; i < 5; ++i) {
+        retries +=
+            "Failure: localtime returned NULL/-1 so retrying " + std::to_string(i) + " time\n";
+    }
+    const struct {
+        const char* name;
+        std::function<std::string()> stamp;
+        std::string expected;
+        int retry_lines;
+    } cases[] = {
+        {"year first, printed", Buffered<GetTimeStamp>, "0000-00-00 00:00:00", 5},
+        {"year first, quiet", Buffered<GetTimeStampQuiet>, "0000-00-00 00:00:00", 0},
+        {"year first text", [] { return NowYearFirst(StampLines::kEnterExit); },
+         "0000-00-00 00:00:00", 0},
+        {"day first, printed", Buffered<GetDayFirstTimeStamp>, "", 0},
+        {"day first text", [] { return NowDayFirst(); }, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written w = RunStamp(c.stamp);
+        EXPECT_EQ(w.stamp, c.expected);
+        EXPECT_EQ(gwtest::CountOccurrences(w.printed, "so retrying"), c.retry_lines);
+        if (c.retry_lines == 5) {
+            EXPECT_NE(w.printed.find(retries), std::string::npos) << w.printed;
+        }
+    }
+    SetWallClock(nullptr);
+}
+
+TEST_F(TimeTest, FormatsGiveBothOrdersOfOneLocalTime) {
+    struct tm t = {};
+    t.tm_year = 99;  // 1999
+    t.tm_mon = 11;   // December
+    t.tm_mday = 31;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 58;
+    EXPECT_EQ(FormatYearFirst(t), "1999-12-31 23:59:58");
+    EXPECT_EQ(FormatDayFirst(t), "31/12/1999 23:59:58");
 }
 
 }  // namespace

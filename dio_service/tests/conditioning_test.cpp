@@ -130,20 +130,6 @@ TEST(DioRecords, ValuesAndReplies) {
 }
 
 TEST(DioMessages, StrictParsing) {
-    ControlDataMsg msg;
-    EXPECT_TRUE(ParseControlData(std::string("<,2,3,1,5,>") + '\0', &msg));
-    EXPECT_EQ(msg.i32_RelayNumber, 3);
-    EXPECT_EQ(msg.i32_RelayWriteValue, 1);
-    for (const char* bad : {"<,2,3,1,>", "<,2,3,x,5,>", "<,2,3,1,5,", "<,2,99999999999,1,5,>",
-                            "[,2,3,1,5,>", "<,2,3,1,5,>,"}) {
-        EXPECT_FALSE(ParseControlData(bad, &msg)) << bad;
-    }
-    int32_t v[3] = {7, 7, 7};
-    bool closed = false;
-    EXPECT_EQ(ParseBracketNumbers("<,0,2,17,>", v, 3, &closed), 3);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(v[2], 17);
-    EXPECT_EQ(ParseBracketNumbers("<,0,x,17,>", v, 3, &closed), 1);
     EXPECT_TRUE(IsDoControlMessage("<,2,1,1,0,>"));
     EXPECT_FALSE(IsDoControlMessage("<,0,1,0,>"));
     EXPECT_EQ(ClassifyTopic("IOCard1/K736/IREQ/DIOControlData"), TopicKind::kControl);

@@ -4,6 +4,7 @@
 #include "modbus_gateway/tcp_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -154,6 +155,47 @@ TEST(GatewayTcpConnection, CloseReportsAFailedClose) {
             EXPECT_EQ(printed.rfind("Error closing TCP connection: ", 0), 0u) << printed;
         }
         connection.client = -1;  // closed, or never open
+    }
+}
+
+TEST(GatewayTcpConnection, AnExchangeKeepsItsConnectionOnAnAnswerAndClosesItOnAFailure) {
+    const uint8_t query[12] = {0, 7, 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+    const struct {
+        const char* name;
+        std::function<void(Connection&)> server;
+        bool answered;
+    } cases[] = {
+        {"answered",
+         [](Connection& c) {
+             const uint8_t answer[11] = {0, 7, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34};
+             EXPECT_EQ(send(c.server, answer, sizeof answer, 0), 11);
+         },
+         true},
+        {"closed by the server", [](Connection& c) { c.CloseServer(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection;
+        gw::UniqueFd owner(connection.client);
+        connection.client = -1;  // the owner's now
+        const int fd = owner.get();
+        c.server(connection);
+        Exchange exchange;
+        exchange.attempts = 2;
+        exchange.wait_ms = 200;
+        exchange.transaction_id = 7;
+        uint8_t answer[64] = {};
+        const int r =
+            SendQueryReceiveResponse(owner, exchange, query, sizeof query, answer, sizeof answer);
+        if (c.answered) {
+            EXPECT_EQ(r, 11);
+            EXPECT_EQ(owner.get(), fd);
+            EXPECT_NE(fcntl(fd, F_GETFD), -1);
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_FALSE(owner);
+            EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed, once, by the exchange
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Small rules of the relay: the acknowledgement text, record numbers, which
-// external topics are commands, log escaping and the analog burst document.
+// Small rules of the relay: which external topics are commands, log escaping
+// and the analog burst document.
 #include <gtest/gtest.h>
 
 #include "mqtt_forwarder/broker_bridge.h"
@@ -9,23 +9,6 @@
 
 namespace gw::mqtt {
 namespace {
-
-TEST(RelayRules, AcknowledgementTextAndRecordNumbers) {
-    EXPECT_EQ(SendStatusRecordText("2026-12-17 10:00:00", 5, 255, "17/12/2026 10:00:01"),
-              "<,2026-12-17 10:00:00,5,255,17/12/2026 10:00:01,>");
-    EXPECT_EQ(SendStatusRecordText(std::string(300, 'x'), 1, 0, "t").size(), 199u);
-    struct Case {
-        const char* token;
-        int32_t number;
-    };
-    for (const Case& c : {Case{"70000", 4464}, Case{"-1", 65535}, Case{"abc", 0}, Case{"", 0},
-                          Case{" 42x", 42}, Case{"65535", 65535},
-                          // beyond 32 bits: the board's strtol saturates first
-                          Case{"4294967296", 65535}, Case{"-4294967296", 0}}) {
-        SCOPED_TRACE(c.token);
-        EXPECT_EQ(RecordNumber16(c.token), c.number);
-    }
-}
 
 TEST(RelayRules, CommandTopicsAreSubscribedAndNotOurOwn) {
     BrokerConfig ext;

@@ -223,13 +223,5 @@ TEST(Scheduler, DisabledRS485AndEmptyLines) {
     EXPECT_EQ(r.Requests(), std::vector<std::string>{});
 }
 
-TEST(Scheduler, RequestTexts) {
-    EXPECT_EQ(RequestText({1, 1}), "<,1,1,>");
-    EXPECT_EQ(RequestText({12, 7, 1}), "<,12,7,1,>");
-    EXPECT_EQ(RequestText({12, 7, 1}).size(), 10u);
-    EXPECT_EQ(RequestText({14, 3, 2, 1}), "<,14,3,2,1,>");
-    EXPECT_EQ(RequestText({15, 2000}), "<,15,2000,>");
-}
-
 }  // namespace
 }  // namespace gw::vendrik

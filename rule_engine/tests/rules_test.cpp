@@ -171,15 +171,10 @@ TEST(Rules, MalformedEventsGiveNoCommandAndOneLineNamingTheField) {
         EXPECT_LT(g_logged[0].size(), 200u) << g_logged[0];
         EXPECT_EQ(g_logged[0].find('\0'), std::string::npos);
     }
-    // The input numbers an event can carry end at 255.
-    const ParsedEvent highest = ParseEvent(kDigital, DI(255, "1"));
-    EXPECT_EQ(highest.fault, "");
-    EXPECT_EQ(highest.ui8_IONumber, 255);
-    EXPECT_NE(ParseEvent(kDigital, DI(256, "1")).fault, "");
     // An event right at the limit is read whole.
     std::string at_limit = AI("AI", "AI1", "50");
-    at_limit.insert(at_limit.find("GW01"), kMaxPayloadChars - at_limit.size(), 'G');
-    ASSERT_EQ(at_limit.size(), kMaxPayloadChars);
+    at_limit.insert(at_limit.find("GW01"), records::kMaxIoEventChars - at_limit.size(), 'G');
+    ASSERT_EQ(at_limit.size(), records::kMaxIoEventChars);
     EXPECT_EQ(Commands(c, kAnalog, at_limit), std::vector<std::string>{"<,0,RELAY-1-1,>"});
 }
 
@@ -203,15 +198,7 @@ TEST(Rules, TriggersActionsAndThresholdEntries) {
     EXPECT_EQ(Commands(c, kAnalog, "\"<\""), std::vector<std::string>{});
 }
 
-TEST(Rules, CommandTextsAndSequence) {
-    ParsedEvent e;
-    e.ui8_StartMark = '<';
-    e.ui8_EndMark = '>';
-    EXPECT_EQ(PackPayload(e, Setting(1, 0), 7), "<,7,RELAY-1-0,>");
-    EXPECT_EQ(PackPayload(e, Setting(1, 2, 30), 0), "<,0,RELAY-1-2-30,>");
-    EXPECT_EQ(PackPayload(e, Setting(2, 3, 30, 40), 1), "<,1,RELAY-2-3-40,>");
-    EXPECT_EQ(PackPayload(e, Setting(3, 4, 30, 40), 2), "<,2,RELAY-3-4-30-40,>");
-    EXPECT_EQ(PackPayload(e, Setting(3, 6, 30, 40), 4), "<,4,>");
+TEST(Rules, Sequence) {
     int32_t seq = 998;
     const WendleConfig c = Config();
     EXPECT_EQ(CommandsForEvent(c, kDigital, DI(3, "1"), &seq),

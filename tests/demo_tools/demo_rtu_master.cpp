@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/atomic_file.h"
+
 namespace {
 
 std::atomic<bool> g_stop{false};
@@ -35,14 +37,10 @@ float GetFloat(const uint16_t* regs) {
 
 // Replaces the status file whole, so that a reader never sees half a line.
 void WriteStatus(const std::string& path, long answered, long failed, const std::string& last) {
-    const std::string temporary = path + ".new";
-    FILE* file = fopen(temporary.c_str(), "w");
-    if (file == nullptr) {
-        return;
+    if (!gw::ReplaceFileAtomically(
+            path, std::to_string(answered) + " " + std::to_string(failed) + " " + last + "\n")) {
+        fprintf(stderr, "demo_rtu_master: cannot write %s: %s\n", path.c_str(), strerror(errno));
     }
-    fprintf(file, "%ld %ld %s\n", answered, failed, last.c_str());
-    fclose(file);
-    rename(temporary.c_str(), path.c_str());
 }
 
 }  // namespace

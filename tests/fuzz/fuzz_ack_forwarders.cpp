@@ -1,12 +1,13 @@
 // The acknowledgements around the forwarders over arbitrary input:
 // - the server's answer the HTTP forwarder reads the delivered record's number
 //   from (qv_check_server_response), at any field position;
-// - the record number the MQTT forwarder takes from a record token
-//   (RecordNumber16);
+// - the record number both forwarders take from a DbPacket value
+//   (ReadRecordNumber);
 // - the send-status record both forwarders send back to the collector
-//   (FormatSendStatusRecord, SendStatusRecordText) as the collector reads it
-//   (SplitAtCommas, FieldAt, FieldToInt): record number and status come back
-//   unchanged whenever the read time and the sent time hold no comma.
+//   (WriteSendStatus, whole and cut to the MQTT forwarder's 199 characters)
+//   as the collector's old field reading sees it (SplitAtCommas, FieldAt,
+//   FieldToInt): record number and status come back unchanged whenever the
+//   read time and the sent time hold no comma.
 // Input: byte 0 the field position, byte 1 where the text splits into the read
 // time and the sent time, the rest the text.
 #include <cstddef>
@@ -17,8 +18,8 @@
 
 #include "collector/record_fields.h"
 #include "http_forwarder/http_transfer.h"
-#include "http_forwarder/record_handler.h"
-#include "mqtt_forwarder/record_relay.h"
+#include "records/db_packet.h"
+#include "records/send_status.h"
 
 namespace {
 
@@ -54,18 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int rc = gw::http::qv_check_server_response(text, position, &number);
     Check(rc == 0 ? number != 0 : (rc == -1 && number == 0));
 
-    const int32_t number16 = gw::mqtt::RecordNumber16(text);
-    Check(number16 >= 0 && number16 <= 65535);
+    int32_t record_number = 0;
+    const uint16_t number16 = gw::records::ReadRecordNumber(text, &record_number)
+                                  ? static_cast<uint16_t>(record_number)
+                                  : 0;
 
     const size_t cut = data[1] < text.size() ? data[1] : text.size();
     const std::string read_time = text.substr(0, cut);
     const std::string sent_time = text.substr(cut);
     const uint16_t status = static_cast<uint16_t>(number16 % 2 == 0 ? 255 : 0);
-    CheckReadBack(gw::http::FormatSendStatusRecord(read_time, static_cast<uint16_t>(number16),
-                                                   status, sent_time),
-                  read_time, number16, status, sent_time);
-    const std::string mqtt_record =
-        gw::mqtt::SendStatusRecordText(read_time, number16, status, sent_time);
+    const gw::records::SendStatus ack{read_time, number16, status, sent_time};
+    CheckReadBack(gw::records::WriteSendStatus(ack), read_time, number16, status, sent_time);
+    const std::string mqtt_record = gw::records::WriteSendStatus(ack, 199);
     Check(mqtt_record.size() <= 199);
     if (mqtt_record.size() < 199) {
         CheckReadBack(mqtt_record, read_time, number16, status, sent_time);

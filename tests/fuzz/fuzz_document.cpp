@@ -23,6 +23,7 @@
 #include "http_forwarder/quenby_config.h"
 #include "mqtt_forwarder/ostrel_config.h"
 #include "mqtt_forwarder/ostrel_documents.h"
+#include "records/db_packet.h"
 #include "records/record_tokens.h"
 #include "tests/fuzz/fuzz_document_json.h"
 #include "tests/fuzz/fuzz_root.h"
@@ -90,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SetSwitches(gw::mqtt::OstrelConfig.JsonConfig, switches);
     gw::mqtt::Genericcfg.ui32_BurstAIEnable = (switches & 16) != 0 ? 1 : 0;
-    const gw::records::RecordTokens mqtt_tokens(received, gw::mqtt::kRelayTokensMax,
-                                                gw::mqtt::kRelayTokenLengthMax);
+    const gw::records::RecordTokens mqtt_tokens(received, gw::records::kMaxDbPacketValues,
+                                                gw::records::kMaxDbPacketValue);
     gw::mqtt::OstrelDocument document;
     if (!gw::mqtt::BuildOstrelDocument(source, mqtt_tokens, received, &document)) {
         std::abort();  // every record source has a document

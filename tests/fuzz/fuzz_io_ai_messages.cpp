@@ -1,20 +1,35 @@
 // Drives the analog input service's message readers with arbitrary payloads:
 // the scheduler's data request and the command processor's analog requests
-// ("<,n1,n2,...,>" scans of 2 and 3 numbers), the analog control message and
-// the topic classification. A longer scan must start with the numbers of a
-// shorter one, and a scan of numbers it wrote itself must read them back.
+// (request texts read for 2 and 3 numbers), the analog ControlData and the
+// topic classification. A longer read must start with the numbers of a
+// shorter one, and what the writers write of what was read must read back
+// the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ai_service/ai_messages.h"
+#include "records/control_data.h"
+#include "records/request_text.h"
 #include "tests/fuzz/fuzz_kit.h"
 
 namespace {
 
 using gwfuzz::Require;
+
+// Writes `numbers` as a request text and requires them read back, closed.
+void RequireRequestRoundTrip(const std::vector<int32_t>& numbers) {
+    std::string again = "<,";
+    for (int32_t n : numbers) {
+        again += std::to_string(n) + ",";
+    }
+    again += ">";
+    const gw::records::RequestText reread = gw::records::ReadRequestText(again, 16);
+    Require(reread.numbers == numbers && reread.closed);
+}
 
 }  // namespace
 
@@ -25,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gw::ai;
+    using namespace gw::records;
     const std::string raw(reinterpret_cast<const char*>(data), size);
     // The service takes a payload up to its first NUL and cuts it to the
     // longest request it reads; a control message is cut shorter still.
@@ -35,33 +51,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AITopicKind kind = ClassifyTopic(raw);
     Require(kind >= AITopicKind::kControl && kind <= AITopicKind::kOther);
 
-    int32_t two[2] = {};
-    int32_t three[3] = {};
-    int32_t many[16] = {};
-    const int n2 = ParseBracketNumbers(request, two, 2);
-    const int n3 = ParseBracketNumbers(request, three, 3);
-    const int n16 = ParseBracketNumbers(request, many, 16);
-    Require(n2 >= 0 && n2 <= 2 && n3 >= 0 && n3 <= 3 && n16 >= 0 && n16 <= 16);
-    Require(n2 == (n3 < 2 ? n3 : 2) && n3 == (n16 < 3 ? n16 : 3));
-    for (int i = 0; i < n3; ++i) {
-        Require(three[i] == many[i] && (i >= n2 || two[i] == many[i]));
+    const std::vector<int32_t> two = RequestNumbers(request, 2);
+    const std::vector<int32_t> three = RequestNumbers(request, 3);
+    const std::vector<int32_t> many = RequestNumbers(request, 16);
+    Require(two.size() <= 2 && three.size() <= 3 && many.size() <= 16);
+    Require(two.size() == std::min<size_t>(three.size(), 2) &&
+            three.size() == std::min<size_t>(many.size(), 3));
+    for (size_t i = 0; i < three.size(); ++i) {
+        Require(three[i] == many[i] && (i >= two.size() || two[i] == many[i]));
     }
-    if (n16 > 0) {
-        std::string again = "<,";
-        for (int i = 0; i < n16; ++i) {
-            again += std::to_string(many[i]) + ",";
-        }
-        again += ">";
-        int32_t reread[16] = {};
-        Require(ParseBracketNumbers(again, reread, 16) == n16);
-        for (int i = 0; i < n16; ++i) {
-            Require(reread[i] == many[i]);
-        }
+    if (!many.empty()) {
+        RequireRequestRoundTrip(many);
     }
 
-    const ControlDataMsg msg = ParseControlData(control);
-    Require(control.empty() ? msg.start == 0 : msg.start == control[0] || msg.start == 0);
+    const std::optional<ControlData> msg = ReadControlData(control);
+    if (msg) {
+        Require(control.front() == '<' && control.back() == '>');
+        const std::optional<ControlData> again = ReadControlData(WriteControlData(*msg));
+        const bool carries_value =
+            msg->io_type == kControlDigitalOutput || IsAnalogControlType(msg->io_type);
+        // Another type is written without its value, which no reader takes.
+        Require(again.has_value() == carries_value);
+        if (again) {
+            Require(again->io_type == msg->io_type && again->number == msg->number &&
+                    again->request_id == msg->request_id &&
+                    again->digital_value == msg->digital_value);
+        }
+    }
     // The raw payload too: the reader must stand any length.
-    (void)ParseControlData(raw);
+    (void)ReadControlData(raw);
     return 0;
 }

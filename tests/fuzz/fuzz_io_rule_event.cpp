@@ -73,19 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)EventKind(payload);
     int32_t seq = 990;  // near the wrap
     for (const SensorType kind : {kDigital, kAnalog, kTemperature}) {
-        const ParsedEvent event = ParseEvent(kind, payload);
-        Require(event.ui8_ReadTimeStamp.size() <= 24);
-        Require(event.i8_SrcId.size() <= 511 && event.value_text.size() <= 511);
+        const gw::records::IoEventReading event = gw::records::ReadIoEvent(IoKindOf(kind), payload);
+        Require(event.event.source_id.size() <= 511 && event.event.value.size() <= 511);
+        if (event.fault.empty()) {
+            // A sound event is the writer's own text: written again, it is
+            // read the same.
+            const gw::records::IoEventReading again =
+                gw::records::ReadIoEvent(IoKindOf(kind), gw::records::WriteIoEvent(event.event));
+            Require(again.fault.empty() && again.event.number == event.event.number &&
+                    again.event.value == event.event.value &&
+                    again.event.source_id == event.event.source_id);
+        }
         const std::vector<std::string> commands = CommandsForEvent(config, kind, payload, &seq);
         Require(seq >= 0 && seq <= 999);
         Require(commands.size() <= static_cast<size_t>(config.ui16_NoOfEvents) * kMaxActions);
+        Require(event.fault.empty() || commands.empty());
         for (const std::string& command : commands) {
-            if (event.ui8_StartMark != 0) {
-                Require(command[0] == event.ui8_StartMark);
-            }
-            if (event.ui8_EndMark != 0) {
-                Require(command.back() == event.ui8_EndMark);
-            }
+            // The command processor's command message, marks and all.
+            Require(command.compare(0, 2, "<,") == 0 &&
+                    command.compare(command.size() - 2, 2, ",>") == 0);
         }
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "common/root_path.h"
 #include "common/time_utils.h"
 #include "common/tool_args.h"
+#include "common/unique_handle.h"
 #include "io/ads1x15.h"
 #include "io/i2c_bus.h"
 
@@ -73,19 +74,18 @@ bool ReadSettings(Settings* s) {
 // GPIO 39 exported, an output and high; left alone when already exported.
 void PrepareGpio() {
     const std::string direction = "/sys/class/gpio/gpio39/direction";
-    if (FILE* f = std::fopen(RootPath(direction).c_str(), "r")) {
-        std::fclose(f);
+    if (gw::UniqueFile(std::fopen(RootPath(direction).c_str(), "r"))) {
         std::printf("GPIO %d is already exported.\n", kGpio);
         return;
     }
-    FILE* exp = std::fopen(RootPath("/sys/class/gpio/export").c_str(), "w");
-    if (exp == nullptr) {
+    gw::UniqueFile exp(std::fopen(RootPath("/sys/class/gpio/export").c_str(), "w"));
+    if (!exp) {
         std::perror("Error opening export file");
         std::printf("Failed to export GPIO %d.\n", kGpio);
         return;
     }
-    const bool written = std::fprintf(exp, "%d", kGpio) > 0;
-    const bool closed = std::fclose(exp) == 0;
+    const bool written = std::fprintf(exp.get(), "%d", kGpio) > 0;
+    const bool closed = exp.Close() == 0;
     if (!written || !closed) {
         std::perror("Error exporting GPIO");
         std::printf("Failed to export GPIO %d.\n", kGpio);

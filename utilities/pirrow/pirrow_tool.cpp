@@ -8,6 +8,7 @@
 
 #include "common/root_path.h"
 #include "common/tool_args.h"
+#include "common/unique_handle.h"
 #include "io/onewire.h"
 
 namespace gw::pirrow {
@@ -38,13 +39,13 @@ int RunPirrow(int argc, char** argv) {
     if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {
         return *status;
     }
-    DIR* dir = opendir(RootPath(gw::io::kOneWireDir).c_str());
-    if (dir == nullptr) {
+    const gw::UniqueDir dir(opendir(RootPath(gw::io::kOneWireDir).c_str()));
+    if (!dir) {
         std::printf("Could not open current directory");
         return 255;  // nothing could be listed
     }
     int status = 0;
-    while (const struct dirent* entry = readdir(dir)) {
+    while (const struct dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] != '2') {
             continue;
@@ -55,7 +56,6 @@ int RunPirrow(int argc, char** argv) {
             break;
         }
     }
-    closedir(dir);
     return status;
 }
 

@@ -1,9 +1,13 @@
-// The command message (a start mark, a request id, the command text and an
-// end mark, separated by ",") and the command texts it carries: the word
-// that names the command, and each command's fields read whole and checked
-// against their ranges before they are narrowed to the widths the messages
-// carry, so that an out-of-range number never wraps into a valid one
-// (SYS_REBOOT=257 is not SYS_REBOOT=1).
+// The command message the server and the rule engine send the command
+// processor: a start mark, a request id, the command text and an end mark,
+// separated by ",":
+//   <,<request id>,<command>,>
+// and the command texts it carries: the word that names the command, and
+// each command's fields read whole and checked against their ranges before
+// they are narrowed to the widths the messages carry, so that an
+// out-of-range number never wraps into a valid one (SYS_REBOOT=257 is not
+// SYS_REBOOT=1). The rule engine writes RELAY commands with WriteRelayCommand;
+// the server's commands arrive from outside.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace gw::command {
+namespace gw::records {
 
 // The command words, in the order the command text is searched for them.
 enum class CommandWord {
@@ -67,6 +71,16 @@ struct RelayCommand {
 // nullopt: relay number missing, 0 or above 4, action above 4 (or negative),
 // or a period outside 0..255 seconds.
 std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields);
+
+// The RELAY command text of `cmd`: "RELAY-r-a" for actions 0 and 1, with
+// "-on" for 2, "-off" for 3, "-on-off" for 4; empty for any other action
+// (there is no command word for it).
+std::string RelayCommandText(const RelayCommand& cmd);
+
+// The command message of a RELAY command with request id `seq`:
+// "<,seq,RELAY-...,>", or "<,seq,>" when the action has no command text.
+// Without a NUL.
+std::string WriteRelayCommand(int32_t seq, const RelayCommand& cmd);
 
 // READRS485Data-interface-meter.
 struct ReadRs485Command {
@@ -124,4 +138,4 @@ struct DoCommand {
 // 0 or 1.
 std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields);
 
-}  // namespace gw::command
+}  // namespace gw::records

@@ -1,13 +1,14 @@
 // The command tokenizer: the message's four tokens, the word found by the
 // substring search in its order, and each command's fields read whole and
-// range-checked before they are narrowed.
-#include "command_processor/command_parse.h"
+// range-checked before they are narrowed; the RELAY command the rule engine
+// writes, read back as the command processor reads it.
+#include "records/command_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace gw::command {
+namespace gw::records {
 namespace {
 
 TEST(CommandMessage, SplitsIntoFourTokens) {
@@ -187,5 +188,37 @@ TEST(CommandFields, OnlyWellFormedWritesPass) {
     EXPECT_EQ(w->data, "#10#20");
 }
 
+TEST(RelayCommandText, WhatTheWriterWritesIsReadBack) {
+    const struct {
+        RelayCommand cmd;
+        int32_t seq;
+        const char* text;
+    } cases[] = {
+        {{1, 0, 0, 0}, 7, "<,7,RELAY-1-0,>"},         {{4, 1, 0, 0}, 999, "<,999,RELAY-4-1,>"},
+        {{1, 2, 30, 0}, 0, "<,0,RELAY-1-2-30,>"},     {{2, 3, 0, 40}, 1, "<,1,RELAY-2-3-40,>"},
+        {{3, 4, 30, 40}, 2, "<,2,RELAY-3-4-30-40,>"}, {{3, 4, 255, 0}, 3, "<,3,RELAY-3-4-255-0,>"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = WriteRelayCommand(c.seq, c.cmd);
+        EXPECT_EQ(text, c.text);
+        const CommandMessage msg = SplitCommandMessage(text);
+        EXPECT_EQ(msg.start_mark, "<");
+        EXPECT_EQ(msg.end_mark, ">");
+        EXPECT_EQ(msg.request_id, c.seq);
+        ASSERT_EQ(FindCommandWord(msg.command), CommandWord::kRelay) << text;
+        const std::optional<RelayCommand> read = ParseRelay(CommandFields(msg.command, '-'));
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->relay, c.cmd.relay);
+        EXPECT_EQ(read->action, c.cmd.action);
+        // Only the periods the action uses travel.
+        EXPECT_EQ(read->on_period, c.cmd.action == 2 || c.cmd.action == 4 ? c.cmd.on_period : 0);
+        EXPECT_EQ(read->off_period, c.cmd.action == 3 || c.cmd.action == 4 ? c.cmd.off_period : 0);
+    }
+    // An action without a command word leaves the command out; the command
+    // processor finds no command in it.
+    EXPECT_EQ(WriteRelayCommand(4, {3, 6, 30, 40}), "<,4,>");
+    EXPECT_EQ(FindCommandWord(SplitCommandMessage("<,4,>").command), CommandWord::kNone);
+}
+
 }  // namespace
-}  // namespace gw::command
+}  // namespace gw::records

@@ -1,10 +1,10 @@
-#include "command_processor/command_parse.h"
+#include "records/command_text.h"
 
 #include <cstdlib>
 
 #include "common/number_parse.h"
 
-namespace gw::command {
+namespace gw::records {
 
 namespace {
 
@@ -138,6 +138,30 @@ std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields) {
     return cmd;
 }
 
+std::string RelayCommandText(const RelayCommand& cmd) {
+    const std::string head =
+        "RELAY-" + std::to_string(cmd.relay) + "-" + std::to_string(cmd.action);
+    switch (cmd.action) {
+        case 0:
+        case 1:
+            return head;
+        case 2:
+            return head + "-" + std::to_string(cmd.on_period);
+        case 3:
+            return head + "-" + std::to_string(cmd.off_period);
+        case 4:
+            return head + "-" + std::to_string(cmd.on_period) + "-" +
+                   std::to_string(cmd.off_period);
+        default:
+            return "";
+    }
+}
+
+std::string WriteRelayCommand(int32_t seq, const RelayCommand& cmd) {
+    const std::string command = RelayCommandText(cmd);
+    return "<," + std::to_string(seq) + "," + (command.empty() ? "" : command + ",") + ">";
+}
+
 std::optional<ReadRs485Command> ParseReadRs485(const std::vector<std::string>& fields) {
     const int32_t interface_id = Number(fields, 0);
     const int32_t meter = Number(fields, 1);
@@ -230,4 +254,4 @@ std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields) {
     return DoCommand{static_cast<uint8_t>(number), static_cast<uint8_t>(value)};
 }
 
-}  // namespace gw::command
+}  // namespace gw::records

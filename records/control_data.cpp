@@ -1,0 +1,90 @@
+#include "records/control_data.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/number_parse.h"
+
+namespace gw::records {
+
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> fields;
+    size_t begin = 0;
+    while (true) {
+        const size_t end = text.find(',', begin);
+        fields.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
+        if (end == std::string::npos) {
+            return fields;
+        }
+        begin = end + 1;
+    }
+}
+
+// An optional sign, then digits only, within 32 bits.
+bool WholeNumber(const std::string& text, int32_t* value) {
+    const size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    if (text.size() == digits ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const int32_t parsed = gw::StrToLong32(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size()) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool FiniteFloat(const std::string& text, float* value) {
+    double parsed = 0.0;
+    if (!gw::WholeDecimal(text, &parsed) || std::fabs(parsed) > FLT_MAX) {
+        return false;
+    }
+    *value = static_cast<float>(parsed);
+    return true;
+}
+
+}  // namespace
+
+bool IsAnalogControlType(int32_t io_type) {
+    return io_type == 4 || io_type == 6;
+}
+
+std::string WriteControlData(const ControlData& control) {
+    std::string text =
+        "<," + std::to_string(control.io_type) + "," + std::to_string(control.number) + ",";
+    if (control.io_type == kControlDigitalOutput) {
+        text += std::to_string(control.digital_value) + ",";
+    } else if (IsAnalogControlType(control.io_type)) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%.2f,", static_cast<double>(control.analog_value));
+        text += value;
+    }
+    text += std::to_string(control.request_id) + ",>";
+    text.push_back('\0');
+    return text;
+}
+
+std::optional<ControlData> ReadControlData(const std::string& payload) {
+    const std::vector<std::string> fields = SplitFields(payload.substr(0, payload.find('\0')));
+    ControlData control;
+    if (fields.size() != 6 || fields[0] != "<" || fields[5] != ">" ||
+        !WholeNumber(fields[1], &control.io_type) || !WholeNumber(fields[2], &control.number) ||
+        !WholeNumber(fields[4], &control.request_id)) {
+        return std::nullopt;
+    }
+    if (control.io_type == kControlDigitalOutput ? !WholeNumber(fields[3], &control.digital_value)
+                                                 : !FiniteFloat(fields[3], &control.analog_value)) {
+        return std::nullopt;
+    }
+    return control;
+}
+
+}  // namespace gw::records
