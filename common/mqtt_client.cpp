@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/callback_fence.h"
+#include "common/mqtt_helpers.h"
 #include "common/visible_text.h"
 
 const MqttClientDefaults kClientDefaultsCommon = {1883, 30, 60, true, true, 3, 2, -1, "127.0.0.1"};
@@ -345,10 +346,8 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
     // A text's terminating zero byte (which senders may count in the length)
     // is left out, and any other byte that is not printable (binary data) is
     // printed in a visible form, so the output stays text.
-    const int length =
-        message->payloadlen > 0 && message->payload != nullptr ? message->payloadlen : 0;
-    std::string text(static_cast<const char*>(length > 0 ? message->payload : ""),
-                     static_cast<size_t>(length));
+    std::string text = PayloadBytes(message);
+    const bool empty = text.empty();
     if (!text.empty() && text.back() == '\0') {
         text.pop_back();
     }
@@ -358,7 +357,7 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
         if (cfg->eol) {
             std::putchar('\n');
         }
-    } else if (length == 0) {
+    } else if (empty) {
         if (cfg->eol) {
             std::printf("%s (null)\n", topic);
         }

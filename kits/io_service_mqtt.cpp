@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "common/callback_fence.h"
-#include "kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
+#include "kits/io_service_functions.h"
 
 namespace gw::iosvc {
 
@@ -35,11 +35,7 @@ void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
             std::printf("%s <%s>\n", handler->retained_notice, topic.c_str());
             return;
         }
-        std::string payload;
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            payload.assign(static_cast<const char*>(message->payload),
-                           static_cast<size_t>(message->payloadlen));
-        }
+        const std::string payload = PayloadBytes(message);
         if (mosquitto_client_message_prologue(cfg, message) != 1) {
             return;
         }
