@@ -8,7 +8,6 @@
 #include <new>
 
 #include "common/callback_fence.h"
-#include "common/mqtt_helpers.h"
 #include "common/visible_text.h"
 
 const MqttClientDefaults kClientDefaultsCommon = {1883, 30, 60, true, true, 3, 2, -1, "127.0.0.1"};
@@ -316,6 +315,13 @@ int mosquitto_client_publish(MqttClientConfig* cfg) {
         }
     }
     return 1;
+}
+
+std::string PayloadBytes(const struct mosquitto_message* message) {
+    if (message == nullptr || message->payload == nullptr || message->payloadlen <= 0)
+        return std::string();
+    return std::string(static_cast<const char*>(message->payload),
+                       static_cast<size_t>(message->payloadlen));
 }
 
 int mosquitto_client_message_prologue(MqttClientConfig* cfg,

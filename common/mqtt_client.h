@@ -175,6 +175,11 @@ int client_connect(struct mosquitto* mosq, MqttClientConfig* cfg);
 // 0 when the library accepted it, 1 otherwise.
 int mosquitto_client_publish(MqttClientConfig* cfg);
 
+// Every byte of the payload, a zero byte and what follows it included (for
+// printing what came as it came); empty for an empty or missing payload.
+// PayloadText (common/mqtt_helpers.h) is the text up to the first zero byte.
+std::string PayloadBytes(const struct mosquitto_message* message);
+
 // The prologue of every daemon's message callback: prints, drops retained
 // messages (no_retain) and filtered topics, prints the payload by its length,
 // copies the message into message_broker.

@@ -88,13 +88,6 @@ std::string PayloadText(const struct mosquitto_message* message) {
     return PayloadText(message->payload, static_cast<size_t>(message->payloadlen));
 }
 
-std::string PayloadBytes(const struct mosquitto_message* message) {
-    if (message == nullptr || message->payload == nullptr || message->payloadlen <= 0)
-        return std::string();
-    return std::string(static_cast<const char*>(message->payload),
-                       static_cast<size_t>(message->payloadlen));
-}
-
 ReceivedMessage ReceivedMessageOf(const struct mosquitto_message* message) {
     ReceivedMessage received;
     if (message == nullptr)

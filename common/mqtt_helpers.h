@@ -64,9 +64,5 @@ std::string PayloadText(const struct mosquitto_message* message);
 // The same for `length` bytes at `payload`.
 std::string PayloadText(const void* payload, size_t length);
 
-// Every byte of the payload, a zero byte and what follows it included (for
-// printing what came as it came); empty for an empty or missing payload.
-std::string PayloadBytes(const struct mosquitto_message* message);
-
 // Topic, payload text, retain flag and QoS of `message`, for a MessageWorker.
 ReceivedMessage ReceivedMessageOf(const struct mosquitto_message* message);

@@ -44,6 +44,9 @@ class I2cBus {
 // A new, closed bus of the kind described above.
 std::unique_ptr<I2cBus> NewI2cBus();
 
+// A new, closed bus on the kernel's I2C device alone (no simulation).
+std::unique_ptr<I2cBus> NewLinuxI2cBus();
+
 // Tests: makes NewI2cBus use `factory` in this process (an empty function
 // returns to the default).
 using I2cBusFactory = std::function<std::unique_ptr<I2cBus>()>;
