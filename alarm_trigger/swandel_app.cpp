@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <optional>
 
 #include "alarm_trigger/swandel_config.h"
 #include "alarm_trigger/swandel_poll.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
-#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "kits/poller_mqtt.h"
 
 namespace gw::alarm {
 
@@ -50,11 +49,11 @@ void SleepUntil(double deadline) {
 
 }  // namespace
 
-int RunSwandel(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Swandel";
-    if (const std::optional<int> end = StartBannerDaemon(kStart, program))
-        return *end;
+namespace {
 
+// After the lock and the signal thread: the settings, the MQTT client and
+// the loop.
+int RunSwandelLoop() {
     static std::unique_ptr<SwandelParams> params(new SwandelParams());
     if (ReadSwandelAllConfigs(*params) != 0) {
         ReportMainConfigFailure(WriteLogRotateLog);
@@ -101,6 +100,14 @@ int RunSwandel(int argc, char** argv) {
         trigger.PollEnergyMeter();
         SleepUntil(start + period);
     }
+}
+
+}  // namespace
+
+int RunSwandel(int argc, char** argv) {
+    DaemonFace face = BannerFace(kStart);
+    face.run = RunSwandelLoop;
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::alarm

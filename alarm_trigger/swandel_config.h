@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "io/modbus_link.h"
+#include "kits/poller_topics_config.h"
 #include "records/board_files.h"
 
 namespace gw::alarm {
@@ -15,7 +17,7 @@ constexpr int kMaxDevices = 100;
 constexpr int kMaxTopics = 10;
 constexpr size_t kTextChars = 100;
 // Registers one read request can carry (the protocol's limit).
-constexpr int32_t kMaxRegisters = 125;
+constexpr int32_t kMaxRegisters = io::kMaxReadRegisters;
 // The poll period unless GeneralConfig.cfg sets PollPeriodInSeconds.
 constexpr int32_t kDefaultPollPeriodSeconds = 30;
 
@@ -23,10 +25,7 @@ constexpr const char* kDeviceConfigFile = records::kRS485DeviceConfigPath;
 constexpr const char* kMqttConfigFile = "/root/AlarmComponent/etc/Config/SwandelAppMqttConfig.cfg";
 constexpr const char* kGeneralConfigFile = "/root/AlarmComponent/etc/Config/GeneralConfig.cfg";
 
-struct SwandelMqttTopics {
-    int32_t i32_KeepAlive = 0;
-    int32_t i32_SubscribeQos = 0;
-    int32_t i32_PublishQOS = 0;
+struct SwandelMqttTopics : PollerMqttQos {
     int32_t i32_NumOfSubscribedTopics = 0;
     int32_t i32_NumOfPublishTopics = 0;
     int16_t i16_PortNumber = 0;

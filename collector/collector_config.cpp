@@ -9,8 +9,8 @@
 #include "collector/source_info.h"
 #include "common/config_reader.h"
 #include "common/root_path.h"
-#include "kits/setting_lookup.h"
 #include "common/trace.h"
+#include "kits/setting_lookup.h"
 
 namespace {
 
@@ -125,22 +125,10 @@ int ReadGenericConfig(CorvaneMainStructure* s, const char* path) {
         TRACE_END(kModule);
         return -1;
     }
-    struct {
-        const char* key;
-        uint16_t* out;
-    } keys[] = {
-        {"MainWhileLoopSleepInterval", &g.ui16_MainWhileLoopSleepInterval},
-        {"IntervalBetweenEachAppDataReq", &g.ui16_IntervalBetweenEachAppDataReq},
-        {"MaxAppDataReqId", &g.ui16_MaxAppDataReqId},
-        {"CVDBPublishRetryInterval", &g.ui16_CVDBPublishRetryInterval},
-        {"CVDBReadTimeStampInSecSinceEpoch", &g.ui16_CVDBReadTimeStampInSecSinceEpoch},
-        {"CustomerDataBaseReadWriteUpdateEnable", &g.ui16_CustomerDataBaseReadWriteUpdateEnable},
-        {"MaintenanceMode", &g.ui16_MaintenanceMode},
-    };
-    for (auto& k : keys) {
+    for (const gw::records::GenericSettingKey& k : gw::records::kGenericSettingKeys) {
         int32_t v = 0;
-        if (IntSetting(f, k.key, &v))
-            *k.out = Low16(v);
+        if (!k.scheduler_only && IntSetting(f, k.key, &v))
+            g.*k.field = Low16(v);
     }
     TRACE_END(kModule);
     return 0;

@@ -110,28 +110,25 @@ int Corvane_Publish_Handler() {
 }
 
 int CorvaneMain(int argc, char** argv) {
-    const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "Corvane";
     // Every record opens its database, prepares its statements and closes it
     // again; SQLite's allocation statistics would take a process-wide lock on
     // each of the thousands of allocations that costs, and nothing reads them.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    UseLineBufferedStdout();
-    MakeDirectories("/tmp/Log/CorvaneApp");
-    InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");
-
-    const InstanceOutcome lock =
-        TakeInstanceLock("/tmp/Corvane", name, BannerInstanceTexts(name, "Corvane"), WriteLogLine);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-
-    StartDaemonSignals("Corvane", SigHandlerForm::kPrintAndLog, WriteLogLine,
-                       {{"Failed to handle SIGINT", "Corvane: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM", "Corvane: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
-
-    Initialize_GlobalVariables();
-    ReadConfig(&gCorvaneMainStructure);
-    CheckCorvaneConfig(&gCorvaneMainStructure);
-    CreateCorvaneDataBases(&gCorvaneMainStructure);
-    return Corvane_Publish_Handler();
+    DaemonFace face =
+        BannerFace({"/tmp/Log/CorvaneApp", "/tmp/Log/CorvaneApp/CorvaneLog.txt", "", "/tmp/Corvane",
+                    "Corvane", "Corvane", "Corvane: Failed to handle SIGBUS", WriteLogLine});
+    face.error_status = 1;
+    // The collector's log file is created at start, and not rotated.
+    face.prepare = [] {
+        MakeDirectories("/tmp/Log/CorvaneApp");
+        InitLogFile("/tmp/Log/CorvaneApp/CorvaneLog.txt");
+    };
+    face.run = [] {
+        Initialize_GlobalVariables();
+        ReadConfig(&gCorvaneMainStructure);
+        CheckCorvaneConfig(&gCorvaneMainStructure);
+        CreateCorvaneDataBases(&gCorvaneMainStructure);
+        return Corvane_Publish_Handler();
+    };
+    return RunDaemonFace(face, argc, argv);
 }

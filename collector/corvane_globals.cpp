@@ -51,26 +51,18 @@ SourceSendState SendStateOf(Source src) {
 
 void Initialize_GlobalVariables() {
     gCorvaneMainStructure = CorvaneMainStructure();
+    const auto clear = [](auto&... values) { ((values = 0), ...); };
     for (int s = 0; s < kSourceCount; ++s) {
         SourceSendState st = SendStateOf(static_cast<Source>(s));
-        st.Retry = 0;
-        st.NoRecords = 0;
-        st.FirstSent = 0;
-        st.Due = 0;
-        st.Released = 0;
-        st.LastSentTime = 0;
-        st.LastSentNum = 0;
-        st.FlagSetTime = 0.0;
+        clear(st.Retry, st.NoRecords, st.FirstSent, st.Due, st.Released, st.LastSentTime,
+              st.LastSentNum, st.FlagSetTime);
     }
+    CloudConnectSendFlags& f = gCloudConnectSendFlags;
     for (int i = 0; i < 20; ++i) {
-        CloudConnectSendFlags& f = gCloudConnectSendFlags;
-        f.gui8_SendCVDBRecordRetryFlags[i] = 0;
-        f.gui8_NoCVDBRecordsToPublish[i] = 0;
-        f.gui8_FirstCVDBRecordSent[i] = 0;
-        f.gui8_SendCVDBRecordFlags[i] = 0;
-        f.gui8_SendUnsentCVDBRecord[i] = 0;
-        f.gui32_LastCVDBRecordSentTime[i] = 0;
-        gi32_LastSentCVDBRecordNum[i] = 0;
+        clear(f.gui8_SendCVDBRecordRetryFlags[i], f.gui8_NoCVDBRecordsToPublish[i],
+              f.gui8_FirstCVDBRecordSent[i], f.gui8_SendCVDBRecordFlags[i],
+              f.gui8_SendUnsentCVDBRecord[i], f.gui32_LastCVDBRecordSentTime[i],
+              gi32_LastSentCVDBRecordNum[i]);
     }
     gui8_WanStatus = 0;
     gi32_SendRecordsFlag = 0;

@@ -74,23 +74,14 @@ int Mosquitto_Initialization(MqttClientConfig* cfg) {
     cfg->pub_qos = cfg->qos;
     cfg->qos = 1;
     WarnWildcardTopics(*cfg);
-    if (mosquitto_client_topic_check(cfg, CLIENT_SUB) != 0) {
-        printf("Failure: mosquitto_client_topic_check\n");
-        TRACE_END(kModule);
-        return -1;
-    }
-    printf("Success: mosquitto_client_topic_check\n");
-    if (mosquitto_client_init(cfg, "mosqCorvane") != 0) {
-        printf("Failure: mosquitto_client_init\n");
-        TRACE_END(kModule);
-        return -1;
-    }
-    printf("Success: mosquitto_client_init\n");
-    ConnectRetry retry;
-    retry.attempts = 4;
-    retry.pause = [] { sleep(static_cast<unsigned>(gCorvaneConnectRetryPauseSeconds)); };
-    retry.log = WriteLogLine;
-    const int rc = mosquitto_client_connect_retry(cfg, retry);
+    MqttBringUp steps;
+    steps.id_base = "mosqCorvane";
+    steps.check_publish_topic = false;
+    steps.mode_in_check_lines = false;
+    steps.retry.attempts = 4;
+    steps.retry.pause = [] { sleep(static_cast<unsigned>(gCorvaneConnectRetryPauseSeconds)); };
+    steps.retry.log = WriteLogLine;
+    const int rc = mosquitto_client_bring_up(cfg, steps);
     TRACE_END(kModule);
     return rc;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "records/collector_settings.h"
 #include "records/record_source.h"
 
 // Source indexes of the per-source arrays.
@@ -36,7 +37,7 @@ using gw::records::kMaxRS485Lines;
 using gw::records::kMaxSNMPDevices;
 using gw::records::kMaxSNMPLines;
 constexpr int kMaxPlainSources = 3;  // AIO, DIO, TEMPERATURE have names
-constexpr int kMaxTopics = 20;
+constexpr int kMaxTopics = gw::records::kMaxSettingTopics;
 using gw::records::kMaxMetersPerLine;
 
 // Length limits of texts taken from outside (characters, terminator excluded).
@@ -58,39 +59,10 @@ constexpr size_t kMaxTableName = 99;
 constexpr size_t kMaxRegisterColumn = 49;
 constexpr int kMaxColumnLines = 200;
 
-struct CorvaneSourcesConfigT {
-    int32_t i32_No_Of_Sources = 0;
-    int32_t i32_No_Of_RS485Sources = 0;
-    int32_t i32_No_Of_RS232Sources = 0;
-    int32_t i32_No_Of_SNMPSources = 0;
-    int32_t i32_EnableLanMqtt = 0;
-    int32_t i32_DataSourcesEnableFlags[20] = {};
-    int32_t i32_DataSourcesPublishInterval[20] = {};
-    int32_t i32_DataSourcesRS485EnableFlags[kMaxRS485Lines] = {};
-    int32_t i32_DataSourcesRS485PublishInterval[kMaxRS485Lines] = {};
-    int32_t i32_DataSourcesRS232EnableFlags[kMaxRS232Lines] = {};
-    int32_t i32_DataSourcesRS232PublishInterval[kMaxRS232Lines] = {};
-    int32_t i32_DataSourcesSNMPEnableFlags[kMaxSNMPLines] = {};
-    int32_t i32_DataSourcesSNMPPublishInterval[kMaxSNMPLines] = {};
-};
-
-// CorvaneGeneric.cfg: each value is the low 16 bits of the integer read.
-struct CorvaneGenericConfigT {
-    uint16_t ui16_MainWhileLoopSleepInterval = 0;
-    uint16_t ui16_CustomerDataBaseReadWriteUpdateEnable = 0;
-    uint16_t ui16_CVDBReadTimeStampInSecSinceEpoch = 0;
-    uint16_t ui16_MaxAppDataReqId = 0;
-    uint16_t ui16_IntervalBetweenEachAppDataReq = 0;
-    uint16_t ui16_CVDBPublishRetryInterval = 0;
-    uint16_t ui16_MaintenanceMode = 0;
-};
-
-struct CorvaneMqttTopicsT {
-    uint16_t ui16_NoOfSubscribeTopics = 0;
-    std::string i8_SubscribeTopics[kMaxTopics];
-    uint16_t ui16_NoOfHTTPPublishTopics = 0;
-    std::string i8_HTTPSendPublishTopics[kMaxTopics];
-};
+// The collector's own files, in the form the request scheduler reads too.
+using CorvaneSourcesConfigT = gw::records::DataSourcesSettings;
+using CorvaneGenericConfigT = gw::records::CollectorGenericSettings;
+using CorvaneMqttTopicsT = gw::records::CollectorTopicsSettings;
 
 struct CorvaneSiteConfigT {
     int32_t i32_SiteIDEnable = 0;

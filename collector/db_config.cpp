@@ -10,8 +10,8 @@
 #include "collector/source_info.h"
 #include "common/config_reader.h"
 #include "common/name_value_parser.h"
-#include "kits/setting_lookup.h"
 #include "common/trace.h"
+#include "kits/setting_lookup.h"
 
 namespace {
 

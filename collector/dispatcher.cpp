@@ -247,13 +247,12 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
         // The sources publish their text with its terminating zero byte;
         // the payload is echoed to the output by its length, and a log that
         // holds zero bytes is no longer text, so the trailing zero bytes go.
+        std::string payload = PayloadBytes(message);
+        payload.erase(payload.find_last_not_of('\0') + 1);
         struct mosquitto_message trimmed {};
         if (message != nullptr) {
             trimmed = *message;
-            const char* bytes = static_cast<const char*>(message->payload);
-            while (bytes != nullptr && trimmed.payloadlen > 0 &&
-                   bytes[trimmed.payloadlen - 1] == '\0')
-                --trimmed.payloadlen;
+            trimmed.payloadlen = static_cast<int>(payload.size());
             message = &trimmed;
         }
         int rc = mosquitto_client_message_prologue(cfg, message);
@@ -263,9 +262,8 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
             printf("Message could not be copied: dropped\n");
             return;
         }
-        HandleCorvaneMessage(
-            &gCorvaneMainStructure, message->topic, static_cast<const char*>(message->payload),
-            static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
+        HandleCorvaneMessage(&gCorvaneMainStructure, message->topic, payload.data(),
+                             payload.size());
     } catch (const std::exception& e) {
         printf("on_message_callback: %s\n", e.what());
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "records/meter_request.h"
 #include "records/request_text.h"
 
 namespace gw::command {
@@ -39,22 +40,26 @@ std::string PackReadRs485RequestPublishMsg(ApplicationIdRecord& app_id, const Re
 }
 
 std::string PackWriteRs485RequestPublishMsg(const WriteRs485Command& cmd, int32_t request_id) {
-    std::string data = cmd.data;
-    for (char& c : data) {
-        if (c == '#') {
-            c = ',';
-        }
+    records::MeterWriteRequest request;
+    request.reply_id = ReplyId(request_id);
+    request.line = cmd.port;
+    request.slave = cmd.slave;
+    request.function_code = cmd.function_code;
+    request.start_register = cmd.start_register;
+    request.count = cmd.count;
+    // The data comes as "#v1#v2...": each value as the command gave it.
+    for (size_t mark = cmd.data.find('#'); mark != std::string::npos;) {
+        const size_t next = cmd.data.find('#', mark + 1);
+        request.values.push_back(cmd.data.substr(mark + 1, next - mark - 1));
+        mark = next;
     }
-    const std::string text =
-        "<," + std::to_string(ReplyId(request_id)) + "," + std::to_string(cmd.port) + "," +
-        std::to_string(cmd.slave) + "," + std::to_string(cmd.function_code) + "," +
-        std::to_string(cmd.start_register) + "," + std::to_string(cmd.count) + data + ">";
+    const std::string text = records::WriteMeterWriteRequest(request);
     Print(text);
     return text;
 }
 
 std::string PackReadAllRequest(int32_t request_id) {
-    const std::string text = "\"<\",\t," + std::to_string(request_id) + ",\">\"";
+    const std::string text = records::WriteReadAllRequest(request_id);
     Print(text);
     return text;
 }

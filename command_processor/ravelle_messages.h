@@ -58,11 +58,12 @@ struct ApplicationIdRecord {
 std::string PackReadRs485RequestPublishMsg(ApplicationIdRecord& app_id, const ReadRs485Command& cmd,
                                            int32_t request_id);
 
-// "<,request id mod 256,port,slave,function code,start,count" followed by the
-// data with every "#" turned into "," and ">", without a NUL.
+// The meter poller's write request (records/meter_request.h): the reply id
+// of `request_id`, port, slave, function code, start, count, then each value
+// of the data as the command gave it.
 std::string PackWriteRs485RequestPublishMsg(const WriteRs485Command& cmd, int32_t request_id);
 
-// The READALL request: "\"<\",<TAB>,request id,\">\"" without a NUL.
+// The READALL request (records/meter_request.h).
 std::string PackReadAllRequest(int32_t request_id);
 
 // PublishHealthEvent: the HealthEvent of `event` (records/health_event.h,

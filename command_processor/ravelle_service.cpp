@@ -139,11 +139,7 @@ void RavelleService::OnMessage(struct mosquitto* /*mosq*/, void* obj,
         // Every byte the sender sent, a NUL and what follows it included:
         // the payload is printed as it came (in its visible form); the
         // readers take it up to its first NUL.
-        std::string payload;
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            payload.assign(static_cast<const char*>(message->payload),
-                           static_cast<size_t>(message->payloadlen));
-        }
+        const std::string payload = PayloadBytes(message);
         std::printf("mid = <%d>\nqos = <%d>\n", message->mid, message->qos);
         service->PerformOnMessageAction(topic, payload);
     });
@@ -402,35 +398,19 @@ int RavelleService::Mosquitto_Initialization() {
     }
     client_.topic_count = static_cast<int>(client_.topics.size());
 
-    if (mosquitto_client_topic_check(&client_, CLIENT_PUB) != 0) {
-        std::printf("Failure: mosquitto_client_topic_check:CLIENT_PUB\n");
-        return 1;
-    }
-    std::printf("Success: mosquitto_client_topic_check:CLIENT_PUB\n");
-    if (mosquitto_client_topic_check(&client_, CLIENT_SUB) != 0) {
-        std::printf("Failure: mosquitto_client_topic_check:CLIENT_SUB\n");
-        return 1;
-    }
-    std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
     client_.on_message = OnMessage;
     client_.app_data = this;
-    if (mosquitto_client_init(&client_, "Ravelle") != 0) {
-        std::printf("Failure: mosquitto_client_init\n");
-        return 1;
-    }
-    std::printf("Success: mosquitto_client_init\n");
+    MqttBringUp steps;
+    steps.id_base = "Ravelle";
     // One "Subscribed" line per acknowledged subscription: the id no longer
     // tells one run from the next in the broker's log.
-    mosquitto_subscribe_callback_set(client_.mosq, on_subscribe_callback);
-    ConnectRetry retry;
-    retry.attempts = kConnectAttempts;
-    retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
-    if (mosquitto_client_connect_retry(&client_, retry) != 0) {
-        return 1;
-    }
-    std::printf("Sleeping for %d Sec...\n", kSettleSeconds);
-    SleepInSecond(kSettleSeconds);
-    return 0;
+    steps.after_init = [](MqttClientConfig* cfg) {
+        mosquitto_subscribe_callback_set(cfg->mosq, on_subscribe_callback);
+    };
+    steps.retry.attempts = kConnectAttempts;
+    steps.retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
+    steps.settle_seconds = kSettleSeconds;
+    return mosquitto_client_bring_up(&client_, steps) == 0 ? 0 : 1;
 }
 
 void RavelleService::Command_Publish_Handler() {
@@ -454,39 +434,47 @@ void RavelleService::HandleSignal(int signal_number) {
 }
 
 int RavelleService::Main(int argc, char** argv) {
-    UseLineBufferedStdout();
-    const std::string program = argc > 0 ? argv[0] : "Ravelle";
-    ReadConfig(config_);
-    log_.Configure(config_.DataBase);
-    if (!config_.Generic.i8_LogFileDir.empty()) {
-        MakeDirectories(config_.Generic.i8_LogFileDir);
-    }
-    InitLogFile(config_.Generic.i8_LogFilePath.c_str());
-
-    InstanceTexts texts = ProgramInstanceTexts(program, "Ravelle");
-    texts.error_line = "Error in handling Daemon <" + program + "> ";
-    texts.error_log = texts.error_line;
-    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, WriteLogLine);
-    if (lock != InstanceOutcome::kDaemon) {
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-    }
-
-    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Ravelle",
-                       WriteLogLine,
-                       {{"Failed to handle SIGINT\n", "Ravelle: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM\n", "Ravelle: Failed to handle SIGTERM"}});
-    // The ring's position is known before the first command can arrive: the
-    // broker hands over what waited for this session as soon as it connects.
-    log_.ReadLastRecordID();
-    if (Mosquitto_Initialization() != 0) {
-        std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
-        WriteLogLine("Failure: Mosquitto_Initialization, So returning from Main thread");
-        return -1;
-    }
-    std::printf("Sucesss: Mosquitto_Initialization\n");
-    WriteLogLine("Sucesss: Mosquitto_Initialization");
-    std::printf("Before Handler RavelleDBData.ui16_RecordNumber : %d\n", log_.RecordNumber());
-    Command_Publish_Handler();
+    DaemonFace face;
+    face.name = "Ravelle";
+    face.lock_path = kLockPath;
+    face.instance_texts = [](const std::string& program) {
+        InstanceTexts texts = ProgramInstanceTexts(program, "Ravelle");
+        texts.error_line = "Error in handling Daemon <" + program + "> ";
+        texts.error_log = texts.error_line;
+        return texts;
+    };
+    face.log = WriteLogLine;
+    face.prepare = [this] {
+        ReadConfig(config_);
+        log_.Configure(config_.DataBase);
+        if (!config_.Generic.i8_LogFileDir.empty()) {
+            MakeDirectories(config_.Generic.i8_LogFileDir);
+        }
+        InitLogFile(config_.Generic.i8_LogFilePath.c_str());
+    };
+    face.client_status = 0;
+    face.error_status = 1;
+    face.on_signal = [this](int signal_number) { HandleSignal(signal_number); };
+    face.signal_failure_lines = {
+        {"Failed to handle SIGINT\n", "Ravelle: Failed to handle SIGINT"},
+        {"Failed to handle SIGTERM\n", "Ravelle: Failed to handle SIGTERM"}};
+    face.run = [this] {
+        // The ring's position is known before the first command can arrive:
+        // the broker hands over what waited for this session as soon as it
+        // connects.
+        log_.ReadLastRecordID();
+        if (Mosquitto_Initialization() != 0) {
+            std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
+            WriteLogLine("Failure: Mosquitto_Initialization, So returning from Main thread");
+            return -1;
+        }
+        std::printf("Sucesss: Mosquitto_Initialization\n");
+        WriteLogLine("Sucesss: Mosquitto_Initialization");
+        std::printf("Before Handler RavelleDBData.ui16_RecordNumber : %d\n", log_.RecordNumber());
+        Command_Publish_Handler();
+        return 0;  // the handler's loop never ends
+    };
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::command

@@ -96,9 +96,10 @@ InstanceTexts PlainInstanceTexts(const std::string& name) {
     return texts;
 }
 
-InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
-                                 const InstanceTexts& texts, LogLineWriter log) {
-    const int rc = ProcessHandler(lock_path, kInstanceLockRetries, program);
+namespace {
+
+// The outcome `rc` of ProcessHandler (or its silent form) with its lines.
+InstanceOutcome ReportInstanceLock(int rc, const InstanceTexts& texts, LogLineWriter log) {
     if (rc == 0) {
         PrintLine(texts.daemon_line);
         LogText(log, texts.daemon_log);
@@ -110,6 +111,13 @@ InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
     CloseUnixDomainSocket();
     LogText(log, client ? texts.client_log : texts.error_log);
     return client ? InstanceOutcome::kClient : InstanceOutcome::kError;
+}
+
+}  // namespace
+
+InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
+                                 const InstanceTexts& texts, LogLineWriter log) {
+    return ReportInstanceLock(ProcessHandler(lock_path, kInstanceLockRetries, program), texts, log);
 }
 
 int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
@@ -147,12 +155,18 @@ int RunDaemonFace(const DaemonFace& face, int argc, char** argv) {
     const std::string program = FaceProgramName(face, argc, argv);
     const InstanceTexts texts =
         face.instance_texts ? face.instance_texts(program) : InstanceTexts{};
-    const InstanceOutcome lock = TakeInstanceLock(face.lock_path, program.c_str(), texts, face.log);
+    const InstanceOutcome lock =
+        face.quiet_lock
+            ? ReportInstanceLock(ProcessHandlerSilent(face.lock_path, kInstanceLockRetries), texts,
+                                 face.log)
+            : TakeInstanceLock(face.lock_path, program.c_str(), texts, face.log);
     if (lock != InstanceOutcome::kDaemon) {
         if (face.on_not_daemon)
             face.on_not_daemon();
         return lock == InstanceOutcome::kClient ? face.client_status : face.error_status;
     }
+    if (face.after_lock)
+        face.after_lock();
 
     int signals = 0;
     if (face.on_signal) {
@@ -171,25 +185,32 @@ int RunDaemonFace(const DaemonFace& face, int argc, char** argv) {
     return face.run ? face.run() : 0;
 }
 
-std::optional<int> StartBannerDaemon(const BannerDaemonStart& start, const char* program) {
-    UseLineBufferedStdout();
-    MakeDirectories(start.log_dir);
-    SetLogFile(start.log_file);
-    SetLogRotateConfig(start.logrotate_config);
-
-    const InstanceOutcome lock = TakeInstanceLock(
-        start.lock_path, program, BannerInstanceTexts(program, start.instance_name), start.log);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : -1;
-
+DaemonFace BannerFace(const BannerDaemonStart& start) {
+    DaemonFace face;
+    face.name = start.signal_name;
+    face.lock_path = start.lock_path;
+    face.program = ProgramName::kArgv0;
+    const std::string instance_name = start.instance_name;
+    face.instance_texts = [instance_name](const std::string& program) {
+        return BannerInstanceTexts(program, instance_name);
+    };
+    face.log = start.log;
+    face.prepare = [log_dir = std::string(start.log_dir), log_file = std::string(start.log_file),
+                    logrotate = std::string(start.logrotate_config)] {
+        MakeDirectories(log_dir.c_str());
+        SetLogFile(log_file.c_str());
+        SetLogRotateConfig(logrotate.c_str());
+    };
+    face.client_status = 0;
+    face.error_status = -1;
+    face.signal_form = SigHandlerForm::kPrintAndLog;
     const std::string name = start.signal_name;
-    const std::string sigint_log = name + ": Failed to handle SIGINT";
-    const std::string sigterm_log = name + ": Failed to handle SIGTERM";
-    StartDaemonSignals(start.signal_name, SigHandlerForm::kPrintAndLog, start.log,
-                       {{"Failed to handle SIGINT", sigint_log.c_str()},
-                        {"Failed to handle SIGTERM", sigterm_log.c_str()},
-                        {"Failed to handle SIGBUS", start.sigbus_failure_log}});
-    return std::nullopt;
+    face.signal_failure_lines = {
+        {"Failed to handle SIGINT", name + ": Failed to handle SIGINT"},
+        {"Failed to handle SIGTERM", name + ": Failed to handle SIGTERM"},
+        {"Failed to handle SIGBUS",
+         start.sigbus_failure_log != nullptr ? start.sigbus_failure_log : ""}};
+    return face;
 }
 
 void ReportMainConfigFailure(LogLineWriter log) {

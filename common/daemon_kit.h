@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +93,8 @@ int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLi
 //   1. line-buffered standard output;
 //   2. `prepare`: what the daemon does before the lock (its configuration,
 //      its log directory and log file), in its own order;
-//   3. the instance lock at `lock_path` with `instance_texts(program)`:
+//   3. the instance lock at `lock_path` with `instance_texts(program)`
+//      (`after_lock` runs once it is held):
 //      another instance running ends start-up with `client_status`, a lock
 //      that cannot be handled with `error_status` (`on_not_daemon` runs
 //      first in both cases);
@@ -137,7 +137,12 @@ struct DaemonFace {
     // after `prepare` (which may set up the file it writes). Null: WriteLogLine.
     LogLineWriter log = nullptr;
     std::function<void()> prepare;
+    // The lock's own progress lines left out (the outcome's texts still
+    // printed and logged as given).
+    bool quiet_lock = false;
     std::function<void()> on_not_daemon;
+    // Runs once the lock is held, before the signal thread starts.
+    std::function<void()> after_lock;
     int client_status = 0;
     int error_status = 1;
     std::function<void(int)> on_signal;
@@ -153,8 +158,8 @@ std::string FaceProgramName(const DaemonFace& face, int argc, char** argv);
 // Runs the start-up above and then `face.run`; the status to end with.
 int RunDaemonFace(const DaemonFace& face, int argc, char** argv);
 
-// The start-up of the banner-form pollers (meter poller, RS232 poller, alarm
-// trigger), which differ only in these texts.
+// The start-up texts of the banner-form pollers (meter poller, RS232 poller,
+// alarm trigger, and the SNMP poller with a few changes of its own).
 struct BannerDaemonStart {
     const char* log_dir;
     const char* log_file;
@@ -170,13 +175,15 @@ struct BannerDaemonStart {
     LogLineWriter log;
 };
 
-// In this order: line-buffered standard output, the log directory, log file
-// and logrotate configuration, the instance lock with the banner texts, and
-// the signal thread with SigHandler's print-and-log form (its failure lines
-// printed without line ends). std::nullopt when this process is the daemon
-// and goes on; otherwise the status to end with: 0 for a client, -1 when the
-// lock could not be handled.
-std::optional<int> StartBannerDaemon(const BannerDaemonStart& start, const char* program);
+// The banner pollers' face, `run` left for the poller to add: `prepare`
+// makes the log directory and sets the log file and logrotate configuration;
+// the instance lock takes the banner texts with `instance_name` (the program
+// name is argv[0], `signal_name` when there is none); a client ends with 0, a
+// lock that could not be handled with -1; the signal thread takes SigHandler's
+// print-and-log form under `signal_name`, its failure lines printed without
+// line ends. The face points at `lock_path` and `signal_name`, which must
+// outlive it (string literals in every poller); the other texts are copied.
+DaemonFace BannerFace(const BannerDaemonStart& start);
 
 // The banner-form pollers' lines for a configuration that could not be read
 // (the banner printed, the line logged through `log`); main() then ends.

@@ -359,22 +359,30 @@ void SetLogStampFunction(LogStampFunction stamp) {
     g_stamp = stamp;
 }
 
+std::string FormatText(const char* format, va_list args) {
+    if (format == nullptr) {
+        return std::string();
+    }
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        text.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    return text;
+}
+
 void WriteLogMessage(const char* format, ...) {
     if (format == nullptr) {
         return;
     }
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string message;
-    if (length > 0) {
-        std::vector<char> text(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        message.assign(text.data(), static_cast<size_t>(length));
-    }
+    const std::string message = FormatText(format, args);
     va_end(args);
 
     std::string path;

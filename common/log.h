@@ -16,6 +16,7 @@
 // All paths are board paths; they go through RootPath() here.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -45,6 +46,10 @@ void SetLogStampFunction(LogStampFunction stamp);
 // record, a topic) must be passed as an argument of "%s", never as the format.
 // When the file cannot be opened the line is dropped silently.
 void WriteLogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text a printf `format` makes of `args`, whole (no length limit); empty
+// for a null format or a failed conversion. `args` is consumed.
+std::string FormatText(const char* format, va_list args);
 
 // A daemon's own writer of one log line (WriteLogLine, vFileLogger or the
 // daemon's file logger), handed to the start-up kit and the MQTT helpers so

@@ -49,6 +49,8 @@ int mosquitto_client_bring_up(MqttClientConfig* cfg, const MqttBringUp& steps) {
     }
     if (steps.success_lines)
         std::printf("Success: mosquitto_client_init\n");
+    if (steps.after_init)
+        steps.after_init(cfg);
     if (mosquitto_client_connect_retry(cfg, steps.retry) != 0)
         return -1;
     if (steps.settle_seconds > 0) {

@@ -39,6 +39,9 @@ struct MqttBringUp {
     bool check_publish_topic = true;  // the publish topic is checked first
     bool mode_in_check_lines = true;  // ":CLIENT_PUB" / ":CLIENT_SUB" after the label
     bool success_lines = true;        // the "Success: ..." lines of checks and creation
+    // Runs once the client exists and before it connects (a callback that
+    // must be in place before the first acknowledgement); empty: nothing.
+    std::function<void(MqttClientConfig*)> after_init;
     ConnectRetry retry;
     // After the connect: "Sleeping for <n> Sec..." and a pause of n seconds
     // (0: neither).

@@ -16,17 +16,32 @@ void ReportMessageFailure(const char* what) {
     std::printf("Message not handled: %s\n", what);
 }
 
-void on_message_callback(struct mosquitto*, void* obj, const struct mosquitto_message* message) {
+// Queues every message that passes the prologue on the worker held in
+// cfg->app_data, whose thread serves it: the network thread only hands it
+// over, so it stays free to answer the broker. `exit_line`, when given, is
+// printed once the message is queued.
+void QueueMessage(void* obj, const struct mosquitto_message* message, const char* exit_line) {
     CallbackFence(ReportMessageFailure, [&] {
         auto* cfg = static_cast<MqttClientConfig*>(obj);
         std::puts("on_message_callback:");
         if (mosquitto_client_message_prologue(cfg, message) != 1)
             return;
         static_cast<MessageWorker*>(cfg->app_data)->Push(ReceivedMessageOf(&cfg->message_broker));
+        if (exit_line != nullptr)
+            std::puts(exit_line);
     });
 }
 
 }  // namespace
+
+void PollerMessageCallback(struct mosquitto*, void* obj, const struct mosquitto_message* message) {
+    QueueMessage(obj, message, nullptr);
+}
+
+void PollerMessageCallbackWithExitLine(struct mosquitto*, void* obj,
+                                       const struct mosquitto_message* message) {
+    QueueMessage(obj, message, "Out of on msg call back ");
+}
 
 int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::string>& topics,
                                   MessageWorker& worker, const PollerClientParams& params) {
@@ -39,32 +54,28 @@ int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::
         std::printf("\n\n ****************** Topic = %s***************\n\n", topic.c_str());
     }
     cfg.topic_count = static_cast<int>(topics.size());
-    cfg.on_message = on_message_callback;
+    cfg.on_message = PollerMessageCallback;
     cfg.app_data = &worker;
-    if (mosquitto_client_topic_check(&cfg, CLIENT_PUB) != 0) {
-        std::puts("Failure: mosquitto_client_topic_check:CLIENT_PUB");
-        return -1;
-    }
-    std::puts("Success: mosquitto_client_topic_check:CLIENT_PUB");
-    if (mosquitto_client_topic_check(&cfg, CLIENT_SUB) != 0) {
-        std::puts("Failure: mosquitto_client_topic_check:CLIENT_SUB");
-        return -1;
-    }
-    std::puts("Success: mosquitto_client_topic_check:CLIENT_SUB");
-    if (mosquitto_client_init(&cfg, params.id_base) != 0) {
-        std::puts("Failure: mosquitto_client_init");
-        return -1;
-    }
-    std::puts("Success: mosquitto_client_init");
-    ConnectRetry retry;
-    retry.attempts = params.connect_attempts;
-    retry.pause = [] { SleepInSecond(5); };
-    retry.log = params.log != nullptr ? params.log : WriteLogLine;
-    if (mosquitto_client_connect_retry(&cfg, retry) != 0)
-        return -1;
-    std::puts("Sleeping for 5 Sec...");
-    SleepInSecond(5);
-    return 0;
+    MqttBringUp steps;
+    steps.id_base = params.id_base;
+    steps.retry.attempts = params.connect_attempts;
+    steps.retry.pause = [] { SleepInSecond(5); };
+    steps.retry.log = params.log != nullptr ? params.log : WriteLogLine;
+    steps.settle_seconds = 5;
+    return mosquitto_client_bring_up(&cfg, steps);
+}
+
+void PrintPollerRequest(const ReceivedMessage& message) {
+    std::printf("\n================= message arrived ==============\n");
+    std::printf("**Handling topics actions on message**\n");
+    std::printf("topic = <%s>\n", message.topic.c_str());
+    std::printf("payload = <%s>\n", message.payload.c_str());
+    std::printf("payloadlen = <%zu>\n", message.payload.size());
+    std::printf("qos = <%d>\n", message.qos);
+    std::printf("retain = <%d>\n", message.retain ? 1 : 0);
+    std::printf("parsed i8_topic = <%s>\n", message.topic.c_str());
+    std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
+                message.payload.c_str());
 }
 
 int MqttPublishAndLog(MqttClientConfig& cfg, int32_t qos, const std::string& topic,

@@ -19,18 +19,33 @@ struct PollerClientParams {
     LogLineWriter log = nullptr;       // the daemon's log writer (nullptr: WriteLogLine)
 };
 
+// The pollers' message callback (cfg->app_data holds the MessageWorker):
+// prints "on_message_callback:", and every message that passes the prologue
+// is queued on the worker, whose thread serves it, so the network thread
+// stays free to answer the broker. A failure is printed as "Message not
+// handled: <what>" and never leaves the callback.
+void PollerMessageCallback(struct mosquitto* mosq, void* obj,
+                           const struct mosquitto_message* message);
+// The same, printing "Out of on msg call back " once the message is queued
+// (the SNMP poller's lines).
+void PollerMessageCallbackWithExitLine(struct mosquitto* mosq, void* obj,
+                                       const struct mosquitto_message* message);
+
 // Mosquitto_Initialization of the meter poller's form: the meter poller's
 // client defaults with host 127.0.0.1 and no debug callbacks, the subscribe
 // topics (each printed as "\n\n ****************** Topic = %s***************\n\n";
-// an empty one is skipped when subscribing), the publish and subscribe topic
-// checks, the client with the pollers' message callback (every message that
-// passes the prologue is queued on `worker`, whose thread serves it, so the
-// network thread stays free to answer the broker), then up to
-// params.connect_attempts connects 5 s apart and, once connected, a 5 s pause.
+// an empty one is skipped when subscribing), PollerMessageCallback queueing on
+// `worker`; then the shared bring-up: the publish and subscribe topic checks,
+// the client, up to params.connect_attempts connects 5 s apart and, once
+// connected, a 5 s pause.
 // 0, or -1 (after "mosquitto_client_connect failure & number of retries over"
 // in the log when every connect failed).
 int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::string>& topics,
                                   MessageWorker& worker, const PollerClientParams& params);
+
+// The lines a request poller (RS232, SNMP) prints for each request it
+// serves: the topic, the payload, its length, QoS and retain flag.
+void PrintPollerRequest(const ReceivedMessage& message);
 
 // MqttPublishAndLog: one publish of `payload` on `topic` with `qos`. Failure:
 // "Failure: mosquitto_client_publish" twice and "mosquitto_client_publish

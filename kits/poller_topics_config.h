@@ -11,10 +11,14 @@ namespace gw {
 constexpr int kPollerMaxTopics = 10;
 constexpr size_t kPollerTopicWidth = 100;  // characters, terminator included
 
-struct MqttTopics {
+// The broker session settings every poller's MQTT file gives.
+struct PollerMqttQos {
     int32_t i32_KeepAlive = 0;
     int32_t i32_SubscribeQos = 0;
     int32_t i32_PublishQOS = 0;
+};
+
+struct MqttTopics : PollerMqttQos {
     int32_t i32_NumOfSubscribedTopics = 0;  // clamped to 0..10
     int32_t i32_NumOfPublishTopics = 0;     // clamped to 0..10
     std::string i8_PellmarSubTopics[kPollerMaxTopics];

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
@@ -51,16 +50,9 @@ void OwnTimerRead(PollerIo& io, std::atomic<int32_t>& req_id) {
     }
 }
 
-}  // namespace
-
-int RunPellmar(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Pellmar";
-    const BannerDaemonStart start = {kPellmarLogDir,  kPellmarLogFile, kPellmarLogRotateConfig,
-                                     "/tmp/Pellmar1", "Pellmar1",      "Pellmar1",
-                                     nullptr,         LogLine};
-    if (const std::optional<int> end = StartBannerDaemon(start, program))
-        return *end;
-
+// After the lock and the signal thread: the settings, the MQTT client and
+// the loop.
+int RunPellmarLoop() {
     // The parameter block lives as long as the process.
     static std::unique_ptr<SendParams> params(new SendParams());
     if (ReadPellmarConfigs(*params) != 0) {
@@ -116,6 +108,15 @@ int RunPellmar(int argc, char** argv) {
         }
         SleepInMilliSecond(MainLoopPauseMs(params->MqttTopics.i32_MainLoopWaitIntervalInMilliSec));
     }
+}
+
+}  // namespace
+
+int RunPellmar(int argc, char** argv) {
+    DaemonFace face = BannerFace({kPellmarLogDir, kPellmarLogFile, kPellmarLogRotateConfig,
+                                  "/tmp/Pellmar1", "Pellmar1", "Pellmar1", nullptr, LogLine});
+    face.run = RunPellmarLoop;
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::meter

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/daemon_kit.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/root_path.h"
@@ -273,52 +274,56 @@ int SerialMasterLoop() {
     }
 }
 
-int GatewayMain(int /*argc*/, char** /*argv*/) {
-    UseLineBufferedStdout();
-    // A server that resets its connection must never end the gateway: a
-    // send on it fails with EPIPE instead.
-    signal(SIGPIPE, SIG_IGN);
-    // A successor started from a SIGBUS handler inherits the mask it had.
-    sigset_t bus;
-    sigemptyset(&bus);
-    sigaddset(&bus, SIGBUS);
-    pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
-
-    MakeDirectories(kLogDir);
-    InitGatewayLog();
-    const int instance = ProcessHandlerSilent(kLockPath, 1);
-    if (instance == 1) {
-        CloseUnixDomainSocket();
-        LogPlain("tarnlyd Started As Client");
-        return 0;
-    }
-    if (instance == -1) {
-        CloseUnixDomainSocket();
-        LogPlain("Error in handling Daemon tarnlyd");
-        return -1;
-    }
-    LogPlain("tarnlyd Started As Daemon");
-
-    PrepareRestart();
-    SetKernelBusAction(StartSuccessor);
-    if (StartSignalThread(HandleSignal, "tarnlyd") != 0) {
-        LogPlain("tarnlyd: Failed to handle SIGINT");
-        LogPlain("tarnlyd: Failed to handle SIGTERM");
-        LogPlain("tarnlyd: Failed to handle SIGBUS");
-    }
-
-    InitPortConfigs(g_serial_config, g_tcp_config);
-    if (ReadGatewayConfig(g_serial_config, g_tcp_config) == -1) {
-        return -1;
-    }
-    SerialMasterLoop();
-    // The master's line is the gateway's whole job: without it, say so and
-    // end with a failure status.
-    const std::string text =
-        "tarnlyd: serial port " + g_serial_config.serialPort + " could not be set up";
-    std::printf("%s\n", text.c_str());
-    LogPlain(text.c_str());
-    return 1;
+int GatewayMain(int argc, char** argv) {
+    DaemonFace face;
+    face.name = "tarnlyd";
+    face.lock_path = kLockPath;
+    face.log = LogPlain;
+    face.prepare = [] {
+        // A server that resets its connection must never end the gateway: a
+        // send on it fails with EPIPE instead.
+        signal(SIGPIPE, SIG_IGN);
+        // A successor started from a SIGBUS handler inherits the mask it had.
+        sigset_t bus;
+        sigemptyset(&bus);
+        sigaddset(&bus, SIGBUS);
+        pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
+        MakeDirectories(kLogDir);
+        InitGatewayLog();
+    };
+    // The gateway's lock prints nothing; its outcome is logged alone.
+    face.quiet_lock = true;
+    face.instance_texts = [](const std::string&) {
+        InstanceTexts texts;
+        texts.daemon_log = "tarnlyd Started As Daemon";
+        texts.client_log = "tarnlyd Started As Client";
+        texts.error_log = "Error in handling Daemon tarnlyd";
+        return texts;
+    };
+    face.error_status = -1;
+    face.after_lock = [] {
+        PrepareRestart();
+        SetKernelBusAction(StartSuccessor);
+    };
+    face.on_signal = HandleSignal;
+    face.signal_failure_lines = {{"", "tarnlyd: Failed to handle SIGINT"},
+                                 {"", "tarnlyd: Failed to handle SIGTERM"},
+                                 {"", "tarnlyd: Failed to handle SIGBUS"}};
+    face.run = [] {
+        InitPortConfigs(g_serial_config, g_tcp_config);
+        if (ReadGatewayConfig(g_serial_config, g_tcp_config) == -1) {
+            return -1;
+        }
+        SerialMasterLoop();
+        // The master's line is the gateway's whole job: without it, say so
+        // and end with a failure status.
+        const std::string text =
+            "tarnlyd: serial port " + g_serial_config.serialPort + " could not be set up";
+        std::printf("%s\n", text.c_str());
+        LogPlain(text.c_str());
+        return 1;
+    };
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::gateway

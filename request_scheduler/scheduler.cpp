@@ -44,7 +44,7 @@ void Scheduler::AppDataReq(int source) {
 void Scheduler::AppDataMultiReq(int mode) {
     const CorvaneSourcesConfigT& c = config_.CorvaneSourcesConfig;
     const uint32_t pause =
-        config_.CorvaneGenericConfig.SleepIntervalbetweensuccessiveEnergyMetersInMilliSec;
+        config_.CorvaneGenericConfig.ui16_SleepIntervalbetweensuccessiveEnergyMetersInMilliSec;
     const bool send = c.i32_DataSourcesRS485EnableFlags[0] == 1 &&
                       (mode == kStartup || gui8_PublishRS485AppDataReqFlags[0][0] == 1);
     if (send) {
@@ -72,7 +72,7 @@ void Scheduler::AppDataMultiReqRS232(int mode) {
                                         gi32_RS232ReqId[0], 1);
         gui8_RS232PublishedMinute = ui8_CurrentMinute;
     }
-    Pause(config_.CorvaneGenericConfig.SleepIntervalbetweensuccessiveRS232MetersInMilliSec);
+    Pause(config_.CorvaneGenericConfig.ui16_SleepIntervalbetweensuccessiveRS232MetersInMilliSec);
 }
 
 void Scheduler::AppDataMultiReqSNMP(int mode) {
@@ -90,7 +90,8 @@ void Scheduler::AppDataMultiReqSNMP(int mode) {
                 gi32_SNMPDeviceReqId[d - 1], d, 1);
             gui8_SNMPPublishedMinute = ui8_CurrentMinute;
         }
-        Pause(config_.CorvaneGenericConfig.SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec);
+        Pause(
+            config_.CorvaneGenericConfig.ui16_SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec);
     }
 }
 
@@ -163,22 +164,22 @@ void Scheduler::ResetAppDataReqFlags(uint8_t minute) {
 
 void Scheduler::StartupSweep() {
     const CorvaneGenericConfigT& g = config_.CorvaneGenericConfig;
-    Pause(g.IntervalBetweenEachAppDataReq);
+    Pause(g.ui16_IntervalBetweenEachAppDataReq);
     for (int i = 0; i < i32_No_Of_Sources; ++i) {
         AppDataReq(i);
-        if (g.IntervalBetweenEachAppDataReq != 0) {
-            Pause(g.IntervalBetweenEachAppDataReq);
+        if (g.ui16_IntervalBetweenEachAppDataReq != 0) {
+            Pause(g.ui16_IntervalBetweenEachAppDataReq);
         }
     }
     AppDataMultiReqRS232(kStartup);
     Pause(500);
     if (config_.DisableVendrik == 0) {
         AppDataMultiReq(kStartup);
-        Pause(g.IntervalBetweenEachAppDataReq);
+        Pause(g.ui16_IntervalBetweenEachAppDataReq);
     }
-    Pause(g.IntervalBetweenEachAppDataReq);
+    Pause(g.ui16_IntervalBetweenEachAppDataReq);
     AppDataMultiReqSNMP(kStartup);
-    Pause(g.IntervalBetweenEachAppDataReq);
+    Pause(g.ui16_IntervalBetweenEachAppDataReq);
     ResetAppDataReqFlags(ui8_CurrentMinute);
 }
 
@@ -217,7 +218,7 @@ void Scheduler::Pass(uint8_t minute) {
         AppDataReq(i);
         PubAppDataReq[i] = 0;
         if (gi32_DueSourceCount > 1) {
-            Pause(config_.CorvaneGenericConfig.IntervalBetweenEachAppDataReq);
+            Pause(config_.CorvaneGenericConfig.ui16_IntervalBetweenEachAppDataReq);
         }
         gui8_AppDataReqPublished[i] = 1;
     }

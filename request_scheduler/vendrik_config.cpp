@@ -5,8 +5,8 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
-#include "kits/io_service_config.h"
 #include "common/log.h"
+#include "kits/io_service_config.h"
 #include "kits/setting_lookup.h"
 #include "records/board_files.h"
 
@@ -155,32 +155,14 @@ int ReadGenericConfig(CorvaneMainStructure* s, const std::string& path) {
     if (!file.Loaded()) {
         return -1;
     }
-    struct {
-        const char* key;
-        uint16_t* out;
-    } keys[] = {
-        {"MainWhileLoopSleepInterval", &g.MainWhileLoopSleepInterval},
-        {"IntervalBetweenEachAppDataReq", &g.IntervalBetweenEachAppDataReq},
-        {"SleepIntervalbetweensuccessiveEnergyMetersInMilliSec",
-         &g.SleepIntervalbetweensuccessiveEnergyMetersInMilliSec},
-        {"SleepIntervalbetweensuccessiveRS232MetersInMilliSec",
-         &g.SleepIntervalbetweensuccessiveRS232MetersInMilliSec},
-        {"SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec",
-         &g.SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec},
-        {"MaxAppDataReqId", &g.MaxAppDataReqId},
-        {"CVDBPublishRetryInterval", &g.CVDBPublishRetryInterval},
-        {"CVDBReadTimeStampInSecSinceEpoch", &g.CVDBReadTimeStampInSecSinceEpoch},
-        {"CustomerDataBaseReadWriteUpdateEnable", &g.CustomerDataBaseReadWriteUpdateEnable},
-        {"MaintenanceMode", &g.MaintenanceMode},
-    };
-    for (auto& k : keys) {
+    for (const gw::records::GenericSettingKey& k : gw::records::kGenericSettingKeys) {
         int32_t v = 0;
         if (IntSetting(f, k.key, &v)) {
             // Kept as the board keeps it: the low 16 bits (70000 -> 4464).
-            *k.out = Low16(v);
+            g.*k.field = Low16(v);
             if (v < 0 || v > 0xFFFF) {
                 std::printf("Warning: %s = %d is outside 0..65535: %u taken\n", k.key, v,
-                            static_cast<unsigned>(*k.out));
+                            static_cast<unsigned>(g.*k.field));
             }
         }
     }
@@ -199,9 +181,9 @@ int ReadTopicsConfig(CorvaneMainStructure* s, const std::string& path) {
     if (!IntSetting(f, "NoOfSubscribeTopics", &v)) {
         return -1;
     }
-    t.NoOfSubscribeTopics =
+    t.ui16_NoOfSubscribeTopics =
         static_cast<uint16_t>(gw::ClampCount("NoOfSubscribeTopics", Low16(v), kMaxTopics));
-    for (int n = 1; n <= t.NoOfSubscribeTopics; ++n) {
+    for (int n = 1; n <= t.ui16_NoOfSubscribeTopics; ++n) {
         StringSetting(f, Key("SubscribeTopic%d", n).c_str(), &t.i8_SubscribeTopics[n - 1],
                       kMaxSubscribeTopic);
     }
@@ -224,9 +206,9 @@ int ReadTopicsConfig(CorvaneMainStructure* s, const std::string& path) {
     if (!IntSetting(f, "NoOfHTTPPublishTopics", &v)) {
         return -1;
     }
-    t.NoOfHTTPPublishTopics =
+    t.ui16_NoOfHTTPPublishTopics =
         static_cast<uint16_t>(gw::ClampCount("NoOfHTTPPublishTopics", Low16(v), kMaxTopics));
-    for (int n = 1; n <= t.NoOfHTTPPublishTopics; ++n) {
+    for (int n = 1; n <= t.ui16_NoOfHTTPPublishTopics; ++n) {
         StringSetting(f, Key("HTTPSendPublishTopic%d", n).c_str(),
                       &t.i8_HTTPSendPublishTopics[n - 1], kMaxPublishTopic);
     }

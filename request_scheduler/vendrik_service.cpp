@@ -6,7 +6,6 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
-#include "kits/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
@@ -128,23 +127,19 @@ int VendrikService::Mosquitto_Initialization() {
     client_.host = "127.0.0.1";
     client_.debug = true;
     const CorvaneMqttTopicsT& t = config_.CorvaneMqttTopics;
-    client_.topics.assign(t.i8_SubscribeTopics, t.i8_SubscribeTopics + t.NoOfSubscribeTopics);
-    client_.topic_count = t.NoOfSubscribeTopics;
-    if (mosquitto_client_topic_check(&client_, CLIENT_SUB) != 0) {
-        std::printf("Failure: mosquitto_client_topic_check\n");
-        return -1;
-    }
+    client_.topics.assign(t.i8_SubscribeTopics, t.i8_SubscribeTopics + t.ui16_NoOfSubscribeTopics);
+    client_.topic_count = t.ui16_NoOfSubscribeTopics;
     client_.on_message = on_message_callback;
     client_.app_data = this;
-    if (mosquitto_client_init(&client_, kIdBase) != 0) {
-        std::printf("Failure: mosquitto_client_init\n");
-        return -1;
-    }
-    ConnectRetry retry;
-    retry.attempts = kConnectAttempts;
-    retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
-    retry.log = vFileLogger;
-    return mosquitto_client_connect_retry(&client_, retry) == 0 ? 0 : -1;
+    MqttBringUp steps;
+    steps.id_base = kIdBase;
+    steps.check_publish_topic = false;
+    steps.mode_in_check_lines = false;
+    steps.success_lines = false;
+    steps.retry.attempts = kConnectAttempts;
+    steps.retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
+    steps.retry.log = vFileLogger;
+    return mosquitto_client_bring_up(&client_, steps);
 }
 
 void VendrikService::Corvane_Publish_Handler() {
@@ -161,7 +156,7 @@ void VendrikService::Corvane_Publish_Handler() {
     // file) the minute loop would take a whole core.
     const uint32_t pause = static_cast<uint32_t>(gw::LoopPause(
         "Vendrik", "MainWhileLoopSleepInterval", gw::records::kCorvaneGenericConfigPath,
-        config_.CorvaneGenericConfig.MainWhileLoopSleepInterval, gw::kLoopPauseFloorMs, "ms"));
+        config_.CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval, gw::kLoopPauseFloorMs, "ms"));
     for (;;) {
         SleepInMilliSecond(pause);
         GetMinutes(minute, sizeof minute);
@@ -170,26 +165,17 @@ void VendrikService::Corvane_Publish_Handler() {
 }
 
 int VendrikService::Main(int argc, char** argv) {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "Vendrik";
-    UseLineBufferedStdout();
-    MakeDirectories(kLogDir);
-    SetLogFile(kLogFile);
-    SetLogRotateConfig(kLogrotateConfig);
-
-    const InstanceOutcome lock =
-        TakeInstanceLock(kLockPath, program, BannerInstanceTexts(program, "Corvane"), vFileLogger);
-    if (lock != InstanceOutcome::kDaemon) {
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-    }
     // The scheduler carries the collector's signal handler and so its name.
-    StartDaemonSignals("Corvane", SigHandlerForm::kPrintAndLog, vFileLogger,
-                       {{"Failed to handle SIGINT", "Corvane: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM", "Corvane: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS", "Corvane: Failed to handle SIGBUS"}});
-    config_ = CorvaneMainStructure();
-    ReadConfig(&config_);
-    Corvane_Publish_Handler();
-    return start_failed_ ? 1 : 0;
+    DaemonFace face = BannerFace({kLogDir, kLogFile, kLogrotateConfig, kLockPath, "Corvane",
+                                  "Corvane", "Corvane: Failed to handle SIGBUS", vFileLogger});
+    face.error_status = 1;
+    face.run = [this] {
+        config_ = CorvaneMainStructure();
+        ReadConfig(&config_);
+        Corvane_Publish_Handler();
+        return start_failed_ ? 1 : 0;
+    };
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::vendrik

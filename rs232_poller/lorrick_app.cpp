@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "common/daemon_kit.h"
 #include "common/log.h"
-#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "kits/poller_mqtt.h"
 #include "records/request_text.h"
 #include "rs232_poller/rs232_reads.h"
 
@@ -36,19 +35,6 @@ const BannerDaemonStart kStart = {
     /*sigbus_failure_log=*/"Corvane: Failed to handle SIGBUS",
     /*log=*/WriteLogRotateLog,
 };
-
-void PrintReceived(const ReceivedMessage& message) {
-    std::printf("\n================= message arrived ==============\n");
-    std::printf("**Handling topics actions on message**\n");
-    std::printf("topic = <%s>\n", message.topic.c_str());
-    std::printf("payload = <%s>\n", message.payload.c_str());
-    std::printf("payloadlen = <%zu>\n", message.payload.size());
-    std::printf("qos = <%d>\n", message.qos);
-    std::printf("retain = <%d>\n", message.retain ? 1 : 0);
-    std::printf("parsed i8_topic = <%s>\n", message.topic.c_str());
-    std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
-                message.payload.c_str());
-}
 
 }  // namespace
 
@@ -111,11 +97,11 @@ RequestPlan PlanRequest(const LorrickParams& params, const std::string& topic,
     return plan;
 }
 
-int RunLorrick(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Lorrick";
-    if (const std::optional<int> end = StartBannerDaemon(kStart, program))
-        return *end;
+namespace {
 
+// After the lock and the signal thread: the settings, the MQTT client and
+// the loop.
+int RunLorrickLoop() {
     // The settings live as long as the process.
     static std::unique_ptr<LorrickParams> params(new LorrickParams());
     if (ReadRS232Configs(*params) != 0) {
@@ -139,7 +125,7 @@ int RunLorrick(int argc, char** argv) {
     // Every request that arrives is served, in arrival order, on the worker's
     // thread: the serial reads never hold up the broker connection.
     static MessageWorker worker(0, [publish_for](const ReceivedMessage& message) {
-        PrintReceived(message);
+        PrintPollerRequest(message);
         const RequestPlan plan = PlanRequest(*params, message.topic, message.payload);
         if (!plan.refusal.empty()) {
             const std::string line_text =
@@ -190,6 +176,14 @@ int RunLorrick(int argc, char** argv) {
     for (;;)
         SleepInMilliSecond(
             static_cast<uint32_t>(params->Topics.i32_MainLoopWaitIntervalInMilliSec));
+}
+
+}  // namespace
+
+int RunLorrick(int argc, char** argv) {
+    DaemonFace face = BannerFace(kStart);
+    face.run = RunLorrickLoop;
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::rs232

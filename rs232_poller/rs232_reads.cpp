@@ -103,13 +103,10 @@ int ReadRS232Registers(io::SerialLine& line, const RS232Device& d, int n,
         return -1;
     }
     std::printf("\n Port %s Open Success\n", d.i8_SerialPort.c_str());
-    io::SerialSettings settings;
-    settings.baud_rate = d.Baudrate;
-    settings.flow_control = d.FlowControl;
-    settings.parity = d.Parity;
-    settings.data_bits = d.Databits;
-    settings.stop_bits = d.Stopbits;
-    settings.delay_ms = d.Delay;
+    // In SerialSettings' order: baud rate, flow control, parity, data bits,
+    // stop bits, read time-out.
+    const io::SerialSettings settings{d.Baudrate, d.FlowControl, d.Parity,
+                                      d.Databits, d.Stopbits,    d.Delay};
     if (line.Init(settings) != 0) {
         std::printf("\n\n PORT %s INITIALIZATION FAILED\n", d.i8_SerialPort.c_str());
         line.Close();

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/callback_fence.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
-#include "kits/poller_mqtt.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "kits/poller_mqtt.h"
 #include "records/request_text.h"
 #include "snmp_poller/community_file.h"
 
@@ -32,21 +31,6 @@ void Log(const char* text) {
     vFileLogger(text);
 }
 
-void ReportMessageFailure(const char* what) {
-    std::printf("Message not handled: %s\n", what);
-}
-
-void on_message_callback(struct mosquitto*, void* obj, const struct mosquitto_message* message) {
-    CallbackFence(ReportMessageFailure, [&] {
-        auto* cfg = static_cast<MqttClientConfig*>(obj);
-        std::puts("on_message_callback:");
-        if (mosquitto_client_message_prologue(cfg, message) != 1)
-            return;
-        static_cast<MessageWorker*>(cfg->app_data)->Push(ReceivedMessageOf(&cfg->message_broker));
-        std::puts("Out of on msg call back ");
-    });
-}
-
 int Mosquitto_Initialization(const SNMPMainStructure& s, MessageWorker& worker) {
     mosquitto_client_config_init(&g_mqtt, kClientDefaultsCommon);
     g_mqtt.max_inflight = 20;
@@ -59,39 +43,20 @@ int Mosquitto_Initialization(const SNMPMainStructure& s, MessageWorker& worker) 
     for (int n = 0; n < s.Topics.NoOfSubscribeTopics; ++n)
         g_mqtt.topics.push_back(s.Topics.SubscribeTopics[n]);
     g_mqtt.topic_count = s.Topics.NoOfSubscribeTopics;
-    g_mqtt.on_message = on_message_callback;
+    g_mqtt.on_message = PollerMessageCallbackWithExitLine;
     g_mqtt.app_data = &worker;
-    if (mosquitto_client_topic_check(&g_mqtt, CLIENT_SUB) != 0) {
-        std::puts("Failure: mosquitto_client_topic_check");
-        return -1;
-    }
-    std::puts("Success: mosquitto_client_topic_check");
-    if (mosquitto_client_init(&g_mqtt, "mosqSNMP") != 0) {
-        std::puts("Failure: mosquitto_client_init");
-        return -1;
-    }
-    std::puts("Success: mosquitto_client_init");
-    ConnectRetry retry;
-    retry.attempts = 4;
-    retry.pause = [] { SleepInMilliSecond(5000, true); };
-    retry.log = Log;
-    if (mosquitto_client_connect_retry(&g_mqtt, retry) != 0)
+    MqttBringUp steps;
+    steps.id_base = "mosqSNMP";
+    // Only the subscribe topics are checked, their lines without the mode.
+    steps.check_publish_topic = false;
+    steps.mode_in_check_lines = false;
+    steps.retry.attempts = 4;
+    steps.retry.pause = [] { SleepInMilliSecond(5000, true); };
+    steps.retry.log = Log;
+    if (mosquitto_client_bring_up(&g_mqtt, steps) != 0)
         return -1;
     Log("Success: mosquitto_client_connect\n");
     return 0;
-}
-
-void PrintRequest(const ReceivedMessage& m) {
-    std::printf("\n================= message arrived ==============\n");
-    std::printf("**Handling topics actions on message**\n");
-    std::printf("topic = <%s>\n", m.topic.c_str());
-    std::printf("payload = <%s>\n", m.payload.c_str());
-    std::printf("payloadlen = <%zu>\n", m.payload.size());
-    std::printf("qos = <%d>\n", m.qos);
-    std::printf("retain = <%d>\n", m.retain ? 1 : 0);
-    std::printf("parsed i8_topic = <%s>\n", m.topic.c_str());
-    std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
-                m.payload.c_str());
 }
 
 // SNMP_Producer_Handler: the poll with its attempts, then the record.
@@ -181,31 +146,18 @@ SnmpPlan PlanRequest(const SNMPMainStructure& s, const std::string& topic,
     return plan;
 }
 
-int RunDunmere(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "Dunmere";
-    UseLineBufferedStdout();
-    std::puts("MAIN");
-    MakeDirectories(kLogDir);
-    SetLogFile(kLogFile);
-    SetLogRotateConfig(kLogRotateConfig);
+namespace {
 
-    const InstanceOutcome lock =
-        TakeInstanceLock("/tmp/SNMP", program, BannerInstanceTexts(program, "SNMP"), Log);
-    if (lock != InstanceOutcome::kDaemon)
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-
-    StartDaemonSignals("SNMP", SigHandlerForm::kPrintAndLog, Log,
-                       {{"Failed to handle SIGINT\n", "SNMP: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM\n", "SNMP: Failed to handle SIGTERM"},
-                        {"Failed to handle SIGBUS\n", "SNMP: Failed to handle SIGBUS"}});
-
+// After the lock and the signal thread: the settings, the MQTT client and
+// the loop.
+int RunDunmereLoop() {
     static std::unique_ptr<SNMPMainStructure> state(new SNMPMainStructure());
     // A missing or broken file never stops the poller: it runs with what it has.
     ReadConfig(*state);
     g_community.Write(kCommunityDir, state->ReadCommunity);
 
     static MessageWorker worker(0, [](const ReceivedMessage& message) {
-        PrintRequest(message);
+        PrintPollerRequest(message);
         const SnmpPlan plan = PlanRequest(*state, message.topic, message.payload);
         if (!plan.refusal.empty()) {
             const std::string line = "Request on " + message.topic + " refused: " + plan.refusal;
@@ -244,6 +196,24 @@ int RunDunmere(int argc, char** argv) {
     std::printf("cfg.quiet : %d\n", g_mqtt.quiet ? 1 : 0);
     for (;;)
         SleepInMilliSecond(500, true);
+}
+
+}  // namespace
+
+int RunDunmere(int argc, char** argv) {
+    DaemonFace face = BannerFace({kLogDir, kLogFile, kLogRotateConfig, "/tmp/SNMP", "SNMP", "SNMP",
+                                  "SNMP: Failed to handle SIGBUS", Log});
+    // The SNMP poller prints "MAIN" first, ends with 1 when the lock cannot
+    // be handled and ends its signal failure lines.
+    face.prepare = [banner_prepare = face.prepare] {
+        std::puts("MAIN");
+        banner_prepare();
+    };
+    face.error_status = 1;
+    for (SignalFailureText& line : face.signal_failure_lines)
+        line.printed += "\n";
+    face.run = RunDunmereLoop;
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::snmp

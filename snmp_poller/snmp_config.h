@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/poller_topics_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::snmp {
@@ -41,10 +42,7 @@ struct SNMPDevice {
     std::string refused;
 };
 
-struct SNMPMqttTopics {
-    int32_t i32_KeepAlive = 0;
-    int32_t i32_SubscribeQos = 0;
-    int32_t i32_PublishQOS = 0;
+struct SNMPMqttTopics : PollerMqttQos {
     uint16_t NoOfSubscribeTopics = 0;
     uint16_t NoOfPublishTopics = 0;
     std::string SubscribeTopics[kMaxTopics];

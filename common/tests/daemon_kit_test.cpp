@@ -288,3 +288,55 @@ TEST_F(DaemonKitTest, TheFaceRunsItsStepsInOrderAndEndsWithEachOutcomesStatus) {
     CloseUnixDomainSocket();
     EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/ends.out", "/tmp/KitFace2", 7, false)), 7);
 }
+
+namespace {
+
+// Runs the banner face (lock at `lock_path`, log below /tmp/Log/Banner) in a
+// child whose standard output goes to `out`; its exit status. `run` reached
+// would end with 9.
+int RunBannerChild(const std::string& out, const std::string& lock_path) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return WaitStatus(pid);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    DaemonFace face = BannerFace({"/tmp/Log/Banner", "/tmp/Log/Banner/BannerLog.txt", "",
+                                  lock_path.c_str(), "Banner", "BannerSig", nullptr, nullptr});
+    face.run = [] { return 9; };
+    char arg0[] = "banner0";
+    char* argv[] = {arg0, nullptr};
+    const int status = RunDaemonFace(face, 1, argv);
+    std::fflush(stdout);
+    _exit(status);
+}
+
+}  // namespace
+
+// The banner pollers end a second start with 0 and a lock they cannot handle
+// with -1 (255 once main() has ended), each with the banner's lines, printed
+// and in the log file the face makes.
+TEST_F(DaemonKitTest, TheBannerFaceEndsEachOutcomeWithThePollersStatusAndLines) {
+    const std::string dir = root.Path("/tmp");
+    const pid_t daemon = StartFaceChild(dir + "/daemon.out", "/tmp/KitBanner", 7, true);
+    ASSERT_TRUE(gwtest::WaitUntil(
+        [&] { return root.Read("/tmp/daemon.out").find("run\n") != std::string::npos; }));
+    EXPECT_EQ(RunBannerChild(dir + "/client.out", "/tmp/KitBanner"), 0);
+    const std::string client = root.Read("/tmp/client.out");
+    EXPECT_NE(client.find("\n/$$$$$$$$$$$$$$ Client able to connect to Daemon <banner0> "
+                          "$$$$$$$$$$$$$$$$$/\n"),
+              std::string::npos)
+        << client;
+    ASSERT_EQ(kill(daemon, SIGTERM), 0);
+    EXPECT_EQ(WaitStatus(daemon), 3);
+
+    const std::string too_long = "/tmp/" + std::string(120, 'x');
+    EXPECT_EQ(RunBannerChild(dir + "/error.out", too_long), 255);
+    const std::string error = root.Read("/tmp/error.out");
+    EXPECT_NE(error.find("\n/$$$$$$$$$$ Error in handling Daemon <banner0> $$$$$$$$$$$/\n"),
+              std::string::npos)
+        << error;
+    const std::string log = root.Read("/tmp/Log/Banner/BannerLog.txt");
+    EXPECT_NE(log.find("Banner Started As Client"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error in handling Daemon Banner"), std::string::npos) << log;
+}

@@ -82,8 +82,8 @@ TEST_F(ConfigFiles, GenericTopicsAndFixedPacket) {
                                           "MainWhileLoopSleepInterval = 70000;\n"
                                           "IntervalBetweenEachAppDataReq = 250;\n")),
               0);
-    EXPECT_EQ(s.CorvaneGenericConfig.MainWhileLoopSleepInterval, 4464);
-    EXPECT_EQ(s.CorvaneGenericConfig.IntervalBetweenEachAppDataReq, 250);
+    EXPECT_EQ(s.CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval, 4464);
+    EXPECT_EQ(s.CorvaneGenericConfig.ui16_IntervalBetweenEachAppDataReq, 250);
 
     ASSERT_EQ(ReadTopicsConfig(&s, Write("mqtt.cfg",
                                          "NoOfSubscribeTopics = 3; SubscribeTopic1 = \"a\";\n"
@@ -92,7 +92,7 @@ TEST_F(ConfigFiles, GenericTopicsAndFixedPacket) {
                                          "NoOfHTTPPublishTopics = 6;\n"
                                          "HTTPSendPublishTopic6 = \"alarm\";\n")),
               0);
-    EXPECT_EQ(s.CorvaneMqttTopics.NoOfSubscribeTopics, 3);
+    EXPECT_EQ(s.CorvaneMqttTopics.ui16_NoOfSubscribeTopics, 3);
     EXPECT_EQ(s.CorvaneMqttTopics.i8_SubscribeTopics[2], "c");
     EXPECT_EQ(s.CorvaneMqttTopics.i8_SubscribeTopics[1], "");
     EXPECT_EQ(s.CorvaneMqttTopics.AppDataReqPublishTopic, "req");

@@ -171,10 +171,10 @@ TEST(Scheduler, PausesOfTheSweepAndOfAPass) {
     c.i32_No_Of_SNMPDevicesPerLine[0] = 1;
     s.Max_No_Of_DevicesSNMP = 1;  // SNMP line disabled: pause only
     CorvaneGenericConfigT& g = s.CorvaneGenericConfig;
-    g.IntervalBetweenEachAppDataReq = 10;
-    g.SleepIntervalbetweensuccessiveEnergyMetersInMilliSec = 20;
-    g.SleepIntervalbetweensuccessiveRS232MetersInMilliSec = 30;
-    g.SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec = 40;
+    g.ui16_IntervalBetweenEachAppDataReq = 10;
+    g.ui16_SleepIntervalbetweensuccessiveEnergyMetersInMilliSec = 20;
+    g.ui16_SleepIntervalbetweensuccessiveRS232MetersInMilliSec = 30;
+    g.ui16_SleepIntervalbetweensuccessiveSNMPDevicesInMilliSec = 40;
     Recorder r;
     Scheduler scheduler(s, r);
     scheduler.StartupSweep();

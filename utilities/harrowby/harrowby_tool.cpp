@@ -17,15 +17,10 @@ namespace {
 constexpr uint16_t kMaxRegisters = 125;
 constexpr int kAttemptsPerOpening = 20;
 
+// In SerialSettings' order: baud rate, flow control, parity, data bits, stop
+// bits, read time-out.
 io::SerialSettings SettingsOf(const RS232Config& c) {
-    io::SerialSettings s;
-    s.baud_rate = c.baud;
-    s.flow_control = c.flow_control;
-    s.parity = c.parity;
-    s.data_bits = c.data_bits;
-    s.stop_bits = c.stop_bits;
-    s.delay_ms = c.delay;
-    return s;
+    return io::SerialSettings{c.baud, c.flow_control, c.parity, c.data_bits, c.stop_bits, c.delay};
 }
 
 void PrintUsage(FILE* out, const char* program, bool /*help*/) {

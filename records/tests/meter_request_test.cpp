@@ -1,0 +1,84 @@
+// The meter requests: what the writers write is read back; the reader refuses
+// every text that is not the form.
+#include "records/meter_request.h"
+
+#include <gtest/gtest.h>
+
+namespace gw::records {
+namespace {
+
+TEST(MeterWriteRequest, WhatTheWriterWritesIsReadBack) {
+    const struct {
+        MeterWriteRequest request;
+        const char* text;
+    } cases[] = {
+        {{9, 1, 5, 16, 40001, 2, {"10", "fF"}}, "<,9,1,5,16,40001,2,10,fF>"},
+        {{0, 2, 247, 6, 40100, 1, {"0000FFFF"}}, "<,0,2,247,6,40100,1,0000FFFF>"},
+        {{255, 1, 1, 15, 0, 3, {"1", "0", "1"}}, "<,255,1,1,15,0,3,1,0,1>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WriteMeterWriteRequest(c.request), c.text);
+        MeterWriteRequest read;
+        std::string why;
+        ASSERT_TRUE(ReadMeterWriteRequest(std::string(c.text) + '\0' + "junk", &read, &why))
+            << c.text << ": " << why;
+        EXPECT_EQ(read.reply_id, c.request.reply_id) << c.text;
+        EXPECT_EQ(read.line, c.request.line) << c.text;
+        EXPECT_EQ(read.slave, c.request.slave) << c.text;
+        EXPECT_EQ(read.function_code, c.request.function_code) << c.text;
+        EXPECT_EQ(read.start_register, c.request.start_register) << c.text;
+        EXPECT_EQ(read.count, c.request.count) << c.text;
+        EXPECT_EQ(read.values, c.request.values) << c.text;
+    }
+}
+
+TEST(MeterWriteRequest, TextsThatAreNotTheFormAreRefused) {
+    const char* refused[] = {
+        "",
+        "<,12,5,1,3,>",                   // a read request
+        "<,9,1,5,16,40001,2>",            // no value
+        "<,9,1,5,16,40001,2,>",           // an empty value
+        "<,9,1,5,16,40001,2,10,20",       // no end mark
+        "<,9,1,5,16,40001,2,10,20>x",     // text after the end mark
+        "<,9,1,5,16,40001,2,10,,20>",     // an empty value between two
+        "<,9,1,5,16,40001,2,1G>",         // not hexadecimal
+        "<,9,1,5,16,40001,2,10000>",      // above FFFF
+        "<,9,1,5,16,40001,2,000000001>",  // more than 8 digits
+        "<,9,1,5,16,40001,2,-1>",
+        "<,9, 1,5,16,40001,2,10>",  // a blank in a number
+        "<,9,1x,5,16,40001,2,10>",
+        "<,9,1,5,16,99999999999,2,10>",  // beyond 32 bits
+        "[,9,1,5,16,40001,2,10>",
+    };
+    for (const char* text : refused) {
+        MeterWriteRequest read;
+        read.line = 77;
+        std::string why;
+        EXPECT_FALSE(ReadMeterWriteRequest(text, &read, &why)) << text;
+        EXPECT_FALSE(why.empty()) << text;
+        EXPECT_EQ(read.line, 77) << text;  // left as it was
+    }
+}
+
+TEST(ReadAllRequest, WhatTheWriterWritesIsReadBackAndNothingElse) {
+    for (int32_t id : {0, 19, -4, 2147483647}) {
+        EXPECT_EQ(ReadReadAllRequest(WriteReadAllRequest(id)), id);
+    }
+    EXPECT_EQ(WriteReadAllRequest(19), "\"<\",\t,19,\">\"");
+    const char* refused[] = {
+        "",
+        "\"<\",\t,,\">\"",
+        "\"<\",\t,1,2,\">\"",
+        "\"<\", ,19,\">\"",
+        "\"<\",\t,19,\">",
+        "<,\t,19,\">\"",
+        "\"<\",\t,19x,\">\"",
+        "\"<\",\t,19,\">\"x",
+    };
+    for (const char* text : refused) {
+        EXPECT_EQ(ReadReadAllRequest(text), std::nullopt) << text;
+    }
+}
+
+}  // namespace
+}  // namespace gw::records
