@@ -44,8 +44,4 @@ void SetUpTamselLog() {
     SetLogRotateConfig(kLogrotateConfig);
 }
 
-void FileLogger(const std::string& message) {
-    vFileLogger(message.c_str());
-}
-
 }  // namespace gw::ai

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/time_utils.h"
+#include "kits/io_service_functions.h"
 
 namespace gw::ai {
 
@@ -24,7 +25,7 @@ int MatchDayDependency(int weekday);
 // Makes the service's log file "/tmp/Log/Tamsel/TamselLog.txt" with
 // logrotate on TamselLogrotateConfig (the directory made first).
 void SetUpTamselLog();
-// One line "[<stamp>]:<message>" in the service's log.
-void FileLogger(const std::string& message);
+// One line "[<stamp>]:<message>" in the service's log: the I/O services' writer.
+using gw::iosvc::FileLogger;
 
 }  // namespace gw::ai

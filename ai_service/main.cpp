@@ -10,7 +10,7 @@ namespace {
 gw::ai::TamselService g_service;
 
 int Entry(int argc, char** argv) {
-    return g_service.Main(argc, argv);
+    return RunDaemonFace(g_service.Face(), argc, argv);
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
+#include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
+#include "kits/io_service_face.h"
 #include "records/control_data.h"
 #include "records/io_events.h"
 #include "records/request_text.h"
@@ -44,12 +46,14 @@ bool LocalNow(struct tm* local) {
 
 // The payload up to its first NUL, at most `limit` characters.
 std::string Bounded(const std::string& payload, size_t limit) {
-    return payload.substr(0, std::min(payload.find('\0'), limit));
+    return PayloadText(payload.data(), payload.size()).substr(0, limit);
 }
 
 }  // namespace
 
-TamselService::TamselService() {
+TamselService::TamselService()
+    : IoService({"Tamsel", kLockPath, "", "", "Tamsel", nullptr}, vFileLogger,
+                gw::iosvc::MessageThread::kNetwork) {
     client_params_.id_base = "Tamsel";
     client_params_.host = "127.0.0.1";
     client_params_.check_topic = "SensorData1";
@@ -335,15 +339,10 @@ void TamselService::BurstStep() {
 void TamselService::Sensor_Publish_Handler() {
     std::printf("\nENTERING Sensor_Publish_Handler\n");
     std::printf("ENTERING Mosquitto_Initialization\n");
-    std::vector<std::string> topics;
-    for (int k = 0; k < config_.MqttTopics.ui16_NumofSubscribeTopics; ++k) {
-        topics.push_back(config_.MqttTopics.i8_SubscribeTopics[static_cast<size_t>(k)]);
-    }
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
-        0) {
+    if (BringUpClient(gw::iosvc::FirstTopics(config_.MqttTopics.i8_SubscribeTopics,
+                                             config_.MqttTopics.ui16_NumofSubscribeTopics)) != 0) {
         std::printf("EXITING\n");
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
-        start_failed_ = true;
         return;
     }
     std::printf("EXITING Mosquitto_Initialization\n");
@@ -426,15 +425,13 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
                     gw::VisibleText(text).c_str());
         r.pending = true;
     } else if (kind == AITopicKind::kAppDataRequest) {
-        std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
-        std::vector<int32_t> numbers = records::RequestNumbers(text, 2);
-        numbers.resize(2, 0);
-        std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
+        const gw::iosvc::AppDataRequest request =
+            gw::iosvc::ShowAppDataRequest(text, records::RequestNumbers(text, 2));
         // The scheduler sends every source's request on one topic: only the
         // analog inputs' (application id 1) is this service's.
-        if (numbers[0] == records::kAppIdAIO) {
+        if (request.app_id == records::kAppIdAIO) {
             std::lock_guard<std::mutex> lock(requests_mutex_);
-            requests_.app_data_id = numbers[1];
+            requests_.app_data_id = request.request_id;
             requests_.app_data = true;
         }
     } else {
@@ -446,33 +443,29 @@ void TamselService::PerformOnMessageAction(const std::string& topic, const std::
 void TamselService::HandleSignal(int signal_number) {
     std::printf("ENTERING\n");
     FileLogger("SigHandler call back function called");
-    if (signal_number != SIGINT && signal_number != SIGTERM) {
-        std::printf("EXITING\n");
-        return;
-    }
-    FileLogger(signal_number == SIGINT ? "Tamsel: SIGINT" : "Tamsel: SIGTERM");
-    CloseUnixDomainSocket();
-    ExitProcess(0);
+    gw::iosvc::EndOnSignal(signal_number, vFileLogger, "Tamsel: SIGINT", "Tamsel: SIGTERM");
+    std::printf("EXITING\n");
 }
 
-int TamselService::Main(int argc, char** argv) {
-    UseLineBufferedStdout();
-    std::printf("ENTERING TamselMain\n");
-    SetUpTamselLog();
-    const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "Tamsel";
-    const InstanceOutcome lock = TakeInstanceLock(
-        kLockPath, program.c_str(), BannerInstanceTexts(program, "TamselApp"), vFileLogger);
-    if (lock != InstanceOutcome::kDaemon) {
-        std::printf("Exiting Context\n");
-        return lock == InstanceOutcome::kClient ? 0 : 255;
-    }
-    if (StartObjectSignals(
-            [this](int signal_number) { HandleSignal(signal_number); }, "Tamsel", vFileLogger,
-            {{"Failed to handle SIGINT\n", "Tamsel: Failed to handle SIGINT"},
-             {"Failed to handle SIGTERM\n", "Tamsel: Failed to handle SIGTERM"}}) == 0) {
+void TamselService::AdjustFace(DaemonFace* face) {
+    face->program = ProgramName::kArgv0;
+    face->instance_texts = [](const std::string& program) {
+        return BannerInstanceTexts(program, "TamselApp");
+    };
+    face->error_status = 255;
+    face->on_not_daemon = [] { std::printf("Exiting Context\n"); };
+    face->on_signals_started = [] {
         std::printf("signal function set SIGINT success\n");
         std::printf("signal function set SIGTERM set success\n");
-    }
+    };
+}
+
+void TamselService::Prepare() {
+    std::printf("ENTERING TamselMain\n");
+    SetUpTamselLog();
+}
+
+int TamselService::Run() {
     InitializeGlobalVariables();
     ReadConfig(config_);
     for (const std::string& line : CheckConfig(config_)) {

@@ -9,23 +9,19 @@
 
 #include "ai_service/ai_alarms.h"
 #include "ai_service/ai_types.h"
-#include "kits/io_service_mqtt.h"
-#include "common/mqtt_client.h"
+#include "kits/io_service_face.h"
 
 namespace gw::ai {
 
-class TamselService {
+class TamselService : public gw::iosvc::IoService {
   public:
     TamselService();
 
-    // The whole life of the daemon: main()'s status (0, or 255 when the
-    // instance check fails), or does not return while it runs.
-    int Main(int argc, char** argv);
-
-    // One received message (network thread).
-    void PerformOnMessageAction(const std::string& topic, const std::string& payload);
+    // One received message (network thread: it only prints and hands the
+    // requests to the loop).
+    void PerformOnMessageAction(const std::string& topic, const std::string& payload) override;
     // SIGINT and SIGTERM (signal thread): log, close the instance socket, end with 0.
-    void HandleSignal(int signal_number);
+    void HandleSignal(int signal_number) override;
 
   private:
     // Requests the network thread hands to the main loop.
@@ -36,6 +32,13 @@ class TamselService {
         AIRequest internal;
     };
 
+    // The analog service's own instance form: the command's name and the
+    // banner lines; 255 when the instance check fails.
+    void AdjustFace(DaemonFace* face) override;
+    // Before the instance lock: the log file.
+    void Prepare() override;
+    // After it: configuration, the MQTT client and the sampling loop.
+    int Run() override;
     void InitializeGlobalVariables();
     void Sensor_Publish_Handler();
     void NormalPass();
@@ -65,16 +68,6 @@ class TamselService {
 
     std::mutex requests_mutex_;  // guards requests_
     PendingRequests requests_;
-    MqttClientConfig client_;
-    // Start-up could not go on (no broker, a refused topic, no GPIO): the
-    // daemon ends with a failure status, never 0.
-    bool start_failed_ = false;
-    gw::iosvc::IoClientParams client_params_;
-    // The client's app_data.
-    gw::iosvc::IoMessageHandler message_handler_{
-        [this](const std::string& topic, const std::string& payload) {
-            PerformOnMessageAction(topic, payload);
-        }};
 };
 
 }  // namespace gw::ai

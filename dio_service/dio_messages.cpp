@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/mqtt_helpers.h"
 #include "records/control_data.h"
 
 namespace gw::dio {
@@ -24,11 +25,7 @@ TopicKind ClassifyTopic(const std::string& topic) {
 }
 
 std::string BoundedPayload(const std::string& payload) {
-    std::string text = payload.substr(0, payload.find('\0'));
-    if (text.size() > kMaxPayloadChars) {
-        text.resize(kMaxPayloadChars);
-    }
-    return text;
+    return PayloadText(payload.data(), payload.size()).substr(0, kMaxPayloadChars);
 }
 
 bool IsDoControlMessage(const std::string& payload) {

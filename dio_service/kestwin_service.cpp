@@ -21,6 +21,7 @@
 #include "dio_service/dio_messages.h"
 #include "dio_service/dio_records.h"
 #include "io/gpio.h"
+#include "kits/io_service_face.h"
 #include "kits/io_service_functions.h"
 #include "records/control_data.h"
 #include "records/request_text.h"
@@ -46,7 +47,10 @@ char Shown(uint8_t state) {
 
 }  // namespace
 
-KestwinService::KestwinService() : status_file_(kStatusFile) {
+KestwinService::KestwinService()
+    : IoService({"Kestwin", kLockPath, "Kestwin", "", "Kestwin", kModule}, vFileLogger,
+                gw::iosvc::MessageThread::kNetwork),
+      status_file_(kStatusFile) {
     // Records at QoS 1: they wait at the broker for a restarting collector.
     client_params_.defaults = &kClientDefaultsIoRecords;
 }
@@ -348,14 +352,9 @@ void KestwinService::Pass() {
 }
 
 void KestwinService::DI_Read_Publish_Handler() {
-    std::vector<std::string> topics;
-    for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
-        topics.push_back(config_.Topics.i8_SubscribeTopics[static_cast<size_t>(k)]);
-    }
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
-        0) {
+    if (BringUpClient(gw::iosvc::FirstTopics(config_.Topics.i8_SubscribeTopics,
+                                             config_.Topics.ui16_NumofSubscribeTopics)) != 0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
-        start_failed_ = true;
         return;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
@@ -388,14 +387,14 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
         }
         const TopicKind kind = ClassifyTopic(topic);
         if (kind == TopicKind::kControl) {
-            HandleControlData(payload);
+            PassToWorker(topic, payload);
             continue;
         }
         if (kind == TopicKind::kExternalRequest || kind == TopicKind::kInternalRequest) {
             const bool external = kind == TopicKind::kExternalRequest;
             if (IsDoControlMessage(payload)) {
                 // The command processor's DO command: a relay switching.
-                HandleControlData(payload);
+                PassToWorker(topic, payload);
                 return;
             }
             const std::vector<int32_t> numbers = records::RequestNumbers(text, 3);
@@ -417,13 +416,11 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
             return;
         }
         if (kind == TopicKind::kAppDataRequest) {
-            std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
-            std::vector<int32_t> numbers = records::RequestNumbers(text, 2);
-            numbers.resize(2, 0);
-            std::printf("appid : %d and reqid : %d\n", numbers[0], numbers[1]);
-            if (numbers[0] == records::kAppIdDIO) {
+            const gw::iosvc::AppDataRequest request =
+                gw::iosvc::ShowAppDataRequest(text, records::RequestNumbers(text, 2));
+            if (request.app_id == records::kAppIdDIO) {
                 std::lock_guard<std::mutex> lock(requests_mutex_);
-                requests_.app_data_id = static_cast<uint32_t>(numbers[1]);
+                requests_.app_data_id = static_cast<uint32_t>(request.request_id);
                 requests_.app_data = true;
             } else {
                 std::printf("Invalid Application ID\n");
@@ -433,6 +430,10 @@ void KestwinService::PerformOnMessageAction(const std::string& topic, const std:
         std::printf("Topic '%s' not subscribed\n", topic.c_str());
         return;
     }
+}
+
+void KestwinService::HandleOnWorker(const std::string& /*topic*/, const std::string& payload) {
+    HandleControlData(payload);
 }
 
 void KestwinService::HandleControlData(const std::string& payload) {
@@ -476,24 +477,17 @@ void KestwinService::HandleControlData(const std::string& payload) {
 }
 
 void KestwinService::HandleSignal(int signal_number) {
-    if (signal_number != SIGINT && signal_number != SIGTERM) {
-        return;
-    }
-    gw::iosvc::FileLogger(signal_number == SIGINT ? "Kestwin: Received SIGINT"
-                                                  : "Kestwin: Received SIGTERM ");
-    CloseUnixDomainSocket();
-    for (int i = 0; i < Count(); ++i) {
-        if (config_.Input[static_cast<size_t>(i)].ui8_InputEnable == 1) {
-            gw::io::GPIO_UNEXPORT(input_pins_[i]);
-        }
-    }
-    ExitProcess(0);
+    gw::iosvc::EndOnSignal(signal_number, vFileLogger, "Kestwin: Received SIGINT",
+                           "Kestwin: Received SIGTERM ", [this] {
+                               for (int i = 0; i < Count(); ++i) {
+                                   if (config_.Input[static_cast<size_t>(i)].ui8_InputEnable == 1) {
+                                       gw::io::GPIO_UNEXPORT(input_pins_[i]);
+                                   }
+                               }
+                           });
 }
 
-int KestwinService::Main(int argc, char** argv) {
-    UseLineBufferedStdout();
-    TRACE_START(kModule);
-    const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Kestwin");
+void KestwinService::Prepare() {
     InitializeGlobalVariables();
     ReadConfig(config_);
     loop_pause_ms_ = static_cast<uint32_t>(
@@ -507,21 +501,11 @@ int KestwinService::Main(int argc, char** argv) {
         MakeDirectories(config_.Generic.i8_LogFileDir);
     }
     gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
+}
 
-    const InstanceTexts texts = ProgramInstanceTexts(program, "Kestwin");
-    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
-    if (lock != InstanceOutcome::kDaemon) {
-        TRACE_END(kModule);
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-    }
-
-    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Kestwin",
-                       vFileLogger,
-                       {{"Failed to handle SIGINT\n", "Kestwin: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM\n", "Kestwin: Failed to handle SIGTERM"}});
+int KestwinService::Run() {
     RestoreStatus();
     DI_Read_Publish_Handler();
-    TRACE_END(kModule);
     return start_failed_ ? 1 : 0;
 }
 

@@ -1,6 +1,8 @@
 // Kestwin, the digital I/O service: start-up, the input loop on the main
-// thread, the messages handled on the MQTT network thread, and the signal
-// handler on the common signal thread.
+// thread, the messages taken on the MQTT network thread (requests handed to
+// the loop), the relay switchings on the service's worker in the order they
+// came (they write GPIO and the status file, which must never hold the
+// network thread), and the signal handler on the common signal thread.
 #pragma once
 
 #include <atomic>
@@ -8,30 +10,27 @@
 #include <mutex>
 #include <string>
 
-#include "common/mqtt_client.h"
 #include "dio_service/dio_types.h"
 #include "dio_service/input_conditioning.h"
 #include "dio_service/status_file.h"
-#include "kits/io_service_mqtt.h"
+#include "kits/io_service_face.h"
 #include "records/io_events.h"
 
 namespace gw::dio {
 
-class KestwinService {
+class KestwinService : public gw::iosvc::IoService {
   public:
     KestwinService();
 
-    // The whole life of the daemon; returns main()'s status (0 or 1), or does
-    // not return while it runs.
-    int Main(int argc, char** argv);
-
-    // PerformOnMessageAction: one received message (network thread).
-    void PerformOnMessageAction(const std::string& topic, const std::string& payload);
-    // Switches a relay from a control message and rewrites the status file.
+    // PerformOnMessageAction: one received message (network thread); a
+    // relay switching goes to the worker.
+    void PerformOnMessageAction(const std::string& topic, const std::string& payload) override;
+    // Switches a relay from a control message and rewrites the status file
+    // (worker).
     void HandleControlData(const std::string& payload);
     // SIGINT and SIGTERM (signal thread): log, close the instance socket,
     // unexport the inputs, end with 0.
-    void HandleSignal(int signal_number);
+    void HandleSignal(int signal_number) override;
 
   private:
     // Requests the network thread hands to the main loop.
@@ -47,6 +46,12 @@ class KestwinService {
     };
 
     int Count() const;
+    // Before the instance lock: configuration, loop pause, pins, log file.
+    void Prepare() override;
+    // The worker's messages: the relay switchings.
+    void HandleOnWorker(const std::string& topic, const std::string& payload) override;
+    // After it: the saved states, the MQTT client and the input loop.
+    int Run() override;
     void InitializeGlobalVariables();
     void CopyPinNumbers();
     void CopyDOPinNumbers();
@@ -82,16 +87,6 @@ class KestwinService {
     std::mutex requests_mutex_;  // guards requests_
     PendingRequests requests_;
     StatusFile status_file_;
-    MqttClientConfig client_;
-    // Start-up could not go on (no broker, a refused topic, no GPIO): the
-    // daemon ends with a failure status, never 0.
-    bool start_failed_ = false;
-    gw::iosvc::IoClientParams client_params_;
-    // The client's app_data.
-    gw::iosvc::IoMessageHandler message_handler_{
-        [this](const std::string& topic, const std::string& payload) {
-            PerformOnMessageAction(topic, payload);
-        }};
 };
 
 }  // namespace gw::dio

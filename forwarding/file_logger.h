@@ -15,7 +15,4 @@ void SetUpFileLogger(const std::string& log_path, const char* logrotate_config);
 // Appends one line to the log file and runs logrotate.
 void FileLogger(const std::string& message);
 
-// The day-first stamp writer of the log lines.
-void DayFirstStamp(char* buffer, size_t size);
-
 }  // namespace gw::fwd

@@ -32,10 +32,12 @@ void Missing(const char* key) {
 // Whether the reader at work could read its file at all.
 bool g_file_loaded = false;
 
-// Starts a reader's list of missing keys.
-void BeginFile() {
+// Starts a reader's list of missing keys and loads `path` into `file`;
+// false when it cannot be read.
+bool BeginFile(ConfigReader& file, const std::string& path) {
     g_missing_keys.clear();
-    g_file_loaded = false;
+    g_file_loaded = file.Load(path);
+    return g_file_loaded;
 }
 
 // The file's missing keys in one line, with where the file was read.
@@ -102,12 +104,10 @@ void ReadTopics(const ConfigReader& file, const std::string& prefix, uint16_t co
 
 int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    BeginFile();
     ConfigReader file;
-    if (!file.Load(path)) {
+    if (!BeginFile(file, path)) {
         return -1;
     }
-    g_file_loaded = true;
     GenericSettings& generic = config.Genericcfg;
     ReadText(file, "LogFileDir", &generic.LogFileDir, 199,
              "psQuenbyConfig->Genericcfg.LogFileDir = %s\n");
@@ -131,12 +131,10 @@ int ReadGenericCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    BeginFile();
     ConfigReader file;
-    if (!file.Load(path)) {
+    if (!BeginFile(file, path)) {
         return -1;
     }
-    g_file_loaded = true;
     ServerClientSettings& server = config.ServerClientCfg;
     std::string text;
     if (file.String("HTTPServerURL", &text)) {
@@ -176,12 +174,10 @@ int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    BeginFile();
     ConfigReader file;
-    if (!file.Load(path)) {
+    if (!BeginFile(file, path)) {
         return -1;
     }
-    g_file_loaded = true;
     ReadNumber(file, "ServerDNSLookupTime", &config.ServerClientCfg.i32_DNSLookupTime,
                "psQuenbyConfig->ServerClientCfg.i32_DNSLookupTime = %d\n");
     ReadNumber(file, "ServerMaximumTransferTimeout",
@@ -194,12 +190,10 @@ int ReadServerClientCfg(QuenbyConfig& config, const std::string& path) {
 
 int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     TRACE_START(kModule);
-    BeginFile();
     ConfigReader file;
-    if (!file.Load(path)) {
+    if (!BeginFile(file, path)) {
         return -1;
     }
-    g_file_loaded = true;
     MosquittoClientSettings& mqtt = config.MosquittoClientcfg;
     int32_t value = 0;
     if (file.Int("QOS", &value)) {
@@ -244,12 +238,10 @@ std::string Device_Id;
 
 int ReadSiteIDCfg(int /*unused*/, const std::string& path) {
     TRACE_START(kModule);
-    BeginFile();
     ConfigReader file;
-    if (!file.Load(path)) {
+    if (!BeginFile(file, path)) {
         return -1;
     }
-    g_file_loaded = true;
     std::string text;
     if (file.String("DeviceID", &text)) {
         Device_Id = text;

@@ -7,26 +7,13 @@
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
 #include "forwarding/file_logger.h"
+#include "forwarding/record_queue.h"
 
 namespace gw::http {
 
 const MqttClientDefaults kQuenbyClientDefaults = {1883, 20, 60, true, true, 3, 2, -1, "127.0.0.1"};
 
 namespace {
-
-// Messages that arrive while the worker is busy wait here; the collector
-// keeps at most one record per source in flight, so the queue stays short.
-// Beyond the bound a message is dropped (the collector sends it again).
-constexpr size_t kQueueMax = 1000;
-
-// Each dropped message is printed and logged: the collector sends the record
-// again, but an operator must see that the forwarder falls behind.
-void ReportDroppedMessage(const ReceivedMessage& message) {
-    const std::string line = "Record queue full (" + std::to_string(kQueueMax) +
-                             " waiting): message on " + message.topic + " dropped";
-    printf("%s\n", line.c_str());
-    FileLogger(line);
-}
 
 // Runs on the worker thread: one record after the other, in arrival order.
 void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
@@ -68,8 +55,9 @@ void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
 
 QuenbyContext* g_worker_context = nullptr;
 MessageWorker g_worker(
-    kQueueMax, [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
-    ReportDroppedMessage);
+    gw::fwd::kRecordQueueMax,
+    [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
+    gw::fwd::RecordDropReporter(FileLogger));
 
 void ReportMessageFailure(const char* what) {
     printf("Failure: message on the network thread: %s\n", what);
@@ -118,28 +106,24 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
                 slot.subscribe_slot, topic.c_str(), SourceName(slot.source));
         }
     }
-    if (mosquitto_client_topic_check(&cfg, CLIENT_SUB) != 0) {
-        printf("Failure: qv_mosquitto_client_topic_check\n");
-        return -1;
-    }
-    printf("Success: qv_mosquitto_client_topic_check\n");
-
     context.publish_ack = [&cfg](const std::string& topic, const std::string& payload) {
         return mosquitto_client_publish_text(&cfg, topic, payload) == 0 ? 0 : -1;
     };
     cfg.on_message = on_message_callback;
     cfg.app_data = &context;
-    if (mosquitto_client_init(&cfg, "QuenbyApp") != 0) {
-        printf("Failure: mosquitto_client_init\n");
-        return -1;
-    }
-    printf("Success: mosquitto_client_init\n");
+    // The worker runs before the connection exists, so the first record that
+    // the broker hands over after the subscription already finds it.
     g_worker_context = &context;
     g_worker.Start();
+
+    MqttBringUp steps;
+    steps.id_base = "QuenbyApp";
+    steps.check_label = "qv_mosquitto_client_topic_check";
+    steps.check_publish_topic = false;  // only the subscribe topics are the client's own
+    steps.mode_in_check_lines = false;
     // One attempt: the forwarder ends when the broker is not there.
-    ConnectRetry once;
-    once.attempts = 1;
-    return mosquitto_client_connect_retry(&cfg, once);
+    steps.retry.attempts = 1;
+    return mosquitto_client_bring_up(&cfg, steps);
 }
 
 void qv_mosquitto_client_cleanup(MqttClientConfig& cfg) {

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/number_parse.h"
 #include "common/trace.h"
+#include "common/visible_text.h"
 
 namespace gw::iosvc {
 
@@ -108,6 +109,19 @@ void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) 
 
 void FileLogger(const std::string& message) {
     vFileLogger(message.c_str());
+}
+
+AppDataRequest ShowAppDataRequest(const std::string& text, const std::vector<int32_t>& numbers) {
+    std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
+    AppDataRequest request;
+    if (numbers.size() >= 1) {
+        request.app_id = numbers[0];
+    }
+    if (numbers.size() >= 2) {
+        request.request_id = numbers[1];
+    }
+    std::printf("appid : %d and reqid : %d\n", request.app_id, request.request_id);
+    return request;
 }
 
 void SplitNumbers(const std::string& text, char separator, int32_t* out, int count) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common/time_utils.h"
 
@@ -40,6 +41,16 @@ int GetTimeRangeAt(const TimeOfDay& start, const TimeOfDay& stop, const struct t
 void SetUpFileLogger(const std::string& log_path, const char* logrotate_config);
 // Appends "[<stamp>]:<message>\n" to the service's log file and runs logrotate.
 void FileLogger(const std::string& message);
+
+// A data request ("<,appid,reqid,>") as an I/O service takes it.
+struct AppDataRequest {
+    int32_t app_id = 0;
+    int32_t request_id = 0;
+};
+// The request of `text` from its numbers as the request reader gives them
+// (0 for one missing), printed as "AppDataReq payload : <text, visible>"
+// and "appid : <app_id> and reqid : <request_id>".
+AppDataRequest ShowAppDataRequest(const std::string& text, const std::vector<int32_t>& numbers);
 
 // Splits `text` on `separator` into `count` numbers, each the number at the
 // start of its part (a missing or non-numeric part is 0).

@@ -39,8 +39,35 @@ void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
         if (mosquitto_client_message_prologue(cfg, message) != 1) {
             return;
         }
+        if (handler->worker != nullptr) {
+            ReceivedMessage queued;
+            queued.topic = topic;
+            queued.payload = payload;
+            queued.retain = message->retain;
+            queued.qos = message->qos;
+            handler->worker->Push(std::move(queued));
+            return;
+        }
         handler->perform(topic, payload);
     });
+}
+
+MessageWorker::Handler PerformOnWorker(const IoMessageHandler* handler) {
+    return [handler](const ReceivedMessage& message) {
+        CallbackFence(ReportMessageFailure,
+                      [&] { handler->perform(message.topic, message.payload); });
+    };
+}
+
+MessageWorker::DropReporter ReportDroppedMessage(const char* daemon) {
+    const std::string name = daemon;
+    return [name](const ReceivedMessage& message) {
+        const std::string line = name + ": message queue full (" + std::to_string(kIoQueueMax) +
+                                 " waiting): message on " + gw::VisibleText(message.topic) +
+                                 " dropped";
+        std::printf("%s\n", line.c_str());
+        FileLogger(line);
+    };
 }
 
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
@@ -61,36 +88,17 @@ int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params
     }
     cfg->topic_count = static_cast<int>(cfg->topics.size());
 
-    if (mosquitto_client_topic_check(cfg, CLIENT_PUB) != 0) {
-        std::printf("Failure: mosquitto_client_topic_check:CLIENT_PUB\n");
-        return -1;
-    }
-    std::printf("Success: mosquitto_client_topic_check:CLIENT_PUB\n");
-    if (mosquitto_client_topic_check(cfg, CLIENT_SUB) != 0) {
-        std::printf("Failure: mosquitto_client_topic_check:CLIENT_SUB\n");
-        return -1;
-    }
-    std::printf("Success: mosquitto_client_topic_check:CLIENT_SUB\n");
-
     cfg->on_message = on_message;
     cfg->app_data = app_data;
-    if (mosquitto_client_init(cfg, params.id_base) != 0) {
-        std::printf("Failure: mosquitto_client_init\n");
-        return -1;
-    }
-    std::printf("Success: mosquitto_client_init\n");
 
-    ConnectRetry retry;
-    retry.attempts = params.connect_attempts;
+    MqttBringUp steps;
+    steps.id_base = params.id_base;
+    steps.retry.attempts = params.connect_attempts;
     const int pause = params.connect_pause_seconds;
-    retry.pause = [pause] { SleepInSecond(pause); };
-    retry.log = vFileLogger;
-    if (mosquitto_client_connect_retry(cfg, retry) != 0) {
-        return -1;
-    }
-    std::printf("Sleeping for %d Sec...\n", params.settle_seconds);
-    SleepInSecond(params.settle_seconds);
-    return 0;
+    steps.retry.pause = [pause] { SleepInSecond(pause); };
+    steps.retry.log = vFileLogger;
+    steps.settle_seconds = params.settle_seconds;
+    return mosquitto_client_bring_up(cfg, steps);
 }
 
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_worker.h"
 #include "common/mqtt_client.h"
 
 namespace gw::iosvc {
@@ -41,12 +42,32 @@ struct IoMessageHandler {
     // When set, a retained message is never acted on: "<notice> <<topic>>" is
     // printed instead, before (and in place of) the common prologue.
     const char* retained_notice = nullptr;
+    // When set, `perform` runs on this worker, in arrival order: the network
+    // thread only prints the prologue and queues the message, so a service
+    // whose handling drives outputs or waits (GPIO and file writes, slow
+    // sensor reads) never holds the broker connection meanwhile.
+    MessageWorker* worker = nullptr;
 };
+
+// Messages that may wait for an I/O service's worker; beyond them a message
+// is dropped, and said so.
+constexpr size_t kIoQueueMax = 1000;
+
+// The worker's side of `handler`: its perform with the topic and payload of
+// each queued message, a failure inside printed as in the callback.
+// `handler` outlives the worker.
+MessageWorker::Handler PerformOnWorker(const IoMessageHandler* handler);
+
+// The line printed and logged (FileLogger) for a message dropped at
+// kIoQueueMax: "<daemon>: message queue full (1000 waiting): message on
+// <topic> dropped".
+MessageWorker::DropReporter ReportDroppedMessage(const char* daemon);
 
 // The I/O services' message callback (libmosquitto's network thread): the
 // common prologue (which prints the payload in a visible form, without a
 // text's terminating zero byte), then the handler in cfg->app_data
-// (an IoMessageHandler) with the topic and the payload's bytes. Nothing happens without a handler.
+// (an IoMessageHandler) with the topic and the payload's bytes, or the
+// message queued for the handler's worker. Nothing happens without a handler.
 // A failure inside is printed as "Failure: message not handled: <what>" and the callback returns.
 void IoServiceMessageCallback(struct mosquitto* mosq, void* obj,
                               const struct mosquitto_message* message);
@@ -54,7 +75,8 @@ void IoServiceMessageCallback(struct mosquitto* mosq, void* obj,
 // The bring-up: the I/O services' client defaults, the loader (host, check
 // topic, no debug callbacks, the subscribe topics, at most 99 characters
 // each), the topic checks, the client with `on_message` and `app_data`, and
-// the connect attempts. Log lines go to the service's log (FileLogger).
+// the connect attempts with their pause, then the settling pause
+// (mosquitto_client_bring_up). Log lines go to the service's log (FileLogger).
 // 0 connected, -1 failure.
 int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params,
                              const std::vector<std::string>& subscribe_topics,

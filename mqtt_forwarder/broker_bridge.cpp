@@ -125,16 +125,19 @@ bool TlsFileUsable(const std::string& path, const char* key) {
     return false;
 }
 
+// "Error: <what> (<rc> - <library text>).<reason>", printed and logged.
+void ReportTlsFailure(const char* what, int rc, const std::string& reason = "") {
+    LogAndPrintError(std::string("Error: ") + what + " (" + std::to_string(rc) + " - " +
+                     mosquitto_strerror(rc) + ")." + reason);
+}
+
 int SetTlsVerification() {
     // Peer verification on, whatever the library's defaults.
     int rc = mosquitto_tls_opts_set(mosq2, 1, nullptr, nullptr);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_tls_insecure_set(mosq2, false);
     if (rc != MOSQ_ERR_SUCCESS) {
-        char line[300];
-        std::snprintf(line, sizeof line, "Error: Unable to set TLS insecure option (%d - %s).", rc,
-                      mosquitto_strerror(rc));
-        LogAndPrintError(line);
+        ReportTlsFailure("Unable to set TLS insecure option", rc);
         return 1;
     }
     std::printf("TLS set secure successfully\n");
@@ -158,10 +161,7 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
             const std::string ca = RootPath(ext.rootCAPath);
             const int rc = mosquitto_tls_set(mosq2, ca.c_str(), nullptr, nullptr, nullptr, nullptr);
             if (rc != MOSQ_ERR_SUCCESS) {
-                char line[300];
-                std::snprintf(line, sizeof line, "Error: Unable to set TLS options (%d - %s).", rc,
-                              mosquitto_strerror(rc));
-                LogAndPrintError(line);
+                ReportTlsFailure("Unable to set TLS options", rc);
                 return 1;
             }
             std::printf("TLS set successfully\n");
@@ -195,10 +195,7 @@ int SetUpExternalSecurity(const BrokerConfig& ext) {
                                      PassPhraseCallback);
     std::printf("TLS set result : %d\n", rc);
     if (rc != MOSQ_ERR_SUCCESS) {
-        char line[300];
-        std::snprintf(line, sizeof line, "Error: Unable to set TLS options (%d - %s).", rc,
-                      mosquitto_strerror(rc));
-        LogAndPrintError(line + TakeLibraryError());
+        ReportTlsFailure("Unable to set TLS options", rc, TakeLibraryError());
         return 1;
     }
     return SetTlsVerification();
@@ -500,6 +497,8 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     external_loop_stop = true;
     external.join();
     MarkExternalDisconnected();
+    if (settings.stop_local_handler != nullptr)
+        settings.stop_local_handler();
     return 0;
 }
 

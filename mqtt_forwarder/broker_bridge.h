@@ -48,6 +48,10 @@ struct BridgeSettings {
     // (no record or response relaying); commands still flow inward.
     uint32_t enable_mqtt_command = 0;
     LocalMessageHandler on_message_mosq1 = nullptr;
+    // Runs once the local loop has ended, before the clients are destroyed:
+    // the local handler's worker ends there, so that nothing publishes
+    // through a destroyed client. nullptr: nothing to end.
+    void (*stop_local_handler)() = nullptr;
     // Wait between the first connect attempts of the external client.
     int external_retry_seconds = 30;
     // Bound of the wait for the external broker's confirmation of a record.

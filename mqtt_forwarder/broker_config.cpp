@@ -89,6 +89,21 @@ void ReadTopics(const ConfigReader& f, const char* family, int32_t count,
     }
 }
 
+// Starts a reader's list of missing keys and loads `path` into `f`; false
+// when it cannot be read.
+bool BeginFile(ConfigReader& f, const std::string& path) {
+    g_missing_keys.clear();
+    return f.Load(path);
+}
+
+// A topic count: "<label> : <n>" when present, else missing.
+void CountKey(const ConfigReader& f, const char* key, int32_t* out, const char* label) {
+    if (f.Int(key, out))
+        std::printf("%s : %d\n", label, *out);
+    else
+        Missing(key);
+}
+
 }  // namespace
 
 const std::string* TopicAt(const std::vector<std::string>& table, size_t index) {
@@ -99,9 +114,8 @@ const std::string* TopicAt(const std::vector<std::string>& table, size_t index) 
 
 int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
     // The log location may be missing silently: the log path is then empty.
     f.String("LogFileDir", &cfg.LogFileDir);
@@ -121,24 +135,35 @@ int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
     return 0;
 }
 
+namespace {
+
+// The session keys both brokers' files hold, read in the same order;
+// `side` begins their printed lines, `record` names the host's.
+void ReadSessionKeys(const ConfigReader& f, BrokerConfig& cfg, const char* side,
+                     const char* record) {
+    IntKey(f, "keepalive", &cfg.keepalive, side, "keepalive");
+    BoolKey(f, "clean_session", &cfg.clean_session, side);
+    BoolKey(f, "eol", &cfg.eol, side);
+    BoolKey(f, "debug", &cfg.debug, side);
+    IntKey(f, "sub_qos", &cfg.sub_qos, side, "sub_qos");
+    IntKey(f, "pub_qos", &cfg.pub_qos, side, "pub_qos");
+    const std::string host_label = std::string(record) + "->host";
+    StringKey(f, "host", &cfg.host, record, host_label.c_str());
+}
+
+}  // namespace
+
 int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
     IntKey(f, "port", &cfg.port, "Internal", "port");
     IntKey(f, "max_inflight", &cfg.max_inflight, "Internal", "max_inflight");
     // The local broker takes no login; the values are read and not used.
     StringKey(f, "username", &cfg.username, "mosq1_local_cfg", "mosq1_local_cfg->username");
     StringKey(f, "password", &cfg.password, "mosq1_local_cfg", "mosq1_local_cfg->password", true);
-    IntKey(f, "keepalive", &cfg.keepalive, "Internal", "keepalive");
-    BoolKey(f, "clean_session", &cfg.clean_session, "Internal");
-    BoolKey(f, "eol", &cfg.eol, "Internal");
-    BoolKey(f, "debug", &cfg.debug, "Internal");
-    IntKey(f, "sub_qos", &cfg.sub_qos, "Internal", "sub_qos");
-    IntKey(f, "pub_qos", &cfg.pub_qos, "Internal", "pub_qos");
-    StringKey(f, "host", &cfg.host, "mosq1_local_cfg", "mosq1_local_cfg->host");
+    ReadSessionKeys(f, cfg, "Internal", "mosq1_local_cfg");
     ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
@@ -146,9 +171,8 @@ int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
     IntKey(f, "max_inflight", &cfg.max_inflight, "External", "max_inflight");
     IntKey(f, "enable_username_password", &cfg.enable_username_password, "External",
@@ -167,13 +191,7 @@ int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
     if (f.Int("enable_plain_text_connection", &cfg.enable_plain_text_connection))
         std::printf("External enable_plain_text_connection : %d\n",
                     cfg.enable_plain_text_connection);
-    IntKey(f, "keepalive", &cfg.keepalive, "External", "keepalive");
-    BoolKey(f, "clean_session", &cfg.clean_session, "External");
-    BoolKey(f, "eol", &cfg.eol, "External");
-    BoolKey(f, "debug", &cfg.debug, "External");
-    IntKey(f, "sub_qos", &cfg.sub_qos, "External", "sub_qos");
-    IntKey(f, "pub_qos", &cfg.pub_qos, "External", "pub_qos");
-    StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
+    ReadSessionKeys(f, cfg, "External", "mosq2_external_cfg");
     IntKey(f, "port", &cfg.port, "External", "port");
     ReportMissingKeys(path);
     TRACE_END(kModule);
@@ -182,9 +200,8 @@ int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
     StringKey(f, "rootCAPath", &cfg.rootCAPath, "mosq2_external_cfg", "rootCAPath");
     StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
@@ -197,18 +214,11 @@ int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
-    if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
-        std::printf("Subscriber Topic count : %d\n", cfg.topic_count);
-    else
-        Missing("NoOfSubscribeTopics");
-    if (f.Int("NoOfPublishTopics", &cfg.pub_topic_count))
-        std::printf("Publish Topic count : %d\n", cfg.pub_topic_count);
-    else
-        Missing("NoOfPublishTopics");
+    CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "Subscriber Topic count");
+    CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count, "Publish Topic count");
     ReadTopics(f, "internalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic,
                "mosq1_local_cfg->sub_topic");
     ReadTopics(f, "internalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
@@ -220,18 +230,11 @@ int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
-    if (f.Int("NoOfSubscribeTopics", &cfg.topic_count))
-        std::printf("mosq2_external_cfg->topic_count : %d\n", cfg.topic_count);
-    else
-        Missing("NoOfSubscribeTopics");
-    if (f.Int("NoOfPublishTopics", &cfg.pub_topic_count))
-        std::printf("mosq2_external_cfg->pub_topic_count : %d\n", cfg.pub_topic_count);
-    else
-        Missing("NoOfPublishTopics");
+    CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "mosq2_external_cfg->topic_count");
+    CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count, "mosq2_external_cfg->pub_topic_count");
     ReadTopics(f, "externalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic, nullptr);
     ReadTopics(f, "externalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
                "mosq2_external_cfg->pub_topic");
@@ -242,9 +245,8 @@ int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
 
 int ReadexternalBrokerHostCfg(BrokerConfig& cfg, const std::string& path) {
     TRACE_START(kModule);
-    g_missing_keys.clear();
     ConfigReader f;
-    if (!f.Load(path))
+    if (!BeginFile(f, path))
         return -1;
     StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
     ReportMissingKeys(path);

@@ -8,6 +8,7 @@
 #include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/trace.h"
+#include "forwarding/forwarder_face.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
@@ -22,6 +23,34 @@ constexpr uint32_t kIdleSleepMs = 6000;
 
 void LogLine(const char* text) {
     FileLogger(text);
+}
+
+void OpenLog() {
+    if (!Genericcfg.LogFileDir.empty())
+        MakeDirectories(Genericcfg.LogFileDir);
+    SetOstrelLogPath(Genericcfg.LogFileDir, Genericcfg.LogFileName);
+    std::printf("Log File:%s\n", OstrelLogPath().c_str());
+}
+
+// The forwarder's loop: the broker clients; when they cannot be set up or
+// the local loop ends, the daemon idles holding its instance socket until a
+// signal ends it.
+int RunBridge() {
+    WarnAboutConfiguration();
+    BridgeSettings settings;
+    settings.local = &mosq1_local_cfg;
+    settings.external = &mosq2_external_cfg;
+    settings.enable_mqtt_command = OstrelConfig.ui32_EnableMQTTCommand;
+    settings.on_message_mosq1 = on_message_mosq1;
+    settings.stop_local_handler = StopRecordRelay;
+    StartRecordRelay();
+    const int rc = mosquitto_clients_start(settings);
+    const std::string line = rc == 1 ? "OstrelApp idle: the broker clients could not be set up"
+                                     : "OstrelApp idle: the local broker loop ended";
+    std::printf("%s\n", line.c_str());
+    FileLogger(line);
+    for (;;)
+        gw::fwd::millisecond_sleep(kIdleSleepMs);
 }
 }  // namespace
 
@@ -39,35 +68,10 @@ int OstrelMain(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return 1;
     }
-    if (!Genericcfg.LogFileDir.empty())
-        MakeDirectories(Genericcfg.LogFileDir);
-    SetOstrelLogPath(Genericcfg.LogFileDir, Genericcfg.LogFileName);
-    std::printf("Log File:%s\n", OstrelLogPath().c_str());
-
-    // Signals go to a thread of their own, set up before any other thread.
-    StartDaemonSignals(
-        "OstrelApp", SigHandlerForm::kLogReceived, LogLine,
-        {{"Failed to handle SIGINT", "OstrelAppRS485DIO: Failed to handle SIGINT"},
-         {"Failed to handle SIGTERM", "OstrelAppRS485DIO: Failed to handle SIGTERM"}});
-
-    const char* name = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Ostrel");
-    if (TakeInstanceLock(kLockPath, name, PlainInstanceTexts("OstrelAppRS485DIO"), LogLine) !=
-        InstanceOutcome::kDaemon)
-        return 1;
-
-    WarnAboutConfiguration();
-    BridgeSettings settings;
-    settings.local = &mosq1_local_cfg;
-    settings.external = &mosq2_external_cfg;
-    settings.enable_mqtt_command = OstrelConfig.ui32_EnableMQTTCommand;
-    settings.on_message_mosq1 = on_message_mosq1;
-    const int rc = mosquitto_clients_start(settings);
-    const std::string line = rc == 1 ? "OstrelApp idle: the broker clients could not be set up"
-                                     : "OstrelApp idle: the local broker loop ended";
-    std::printf("%s\n", line.c_str());
-    FileLogger(line);
-    for (;;)
-        gw::fwd::millisecond_sleep(kIdleSleepMs);
+    const DaemonFace face = gw::fwd::ForwarderFace(
+        {"OstrelApp", "OstrelAppRS485DIO", kLockPath, ProgramName::kArgv1ElseArgv0, ""}, LogLine,
+        OpenLog, RunBridge);
+    return RunDaemonFace(face, argc, argv);
 }
 
 }  // namespace gw::mqtt

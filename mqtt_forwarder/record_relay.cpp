@@ -9,7 +9,9 @@
 
 #include "common/board_status.h"
 #include "common/callback_fence.h"
+#include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
+#include "forwarding/record_queue.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
@@ -81,7 +83,7 @@ void ReportMessageFailure(const char* what) {
     FileLogger(std::string("Message not handled: ") + what);
 }
 
-void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg, bool repeat) {
+void SendAcknowledgement(const Route& route, const ReceivedMessage& msg, bool repeat) {
     const int s = route.source;
     gw::records::SendStatus ack;
     ack.read_time = OstrelRecordInformation.i8_CurrentRecordReadTime[s];
@@ -98,7 +100,7 @@ void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg
         FileLogger(line);
         return;
     }
-    const int rc = PublishLocal(*topic, text, msg->qos, msg->retain);
+    const int rc = PublishLocal(*topic, text, msg.qos, msg.retain);
     char line[120];
     if (repeat || route.source == kDIO || route.source == kTemperature)
         std::snprintf(line, sizeof line, "%s publish mosq1 result for Local Publish : %d\n",
@@ -113,7 +115,7 @@ void SendAcknowledgement(const Route& route, const struct mosquitto_message* msg
 
 // Publishes the record's document; 255 when the external broker has it, else 0.
 int32_t PublishRecord(const Route& route, const gw::records::RecordTokens& tokens,
-                      const std::string& received, const struct mosquitto_message* msg) {
+                      const std::string& received, const ReceivedMessage& msg) {
     const std::string* topic = TopicAt(mosq2_external_cfg.pub_topic, route.ext_slot);
     if (topic == nullptr) {
         const std::string line = std::string("No externalBrokerPubTopic_") +
@@ -134,13 +136,12 @@ int32_t PublishRecord(const Route& route, const gw::records::RecordTokens& token
     std::printf("%s : %s\n", doc.label.c_str(), doc.payload.c_str());
     if (doc.log_it)
         FileLogger(doc.payload);
-    const int rc = PublishExternalRecord(*topic, doc.payload, msg->qos, msg->retain);
+    const int rc = PublishExternalRecord(*topic, doc.payload, msg.qos, msg.retain);
     std::printf("%s : publish mosq2 result for External Publish : %d\n", route.word, rc);
     return rc == MOSQ_ERR_SUCCESS ? 255 : 0;
 }
 
-void HandleRecord(const Route& route, const std::string& received,
-                  const struct mosquitto_message* msg) {
+void HandleRecord(const Route& route, const std::string& received, const ReceivedMessage& msg) {
     const int s = route.source;
     auto& info = OstrelRecordInformation;
     size_t number_pos = 0, time_pos = 0;
@@ -221,16 +222,44 @@ void HandleRecord(const Route& route, const std::string& received,
 
 // The command processor's response goes out unchanged (up to its NUL), with
 // no network gate and no acknowledgement.
-void RelayCommandResponse(const std::string& text, const struct mosquitto_message* msg) {
+void RelayCommandResponse(const std::string& text, const ReceivedMessage& msg) {
     const std::string* topic = TopicAt(mosq2_external_cfg.pub_topic, kResponseExtSlot);
     std::printf("ControlDO Response mosq2_external_cfg.pub_topic[5] : %s\n",
                 topic ? topic->c_str() : "");
-    const int rc = topic ? PublishExternal(*topic, text, msg->qos, msg->retain) : MOSQ_ERR_INVAL;
+    const int rc = topic ? PublishExternal(*topic, text, msg.qos, msg.retain) : MOSQ_ERR_INVAL;
     const char* line = rc == MOSQ_ERR_SUCCESS ? "Control DO Response Sent Successfully"
                                               : "Fail to send Control DO Response";
     std::printf("%s\n", line);
     FileLogger(line);
 }
+
+// Runs on the relay's worker: one message after the other, in arrival order.
+// The external broker's confirmation of a record is waited for here, never on
+// the local client's network thread.
+void RelayMessage(const ReceivedMessage& msg) {
+    CallbackFence(ReportMessageFailure, [&] {
+        const std::string& received = msg.payload;
+        FileLogger(EscapeForLog(received));
+        ReadNetworkStatus();
+        for (const Route& route : kRoutes) {
+            const std::string* sub = TopicAt(mosq1_local_cfg.sub_topic, route.sub_slot);
+            if (sub != nullptr && *sub == msg.topic) {
+                HandleRecord(route, received, msg);
+                return;
+            }
+        }
+        const std::string* response = TopicAt(mosq1_local_cfg.sub_topic, kResponseSubSlot);
+        if (response != nullptr && *response == msg.topic)
+            RelayCommandResponse(received, msg);
+    });
+}
+
+void LogDrop(const std::string& line) {
+    FileLogger(line);
+}
+
+MessageWorker g_relay_worker(gw::fwd::kRecordQueueMax, RelayMessage,
+                             gw::fwd::RecordDropReporter(LogDrop));
 
 }  // namespace
 
@@ -249,21 +278,16 @@ void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
         if (msg == nullptr || msg->topic == nullptr)
             return;
         std::printf("On message mosq1\n");
-        const std::string received = PayloadText(msg);
-        const std::string topic = msg->topic;
-        FileLogger(EscapeForLog(received));
-        ReadNetworkStatus();
-        for (const Route& route : kRoutes) {
-            const std::string* sub = TopicAt(mosq1_local_cfg.sub_topic, route.sub_slot);
-            if (sub != nullptr && *sub == topic) {
-                HandleRecord(route, received, msg);
-                return;
-            }
-        }
-        const std::string* response = TopicAt(mosq1_local_cfg.sub_topic, kResponseSubSlot);
-        if (response != nullptr && *response == topic)
-            RelayCommandResponse(received, msg);
+        g_relay_worker.Push(ReceivedMessageOf(msg));
     });
+}
+
+void StartRecordRelay() {
+    g_relay_worker.Start();
+}
+
+void StopRecordRelay() {
+    g_relay_worker.Stop();
 }
 
 }  // namespace gw::mqtt

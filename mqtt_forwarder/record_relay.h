@@ -1,5 +1,5 @@
 // The record relay (module mosquitto_pub_sub_client): the local client's
-// message callback. Each DbPacket of the record collector is checked against
+// message callback and its worker. Each DbPacket of the record collector is checked against
 // the source's last record, turned into its document, published on the
 // external broker and answered with a SendStatusRecord; command responses of
 // the command processor are relayed out.
@@ -45,7 +45,16 @@ constexpr size_t kAckTextMax = 199;
 // means up); a missing file leaves the flags as they were.
 void ReadNetworkStatus();
 
-// The local client's message callback.
+// The local client's message callback: it only queues the message for the
+// relay's worker, which publishes, waits for the external broker's
+// confirmation and acknowledges, so the local client's network thread never
+// waits on the external link.
 void on_message_mosq1(struct mosquitto* mosq, void* obj, const struct mosquitto_message* msg);
+
+// Starts the relay's worker; call before the local client connects.
+void StartRecordRelay();
+// Ends the worker after the message in hand; call before the clients it
+// publishes through are destroyed.
+void StopRecordRelay();
 
 }  // namespace gw::mqtt

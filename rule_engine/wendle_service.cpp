@@ -15,6 +15,7 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "kits/io_service_face.h"
 #include "kits/io_service_functions.h"
 #include "rule_engine/rules.h"
 
@@ -70,13 +71,8 @@ void OnMessage(struct mosquitto* /*mosq*/, void* obj, const struct mosquitto_mes
         // Every byte the sender sent, a NUL and what follows it included:
         // the payload is printed as it came (in its visible form); the
         // readers take it up to its first NUL.
-        std::string payload;
-        if (message->payload != nullptr && message->payloadlen > 0) {
-            payload.assign(static_cast<const char*>(message->payload),
-                           static_cast<size_t>(message->payloadlen));
-        }
         static_cast<WendleService*>(cfg->app_data)
-            ->Receive(message->topic != nullptr ? message->topic : "", payload);
+            ->Receive(message->topic != nullptr ? message->topic : "", PayloadBytes(message));
     });
 }
 
@@ -143,18 +139,16 @@ void WendleService::PerformOnMessageAction(const std::string& topic, const std::
 
 void WendleService::HandleSignal(int signal_number) {
     LogText("SigHandler call back function called");
-    if (signal_number != SIGINT && signal_number != SIGTERM) {
-        return;
-    }
-    LogText(signal_number == SIGINT ? "Wendle: SIGINT" : "Wendle: SIGTERM");
-    CloseUnixDomainSocket();
-    ExitProcess(0);
+    gw::iosvc::EndOnSignal(signal_number, LogText, "Wendle: SIGINT", "Wendle: SIGTERM");
 }
 
-int WendleService::Main(int argc, char** argv) {
-    UseLineBufferedStdout();
-    TRACE_START(kModule);
-    const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Wendle");
+DaemonFace WendleService::Face() {
+    return gw::iosvc::IoServiceFace(
+        {"Wendle", kLockPath, "Wendle", " ", "Wendle", kModule}, LogText, [this] { Prepare(); },
+        [this](int signal_number) { HandleSignal(signal_number); }, [this] { return Run(); });
+}
+
+void WendleService::Prepare() {
     config_ = WendleConfig();
     ReadConfig(&config_);
     const auto& generic = config_.GenericConfig;
@@ -166,28 +160,17 @@ int WendleService::Main(int argc, char** argv) {
         std::printf("Wendle: no LogFileDir or LogFileName in %s: Wendle runs without a log file\n",
                     WhereLooked(kGenericFile).c_str());
     }
+}
 
-    const InstanceTexts texts = ProgramInstanceTexts(program, "Wendle", " ");
-    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, LogText);
-    if (lock != InstanceOutcome::kDaemon) {
-        TRACE_END(kModule);
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-    }
-    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Wendle",
-                       LogText,
-                       {{"Failed to handle SIGINT\n", "Wendle: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM\n", "Wendle: Failed to handle SIGTERM"}});
-    std::vector<std::string> topics;
-    for (int k = 0; k < config_.MqttTopics.ui16_NumofSubscribeTopics; ++k) {
-        topics.push_back(config_.MqttTopics.i8_SubscribeTopics[static_cast<size_t>(k)]);
-    }
+int WendleService::Run() {
+    const std::vector<std::string> topics = gw::iosvc::FirstTopics(
+        config_.MqttTopics.i8_SubscribeTopics, config_.MqttTopics.ui16_NumofSubscribeTopics);
     // The publish-topic check looks at the topic every command goes to.
     client_params_.check_topic = config_.MqttTopics.i8_InternalCmdPublishTopic.c_str();
     worker_.Start();
     if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, OnMessage, this) !=
         0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
-        TRACE_END(kModule);
         return 1;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");

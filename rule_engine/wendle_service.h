@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_mqtt.h"
+#include "common/daemon_kit.h"
 #include "common/message_worker.h"
 #include "common/mqtt_client.h"
+#include "kits/io_service_mqtt.h"
 #include "rule_engine/wendle_config.h"
 
 namespace gw::wendle {
@@ -19,7 +20,10 @@ class WendleService {
   public:
     WendleService();
 
-    int Main(int argc, char** argv);
+    // The daemon's start-up face; its run returns main()'s status (1 when
+    // the MQTT client cannot be brought up), or does not return while the
+    // daemon runs.
+    DaemonFace Face();
 
     // A received message (network thread): printed in a visible form and
     // queued for the worker.
@@ -30,6 +34,10 @@ class WendleService {
     void HandleSignal(int signal_number);
 
   private:
+    // Before the instance lock: configuration and log file.
+    void Prepare();
+    // After it: the worker, the MQTT client, then the main thread waits.
+    int Run();
     int Mosquitto_Publish(const std::string& text);
 
     WendleConfig config_;

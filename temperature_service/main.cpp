@@ -1,4 +1,6 @@
 // Ovesta: the temperature service daemon (ovesta_service.h).
+#include <cstdio>
+
 #include "common/daemon_kit.h"
 #include "common/signal_thread.h"
 #include "temperature_service/ovesta_service.h"
@@ -8,7 +10,7 @@ namespace {
 gw::ovesta::OvestaService g_service;
 
 int Entry(int argc, char** argv) {
-    return g_service.Main(argc, argv);
+    return RunDaemonFace(g_service.Face(), argc, argv);
 }
 
 }  // namespace

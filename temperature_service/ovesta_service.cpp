@@ -10,12 +10,14 @@
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
 #include "common/log.h"
+#include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
 #include "common/run_command.h"
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
 #include "common/visible_text.h"
+#include "kits/io_service_face.h"
 #include "kits/io_service_functions.h"
 #include "records/request_reply.h"
 #include "records/request_text.h"
@@ -30,13 +32,15 @@ constexpr const char* kLogrotateConfig = "/etc/logrotate.d/OvestaLogrotateConfig
 constexpr size_t kMaxPayloadChars = 511;
 
 // The payload as the service reads it: up to its first NUL, bounded.
-std::string PayloadText(const std::string& payload) {
-    return payload.substr(0, payload.find('\0')).substr(0, kMaxPayloadChars);
+std::string BoundedText(const std::string& payload) {
+    return PayloadText(payload.data(), payload.size()).substr(0, kMaxPayloadChars);
 }
 
 }  // namespace
 
-OvestaService::OvestaService() {
+OvestaService::OvestaService()
+    : IoService({"Ovesta", kLockPath, "OvestaApp", "", "OvestaApp", kModule}, vFileLogger,
+                gw::iosvc::MessageThread::kWorker) {
     client_params_.id_base = "MosqDorrin";
     client_params_.host = "127.0.0.1";
     client_params_.check_topic = "Ovesta";
@@ -120,7 +124,7 @@ void OvestaService::AnswerDataRequest(const std::string& payload) {
 }
 
 void OvestaService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
-    const std::string text = PayloadText(payload);
+    const std::string text = BoundedText(payload);
     std::printf("topic = <%s>\n", topic.c_str());
     std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
     std::printf("payloadlen = <%zu>\n", payload.size());
@@ -149,24 +153,14 @@ void OvestaService::PerformOnMessageAction(const std::string& topic, const std::
 }
 
 void OvestaService::HandleSignal(int signal_number) {
-    if (signal_number != SIGINT && signal_number != SIGTERM) {
-        return;
-    }
-    gw::iosvc::FileLogger(signal_number == SIGINT ? "OvestaApp: Received SIGINT"
-                                                  : "OvestaApp: Received SIGTERM");
-    CloseUnixDomainSocket();
-    ExitProcess(0);
+    gw::iosvc::EndOnSignal(signal_number, vFileLogger, "OvestaApp: Received SIGINT",
+                           "OvestaApp: Received SIGTERM");
 }
 
 void OvestaService::Temperature_Read_Publish_Handler() {
-    std::vector<std::string> topics;
-    for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
-        topics.push_back(config_.Topics.i8_SubscribeTopics[static_cast<size_t>(k)]);
-    }
-    if (gw::iosvc::Mosquitto_Initialization(&client_, client_params_, topics, &message_handler_) !=
-        0) {
+    if (BringUpClient(gw::iosvc::FirstTopics(config_.Topics.i8_SubscribeTopics,
+                                             config_.Topics.ui16_NumofSubscribeTopics)) != 0) {
         std::printf("Failure: Mosquitto_Initialization, So returning from Main thread\n");
-        start_failed_ = true;
         return;
     }
     std::printf("Sucesss: Mosquitto_Initialization\n");
@@ -176,35 +170,23 @@ void OvestaService::Temperature_Read_Publish_Handler() {
                       static_cast<int32_t>(std::min<uint32_t>(configured, INT32_MAX)),
                       gw::kLoopPauseFloorMs, "ms"));
     for (;;) {
-        // All work runs on the network thread; the main thread only waits
-        // (quietly when the floor stands in for a missing interval).
+        // All work runs on the worker; the main thread only waits (quietly
+        // when the floor stands in for a missing interval).
         SleepInMilliSecond(pause, pause != configured);
     }
 }
 
-int OvestaService::Main(int argc, char** argv) {
-    UseLineBufferedStdout();
-    TRACE_START(kModule);
-    const std::string program = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "Ovesta");
+void OvestaService::Prepare() {
     InitializeGlobalVariables();
     ReadConfig(&config_);
     if (!config_.Generic.i8_LogFileDir.empty()) {
         MakeDirectories(config_.Generic.i8_LogFileDir);
     }
     gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
+}
 
-    const InstanceTexts texts = ProgramInstanceTexts(program, "OvestaApp");
-    const InstanceOutcome lock = TakeInstanceLock(kLockPath, program.c_str(), texts, vFileLogger);
-    if (lock != InstanceOutcome::kDaemon) {
-        TRACE_END(kModule);
-        return lock == InstanceOutcome::kClient ? 0 : 1;
-    }
-    StartObjectSignals([this](int signal_number) { HandleSignal(signal_number); }, "Ovesta",
-                       vFileLogger,
-                       {{"Failed to handle SIGINT\n", "OvestaApp: Failed to handle SIGINT"},
-                        {"Failed to handle SIGTERM\n", "OvestaApp: Failed to handle SIGTERM"}});
+int OvestaService::Run() {
     Temperature_Read_Publish_Handler();
-    TRACE_END(kModule);
     return start_failed_ ? 1 : 0;
 }
 

@@ -1,29 +1,28 @@
-// Ovesta, the temperature service: start-up, and the requests handled on the
-// MQTT network thread. A data request (application id 15) reads every
-// sensor and publishes one TemperatureRecord; a temperature request is
-// answered with its reply at the next data request.
+// Ovesta, the temperature service: start-up, and the requests handled in
+// arrival order on the service's worker (a sensor read waits for the 1-wire
+// conversion, which must never hold the MQTT network thread). A data request
+// (application id 15) reads every sensor and publishes one
+// TemperatureRecord; a temperature request is answered with its reply at the
+// next data request.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_mqtt.h"
-#include "common/mqtt_client.h"
+#include "kits/io_service_face.h"
 #include "temperature_service/ovesta_config.h"
 #include "temperature_service/temperature_record.h"
 
 namespace gw::ovesta {
 
-class OvestaService {
+class OvestaService : public gw::iosvc::IoService {
   public:
     OvestaService();
 
-    int Main(int argc, char** argv);
-
-    // PerformOnMessageAction: one received message (network thread).
-    void PerformOnMessageAction(const std::string& topic, const std::string& payload);
+    // PerformOnMessageAction: one received message (worker).
+    void PerformOnMessageAction(const std::string& topic, const std::string& payload) override;
     // SIGINT and SIGTERM (signal thread): log, close the instance socket, end with 0.
-    void HandleSignal(int signal_number);
+    void HandleSignal(int signal_number) override;
 
   private:
     struct PendingRequest {
@@ -32,6 +31,10 @@ class OvestaService {
         int32_t id = 0;
     };
 
+    // Before the instance lock: configuration and log file.
+    void Prepare() override;
+    // After it: the MQTT client, then the main thread waits.
+    int Run() override;
     void InitializeGlobalVariables();
     void Temperature_Read_Publish_Handler();
     void AnswerDataRequest(const std::string& payload);
@@ -41,18 +44,9 @@ class OvestaService {
     InputPubConfig config_;
     ReadingTable readings_;
     std::string read_time_;
+    // Worker only, as readings_ and read_time_.
     PendingRequest external_;
     PendingRequest internal_;
-    MqttClientConfig client_;
-    // Start-up could not go on (no broker, a refused topic, no GPIO): the
-    // daemon ends with a failure status, never 0.
-    bool start_failed_ = false;
-    gw::iosvc::IoClientParams client_params_;
-    // The client's app_data.
-    gw::iosvc::IoMessageHandler message_handler_{
-        [this](const std::string& topic, const std::string& payload) {
-            PerformOnMessageAction(topic, payload);
-        }};
 };
 
 }  // namespace gw::ovesta

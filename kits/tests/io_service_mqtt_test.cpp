@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "common/message_worker.h"
 
 namespace {
 
@@ -14,15 +20,8 @@ struct Received {
 };
 
 // Delivers one message to the I/O services' callback with `handler` as the
-// record's app_data; what the handler was called with.
-std::vector<Received> Deliver(gw::iosvc::IoMessageHandler* handler, const std::string& bytes,
-                              bool retain) {
-    std::vector<Received> calls;
-    if (handler != nullptr && !handler->perform) {
-        handler->perform = [&calls](const std::string& topic, const std::string& payload) {
-            calls.push_back({topic, payload});
-        };
-    }
+// record's app_data, as the network thread does.
+void DeliverAsIs(gw::iosvc::IoMessageHandler* handler, const std::string& bytes, bool retain) {
     MqttClientConfig cfg;
     cfg.quiet = true;
     cfg.app_data = handler;
@@ -34,6 +33,18 @@ std::vector<Received> Deliver(gw::iosvc::IoMessageHandler* handler, const std::s
     gw::iosvc::IoServiceMessageCallback(nullptr, &cfg, &m);
     // The prologue's copy of the message.
     mosquitto_message_free_contents(&cfg.message_broker);
+}
+
+// The same with a handler that records its calls; what it was called with.
+std::vector<Received> Deliver(gw::iosvc::IoMessageHandler* handler, const std::string& bytes,
+                              bool retain) {
+    std::vector<Received> calls;
+    if (handler != nullptr && !handler->perform) {
+        handler->perform = [&calls](const std::string& topic, const std::string& payload) {
+            calls.push_back({topic, payload});
+        };
+    }
+    DeliverAsIs(handler, bytes, retain);
     if (handler != nullptr)
         handler->perform = nullptr;
     return calls;
@@ -83,6 +94,45 @@ TEST(IoServiceMessageCallback, AFailingHandlerDoesNotLeaveTheCallback) {
     EXPECT_NE(out.find("Failure: message not handled: bad payload\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Failure: message not handled: unexpected failure\n"), std::string::npos)
         << out;
+}
+
+// A service with a worker: the network thread only queues; the handler runs
+// on the worker, in arrival order, with each payload whole, and a failure
+// there is reported and the next message still handled.
+TEST(IoServiceMessageCallback, WithAWorkerTheHandlerRunsThereInArrivalOrder) {
+    std::mutex calls_mutex;  // guards payloads and threads
+    std::condition_variable called;
+    std::vector<std::string> payloads;
+    std::vector<std::thread::id> threads;
+    gw::iosvc::IoMessageHandler handler;
+    handler.perform = [&](const std::string&, const std::string& payload) {
+        std::lock_guard<std::mutex> lock(calls_mutex);
+        payloads.push_back(payload);
+        threads.push_back(std::this_thread::get_id());
+        called.notify_all();
+        if (payload == "throw")
+            throw std::runtime_error("bad relay");
+    };
+    MessageWorker worker(gw::iosvc::kIoQueueMax, gw::iosvc::PerformOnWorker(&handler),
+                         gw::iosvc::ReportDroppedMessage("Test"));
+    handler.worker = &worker;
+    worker.Start();
+    const std::vector<std::string> sent = {std::string("<,2,1,1,5,>\0", 12), "throw", "<,2,2,1,6,>",
+                                           "<,2,1,0,7,>"};
+    testing::internal::CaptureStdout();
+    for (const std::string& bytes : sent)
+        DeliverAsIs(&handler, bytes, false);
+    {
+        std::unique_lock<std::mutex> lock(calls_mutex);
+        ASSERT_TRUE(called.wait_for(lock, std::chrono::seconds(10),
+                                    [&] { return payloads.size() == sent.size(); }));
+    }
+    worker.Stop();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(payloads, sent);
+    for (const std::thread::id& id : threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_NE(out.find("Failure: message not handled: bad relay\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The digital I/O service (Kestwin) against a real broker, with its GPIO
 // lines as plain files of a temporary root tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/integration/kestwin_rig.h"
 
@@ -248,6 +251,36 @@ TEST_F(KestwinRig, ControlDataOfAnotherTypeSwitchesNothing) {
     EXPECT_EQ(Relay(3), "0\n");
     EXPECT_EQ(kestwin.CountOutput("Success: Turned ON/OFF  DO"), 1);
     EXPECT_EQ(kestwin.CountOutput("is not the digital output type 2: no relay switched"), 7);
+}
+
+// A relay switching that waits for its GPIO line (relay 1's direction is a
+// FIFO, so reading it waits until the test writes it) holds no other
+// message: requests are still taken and answered meanwhile, and the
+// switchings take effect in the order they came, relay 2 after relay 1.
+TEST_F(KestwinRig, ARelayWaitingForItsLineHoldsNoOtherMessage) {
+    const std::string direction = root.Path(gwtest::board::GpioDir(RelayPin(1)) + "direction");
+    ASSERT_EQ(unlink(direction.c_str()), 0);
+    ASSERT_EQ(mkfifo(direction.c_str(), 0600), 0);
+    Start(kestwin);
+    ASSERT_TRUE(Publish(kEreqControl, WithNul("<,2,1,1,5,>")));
+    ASSERT_TRUE(Publish(kEreqControl, WithNul("<,2,2,1,6,>")));
+    ASSERT_TRUE(kestwin.WaitForOutputLine("Entering  GPIO_WRITE"));
+    EXPECT_TRUE(WholePassAfterNow());
+    EXPECT_EQ(Relay(2), "0\n");
+
+    // Lets the switching of relay 1 read its direction ("out").
+    const auto deadline = std::chrono::steady_clock::now() + kMustCome;
+    int fd = -1;
+    while ((fd = open(direction.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(fd, 0) << "nothing reads relay 1's direction";
+    EXPECT_EQ(write(fd, "out", 3), 3);
+    close(fd);
+    ASSERT_TRUE(kestwin.WaitForOutputLine("i8_DIStatusValues after change", kMustCome, 2));
+    EXPECT_EQ(Relay(1), "1\n");
+    EXPECT_EQ(Relay(2), "1\n");
 }
 
 // Started without its generic file, or with the loop's pause missing from

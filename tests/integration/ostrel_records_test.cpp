@@ -333,6 +333,27 @@ TEST_F(OstrelRecords, RecordTheBrokerNeverConfirmedIsNotDelivered) {
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:03", 24, 0)) << ack->payload;
 }
 
+TEST_F(OstrelRecords, LocalMessagesStillArriveWhileARecordWaitsForTheExternalBroker) {
+    ASSERT_TRUE(StartAll());
+    // The first record waits for a confirmation the frozen broker never
+    // sends; its acknowledgement comes only after that wait.
+    ASSERT_TRUE(external->Signal(SIGSTOP));
+    ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 1));
+    ASSERT_TRUE(ostrel.WaitForOutputLine("Publishing DIO data to external broker"));
+    ASSERT_TRUE(collector.Publish(kResponseIn, "<,5,SYS_REBOOT=1,OK,>", 1));
+    const bool second_taken = ostrel.WaitForOutputLine("On message mosq1", kMustCome, 2);
+    const std::string out = ostrel.Stdout();
+    ASSERT_TRUE(external->Signal(SIGCONT));
+    ASSERT_TRUE(second_taken);
+    // The local client took the second message during the wait, not after
+    // the first record's acknowledgement.
+    const size_t second = out.find("On message mosq1", out.find("On message mosq1") + 1);
+    const size_t first_ack = out.find("DIO publish mosq1 result for Local Publish");
+    EXPECT_TRUE(first_ack == std::string::npos || second < first_ack) << out;
+    // The broker is back: the record is still answered.
+    EXPECT_TRUE(collector.WaitFor(topic::kDIOSendStatus).has_value());
+}
+
 TEST_F(OstrelRecords, RefusedLoginNeverCountsAsDelivered) {
     ASSERT_EQ(root.SetConfigValue(kExternalCfg, "password", "\"not-the-password\""), 1);
     ASSERT_TRUE(StartExternal());
