@@ -2,41 +2,26 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
 #include "meter_poller/request_fields.h"
+#include "records/meter_request.h"
 
 namespace gw::meter {
 
 namespace {
 
-// One hexadecimal value field: at least one hex digit, at most 0xFFFF; the
-// end mark may follow the last value.
-bool HexValue(const std::string& field, uint16_t& value) {
-    size_t end = field.size();
-    if (end > 0 && field[end - 1] == '>')
-        --end;
-    if (end == 0 || end > 8)
+// One hexadecimal value field, in the write request's own value form; the end
+// mark may follow the last value.
+bool HexValue(std::string field, uint16_t& value) {
+    if (!field.empty() && field.back() == '>')
+        field.pop_back();
+    const std::optional<uint16_t> v = records::MeterWriteValue(field);
+    if (!v)
         return false;
-    uint32_t v = 0;
-    for (size_t i = 0; i < end; ++i) {
-        const char c = field[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        v = v * 16 + static_cast<uint32_t>(digit);
-    }
-    if (v > 0xFFFF)
-        return false;
-    value = static_cast<uint16_t>(v);
+    value = *v;
     return true;
 }
 
