@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ai_service/ai_functions.h"
-#include "kits/io_service_functions.h"
+#include "common/kits/io_service_functions.h"
 
 namespace gw::ai {
 

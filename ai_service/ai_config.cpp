@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
+#include "common/kits/io_service_config.h"
 #include "common/number_parse.h"
-#include "kits/io_service_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::ai {

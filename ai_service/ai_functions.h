@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/kits/io_service_functions.h"
 #include "common/time_utils.h"
-#include "kits/io_service_functions.h"
 
 namespace gw::ai {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_functions.h"
+#include "common/kits/io_service_functions.h"
 #include "records/health_event.h"
 
 namespace gw::ai {

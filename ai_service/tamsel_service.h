@@ -9,7 +9,7 @@
 
 #include "ai_service/ai_alarms.h"
 #include "ai_service/ai_types.h"
-#include "kits/io_service_face.h"
+#include "common/kits/io_service_face.h"
 
 namespace gw::ai {
 

@@ -7,10 +7,10 @@
 #include "alarm_trigger/swandel_config.h"
 #include "alarm_trigger/swandel_poll.h"
 #include "common/daemon_kit.h"
+#include "common/kits/poller_mqtt.h"
 #include "common/log.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
-#include "kits/poller_mqtt.h"
 
 namespace gw::alarm {
 

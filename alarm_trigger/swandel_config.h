@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/kits/poller_topics_config.h"
 #include "io/modbus_link.h"
-#include "kits/poller_topics_config.h"
 #include "records/board_files.h"
 
 namespace gw::alarm {

@@ -8,9 +8,9 @@
 #include "collector/db_config.h"
 #include "collector/source_info.h"
 #include "common/config_reader.h"
+#include "common/kits/setting_lookup.h"
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "kits/setting_lookup.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "collector/source_info.h"
 #include "common/config_reader.h"
+#include "common/kits/setting_lookup.h"
 #include "common/name_value_parser.h"
 #include "common/trace.h"
-#include "kits/setting_lookup.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "common/config_reader.h"
+#include "common/kits/io_service_config.h"
+#include "common/kits/io_service_functions.h"
 #include "common/number_parse.h"
 #include "common/trace.h"
-#include "kits/io_service_config.h"
-#include "kits/io_service_functions.h"
 
 namespace gw::dio {
 

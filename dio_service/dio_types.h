@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_config.h"
-#include "kits/io_service_functions.h"
+#include "common/kits/io_service_config.h"
+#include "common/kits/io_service_functions.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::dio {

@@ -10,6 +10,8 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
+#include "common/kits/io_service_face.h"
+#include "common/kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/process_handler.h"
 #include "common/run_command.h"
@@ -21,8 +23,6 @@
 #include "dio_service/dio_messages.h"
 #include "dio_service/dio_records.h"
 #include "io/gpio.h"
-#include "kits/io_service_face.h"
-#include "kits/io_service_functions.h"
 #include "records/control_data.h"
 #include "records/request_text.h"
 

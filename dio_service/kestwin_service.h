@@ -10,10 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "common/kits/io_service_face.h"
 #include "dio_service/dio_types.h"
 #include "dio_service/input_conditioning.h"
 #include "dio_service/status_file.h"
-#include "kits/io_service_face.h"
 #include "records/io_events.h"
 
 namespace gw::dio {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/poller_mqtt.h"
+#include "common/kits/poller_mqtt.h"
 #include "meter_poller/pellmar_log.h"
 
 namespace gw::meter {

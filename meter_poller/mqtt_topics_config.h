@@ -1,8 +1,8 @@
 // PellmarMqttConfig.cfg: the poller's topics, QoS settings and main-loop wait,
-// read by the pollers' shared reader (kits/poller_topics_config.h).
+// read by the pollers' shared reader (common/kits/poller_topics_config.h).
 #pragma once
 
-#include "kits/poller_topics_config.h"
+#include "common/kits/poller_topics_config.h"
 
 namespace gw::meter {
 

@@ -5,9 +5,9 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/kits/io_service_config.h"
+#include "common/kits/setting_lookup.h"
 #include "common/log.h"
-#include "kits/io_service_config.h"
-#include "kits/setting_lookup.h"
 #include "records/board_files.h"
 
 namespace gw::vendrik {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "common/daemon_kit.h"
+#include "common/kits/poller_mqtt.h"
 #include "common/log.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
-#include "kits/poller_mqtt.h"
 #include "records/request_text.h"
 #include "rs232_poller/rs232_reads.h"
 

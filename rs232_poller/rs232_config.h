@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/poller_topics_config.h"
+#include "common/kits/poller_topics_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::rs232 {

@@ -7,6 +7,8 @@
 
 #include "common/callback_fence.h"
 #include "common/daemon_kit.h"
+#include "common/kits/io_service_face.h"
+#include "common/kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
@@ -15,8 +17,6 @@
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
-#include "kits/io_service_face.h"
-#include "kits/io_service_functions.h"
 #include "rule_engine/rules.h"
 
 namespace gw::wendle {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/daemon_kit.h"
+#include "common/kits/io_service_mqtt.h"
 #include "common/message_worker.h"
 #include "common/mqtt_client.h"
-#include "kits/io_service_mqtt.h"
 #include "rule_engine/wendle_config.h"
 
 namespace gw::wendle {

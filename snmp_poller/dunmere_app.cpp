@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "common/daemon_kit.h"
+#include "common/kits/poller_mqtt.h"
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
-#include "kits/poller_mqtt.h"
 #include "records/request_text.h"
 #include "snmp_poller/community_file.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/poller_topics_config.h"
+#include "common/kits/poller_topics_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::snmp {

@@ -4,8 +4,8 @@
 
 #include "common/config_checks.h"
 #include "common/config_reader.h"
+#include "common/kits/io_service_config.h"
 #include "io/onewire.h"
-#include "kits/io_service_config.h"
 
 namespace gw::ovesta {
 

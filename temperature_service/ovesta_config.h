@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_config.h"
+#include "common/kits/io_service_config.h"
 #include "records/io_fixed_packet_config.h"
 
 namespace gw::ovesta {

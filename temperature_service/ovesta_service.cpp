@@ -9,6 +9,8 @@
 
 #include "common/config_checks.h"
 #include "common/daemon_kit.h"
+#include "common/kits/io_service_face.h"
+#include "common/kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/process_handler.h"
@@ -17,8 +19,6 @@
 #include "common/time_utils.h"
 #include "common/trace.h"
 #include "common/visible_text.h"
-#include "kits/io_service_face.h"
-#include "kits/io_service_functions.h"
 #include "records/request_reply.h"
 #include "records/request_text.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kits/io_service_face.h"
+#include "common/kits/io_service_face.h"
 #include "temperature_service/ovesta_config.h"
 #include "temperature_service/temperature_record.h"
 

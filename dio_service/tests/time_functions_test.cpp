@@ -1,7 +1,7 @@
 // The I/O services' time-window test and time-stamp comparison.
 #include <gtest/gtest.h>
 
-#include "kits/io_service_functions.h"
+#include "common/kits/io_service_functions.h"
 
 namespace {
 

@@ -105,10 +105,10 @@ check_includes() {
     # A daemon folder that links another daemon's library; a floor linking
     # one above it; a daemon linking the floors is fine.
     rm "$SCRATCH/tree/common/bad.h"
-    mkdir -p "$SCRATCH/tree/collector" "$SCRATCH/tree/meter_poller" "$SCRATCH/tree/kits"
-    printf '#include "kits/k.h"\n' >"$SCRATCH/tree/collector/c.cpp"
+    mkdir -p "$SCRATCH/tree/collector" "$SCRATCH/tree/meter_poller" "$SCRATCH/tree/common/kits"
+    printf '#include "common/kits/k.h"\n' >"$SCRATCH/tree/collector/c.cpp"
     printf 'gw_subsystem(gw_common)\n' >"$SCRATCH/tree/common/CMakeLists.txt"
-    printf 'gw_subsystem(gw_kits LINKS gw_common)\n' >"$SCRATCH/tree/kits/CMakeLists.txt"
+    printf 'gw_subsystem(gw_kits LINKS gw_common)\n' >"$SCRATCH/tree/common/kits/CMakeLists.txt"
     printf 'gw_subsystem(gw_collector\n  LINKS gw_kits gw_common)\n' >"$SCRATCH/tree/collector/CMakeLists.txt"
     out="$("$SCRATCH/tree/scripts/check-includes" 2>&1)"
     rc=$?
@@ -118,7 +118,7 @@ check_includes() {
     out="$("$SCRATCH/tree/scripts/check-includes" 2>&1)"
     rc=$?
     [ "$rc" -eq 1 ] && echo "$out" | grep -q "meter_poller/CMakeLists.txt: links gw_collector of collector/" &&
-      echo "$out" | grep -q "common/CMakeLists.txt: links gw_kits of kits/" ||
+      echo "$out" | grep -q "common/CMakeLists.txt: links gw_kits of common/kits/" ||
       fail "check-includes on a link across daemons: status $rc, output: $out"
   fi
 }

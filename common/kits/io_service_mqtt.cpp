@@ -1,13 +1,13 @@
-#include "kits/io_service_mqtt.h"
+#include "common/kits/io_service_mqtt.h"
 
 #include <cstdio>
 
 #include "common/callback_fence.h"
+#include "common/kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
-#include "kits/io_service_functions.h"
 
 namespace gw::iosvc {
 

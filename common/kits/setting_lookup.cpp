@@ -1,4 +1,4 @@
-#include "kits/setting_lookup.h"
+#include "common/kits/setting_lookup.h"
 
 #include <cstdio>
 

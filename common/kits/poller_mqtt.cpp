@@ -1,4 +1,4 @@
-#include "kits/poller_mqtt.h"
+#include "common/kits/poller_mqtt.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "kits/io_service_config.h"
+#include "common/kits/io_service_config.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "kits/poller_topics_config.h"
+#include "common/kits/poller_topics_config.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "kits/io_service_face.h"
+#include "common/kits/io_service_face.h"
 
 #include <csignal>
 #include <string>

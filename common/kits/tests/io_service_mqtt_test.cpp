@@ -1,4 +1,4 @@
-#include "kits/io_service_mqtt.h"
+#include "common/kits/io_service_mqtt.h"
 
 #include <gtest/gtest.h>
 

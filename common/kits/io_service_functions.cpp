@@ -1,4 +1,4 @@
-#include "kits/io_service_functions.h"
+#include "common/kits/io_service_functions.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/daemon_kit.h"
+#include "common/kits/io_service_mqtt.h"
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_client.h"
-#include "kits/io_service_mqtt.h"
 
 namespace gw::iosvc {
 
