@@ -26,6 +26,5 @@ int MatchDayDependency(int weekday);
 // logrotate on TamselLogrotateConfig (the directory made first).
 void SetUpTamselLog();
 // One line "[<stamp>]:<message>" in the service's log: the I/O services' writer.
-using gw::iosvc::FileLogger;
 
 }  // namespace gw::ai

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "common/kits/io_service_face.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
-#include "common/process_handler.h"
-#include "common/signal_thread.h"
 #include "common/time_utils.h"
 #include "common/visible_text.h"
 #include "records/control_data.h"
@@ -31,7 +28,6 @@ namespace gw::ai {
 
 namespace {
 
-constexpr const char* kLockPath = "/tmp/TamselApp";
 constexpr const char* kSourceId = "K718";
 
 // The client defaults of the command processor's form, which this service
@@ -52,7 +48,7 @@ std::string Bounded(const std::string& payload, size_t limit) {
 }  // namespace
 
 TamselService::TamselService()
-    : IoService({"Tamsel", kLockPath, "", "", "Tamsel", nullptr}, vFileLogger,
+    : IoService({"Tamsel", "/tmp/TamselApp", "", "", "Tamsel", nullptr}, vFileLogger,
                 gw::iosvc::MessageThread::kNetwork) {
     client_params_.id_base = "Tamsel";
     client_params_.host = "127.0.0.1";
@@ -379,11 +375,7 @@ void TamselService::HandleControlData(const std::string& payload) {
 void TamselService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
     const std::string text = Bounded(payload, kMaxRequestPayload);
     std::printf("ENTERING PerformOnMessageAction\n");
-    std::printf("\n================= message arrived ==============\n");
-    std::printf("**Handling topics actions on message**\n");
-    std::printf("topic = <%s>\n", topic.c_str());
-    std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
-    std::printf("payloadlen = <%zu>\n", payload.size());
+    PrintMessageArrived(topic, gw::VisibleText(text), payload.size());
     std::printf("parsed i8_topic = <%s>\n", topic.c_str());
     bool subscribed = false;
     for (int k = 0; k < config_.MqttTopics.ui16_NumofSubscribeTopics; ++k) {

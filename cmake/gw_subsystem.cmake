@@ -42,7 +42,10 @@ function(gw_subsystem library)
     set(GW_TEST_PREFIX "${dir_name}.")
   endif()
   add_executable(${library}_tests ${tests})
-  target_link_libraries(${library}_tests PRIVATE ${library} GTest::gtest GTest::gtest_main)
+  # gw_test_core (tests/core: scratch folders, file helpers, bounded waits)
+  # is defined after the subsystems; CMake resolves the name at generation.
+  target_link_libraries(${library}_tests PRIVATE ${library} gw_test_core GTest::gtest
+                        GTest::gtest_main)
   target_compile_definitions(${library}_tests PRIVATE ${GW_TEST_DEFINITIONS})
   gtest_discover_tests(${library}_tests
     TEST_PREFIX "${GW_TEST_PREFIX}"

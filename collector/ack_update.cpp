@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "collector/ack_pin.h"
 #include "collector/db_access.h"
 #include "collector/source_info.h"
 #include "common/file_utils.h"
@@ -12,7 +13,6 @@
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
-#include "io/gpio.h"
 #include "records/send_status.h"
 
 namespace {
@@ -169,32 +169,13 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
     return 0;
 }
 
-int UpdateAIDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kAIO);
-}
-int UpdateDIODBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kDIO);
-}
-int UpdateTemperatureDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kTemperature);
-}
-int UpdateRS485DBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kRS485);
-}
-int UpdateRS232DBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kRS232);
-}
-int UpdateSNMPDBRecord(CorvaneMainStructure* s) {
-    return UpdateSourceDBRecord(s, Source::kSNMP);
-}
-
 void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const char* payload,
                                      size_t len) {
     const CorvaneSourceInfo& info = SourceInfo(src);
-    if (src == Source::kRS485) {
-        int rc = gw::io::Toggle_GPIO(42, 1);
-        printf("GPIO Toggle result : %d\n", rc);
-    }
+    // The pin only drives an output: it is written on the pin worker, while
+    // the row below is updated before the callback returns.
+    if (src == Source::kRS485)
+        QueueAcknowledgementPin();
     // The HTTP forwarder sends the terminating NUL, the MQTT forwarder does not.
     const std::string text = PayloadText(payload, len);
     printf("parsed payload = |%s|\n", text.c_str());
@@ -233,7 +214,7 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
     printf("Success: %s, record updated, RecordNumber = %d, TxStatus and TxTimestamp \n",
            info.update, u.i32_RecordNum);
 
-    SourceSendState st = SendStateOf(src);
+    SourceSendState& st = SendStateOf(src);
     std::lock_guard<std::mutex> lock(SourceSendMutex(src));
     int32_t last = st.LastSentNum.load();
     if ((last == u.i32_RecordNum && st.Retry.load() == 0) || last == 0) {

@@ -18,12 +18,6 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
 // The UPDATE for the values in CorvaneDBUpdate of the source: 0 when the
 // statement succeeded (also when it matched no row), -1 otherwise.
 int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src);
-int UpdateAIDBRecord(CorvaneMainStructure* s);
-int UpdateDIODBRecord(CorvaneMainStructure* s);
-int UpdateTemperatureDBRecord(CorvaneMainStructure* s);
-int UpdateRS485DBRecord(CorvaneMainStructure* s);
-int UpdateRS232DBRecord(CorvaneMainStructure* s);
-int UpdateSNMPDBRecord(CorvaneMainStructure* s);
 
 // Guards one source's publish-and-record step against its release test: an
 // acknowledgement that arrives while the send thread is still recording the

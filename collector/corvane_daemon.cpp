@@ -24,18 +24,11 @@ pthread_t g_send_thread;
 bool g_send_thread_started = false;
 
 void ReadLastRecordNumbers(CorvaneMainStructure* s) {
-    if (SourceEnabled(*s, Source::kAIO))
-        ReadLastAIORecordID(s, nullptr);
-    if (SourceEnabled(*s, Source::kDIO))
-        ReadLastDIORecordID(s, nullptr);
-    if (SourceEnabled(*s, Source::kTemperature))
-        ReadLastTemperatureRecordID(s, nullptr);
-    if (SourceEnabled(*s, Source::kRS485))
-        ReadLastRS485RecordID(s, nullptr);
-    if (SourceEnabled(*s, Source::kRS232))
-        ReadLastRS232RecordID(s, nullptr);
-    if (SourceEnabled(*s, Source::kSNMP))
-        ReadLastSNMPRecordID(s, nullptr);
+    for (int i = 0; i < kSourceCount; ++i) {
+        const Source src = static_cast<Source>(i);
+        if (SourceEnabled(*s, src))
+            ReadLastSourceRecordID(s, src);
+    }
 }
 
 }  // namespace
@@ -44,18 +37,13 @@ void CorvaneMainLoopPass() {
     CorvaneMainStructure& s = gCorvaneMainStructure;
     if (s.CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable != 0)
         return;
-    CloudConnectSendFlags& f = gCloudConnectSendFlags;
-    if (SourceEnabled(s, Source::kRS232)) {
-        f.gui8_RS232NoCVDBRecordsToPublish = 0;
-        f.gui8_RS232SendCVDBRecordFlags = 1;
-    }
-    if (SourceEnabled(s, Source::kRS485)) {
-        f.gui8_RS485NoCVDBRecordsToPublish = 0;
-        f.gui8_RS485SendCVDBRecordFlags = 1;
-    }
-    if (SourceEnabled(s, Source::kSNMP)) {
-        f.gui8_SNMPNoCVDBRecordsToPublish = 0;
-        f.gui8_SNMPSendCVDBRecordFlags = 1;
+    // The polled sources are visited on every pass.
+    for (Source src : {Source::kRS232, Source::kRS485, Source::kSNMP}) {
+        if (!SourceEnabled(s, src))
+            continue;
+        SourceSendState& st = SendStateOf(src);
+        st.NoRecords = 0;
+        st.Due = 1;
     }
     if (SourceEnabled(s, Source::kAIO))
         SetAIDBRetryFlag();

@@ -1,5 +1,5 @@
 // The record collector's global state: CorvaneMainStructure with its parts and
-// the per-source send state CloudConnectSendFlags.
+// the per-source send state.
 //
 // Three threads share this state: the main thread (start-up, then the timing
 // loop), the send thread and libmosquitto's network thread (records and
@@ -161,73 +161,34 @@ struct CorvaneMainStructure {
     bool b_RecordNumberRead[kSourceCount] = {};
 };
 
-// Per-source send state. AIO, DIO and TEMPERATURE use entries of the arrays,
-// RS485, RS232 and SNMP have scalars of their own.
-struct CloudConnectSendFlags {
-    std::atomic<uint8_t> gui8_SendCVDBRecordRetryFlags[20];
-    std::atomic<uint8_t> gui8_NoCVDBRecordsToPublish[20];
-    std::atomic<uint8_t> gui8_RS485SendCVDBRecordRetryFlags;
-    std::atomic<uint8_t> gui8_RS485NoCVDBRecordsToPublish;
-    std::atomic<uint8_t> gui8_RS232SendCVDBRecordRetryFlags;
-    std::atomic<uint8_t> gui8_RS232NoCVDBRecordsToPublish;
-    std::atomic<uint8_t> gui8_SNMPSendCVDBRecordRetryFlags;
-    std::atomic<uint8_t> gui8_SNMPNoCVDBRecordsToPublish;
-    std::atomic<uint8_t> gui8_FirstCVDBRecordSent[20];
-    std::atomic<uint8_t> gui8_SendCVDBRecordFlags[20];
-    std::atomic<uint8_t> gui8_SendUnsentCVDBRecord[20];
-    std::atomic<uint32_t> gui32_LastCVDBRecordSentTime[20];
-    std::atomic<uint8_t> gui8_RS485FirstCVDBRecordSent;
-    std::atomic<uint8_t> gui8_RS485SendCVDBRecordFlags;
-    std::atomic<uint8_t> gui8_RS485SendUnsentCVDBRecord;
-    std::atomic<uint32_t> gui32_RS485LastCVDBRecordSentTime;
-    std::atomic<uint8_t> gui8_RS232FirstCVDBRecordSent;
-    std::atomic<uint8_t> gui8_RS232SendCVDBRecordFlags;
-    std::atomic<uint8_t> gui8_RS232SendUnsentCVDBRecord;
-    std::atomic<uint32_t> gui32_RS232LastCVDBRecordSentTime;
-    std::atomic<uint8_t> gui8_SNMPFirstCVDBRecordSent;
-    std::atomic<uint8_t> gui8_SNMPSendCVDBRecordFlags;
-    std::atomic<uint8_t> gui8_SNMPSendUnsentCVDBRecord;
-    std::atomic<uint32_t> gui32_SNMPLastCVDBRecordSentTime;
-};
-
-// References to one source's members of the send state, so that the steps
-// common to the six sources are written once.
+// The send state of one source, shared by the send thread (publish), the
+// network thread (acknowledgements, records) and the main loop (retry test).
 struct SourceSendState {
-    std::atomic<uint8_t>& Retry;
-    std::atomic<uint8_t>& NoRecords;
-    std::atomic<uint8_t>& FirstSent;
-    std::atomic<uint8_t>& Due;
-    std::atomic<uint8_t>& Released;
-    std::atomic<uint32_t>& LastSentTime;
-    std::atomic<int32_t>& LastSentNum;
-    std::atomic<double>& FlagSetTime;
+    std::atomic<uint8_t> Retry{0};          // the acknowledgement is overdue: send again
+    std::atomic<uint8_t> NoRecords{0};      // the last look found no unsent row
+    std::atomic<uint8_t> FirstSent{0};      // a row has been published since start
+    std::atomic<uint8_t> Due{0};            // the source is to be visited on the next pass
+    std::atomic<uint8_t> Released{0};       // the row published last is answered
+    std::atomic<uint32_t> LastSentTime{0};  // monotonic seconds of the last publish
+    std::atomic<int32_t> LastSentNum{0};    // record number published last (0: none yet)
+    // Monotonic nanoseconds of the last release: the send thread clears Due
+    // after a publish only when no release came in meanwhile.
+    std::atomic<double> FlagSetTime{0.0};
 };
 
 // The collector's globals (one instance each).
 extern CorvaneMainStructure gCorvaneMainStructure;
-extern CloudConnectSendFlags gCloudConnectSendFlags;
 extern std::atomic<uint8_t> gui8_WanStatus;
 extern std::atomic<int32_t> gi32_SendRecordsFlag;
-extern std::atomic<double> gf64_SendAICVDBRecordFlagSetTime;
-extern std::atomic<double> gf64_SendDIOCVDBRecordFlagSetTime;
-extern std::atomic<double> gf64_SendTemperatureCVDBRecordFlagSetTime;
-extern std::atomic<double> gf64_SendRS485CVDBRecordFlagSetTime;
-extern std::atomic<double> gf64_SendRS232CVDBRecordFlagSetTime;
-extern std::atomic<double> gf64_SendSNMPCVDBRecordFlagSetTime;
-extern std::atomic<int32_t> gi32_LastSentCVDBRecordNum[20];
-extern std::atomic<int32_t> gi32_RS485LastSentCVDBRecordNum;
-extern std::atomic<int32_t> gi32_RS232LastSentCVDBRecordNum;
-extern std::atomic<int32_t> gi32_SNMPLastSentCVDBRecordNum;
 
 // Rows stored per source since start: the send step takes "no unsent row"
 // as final only when no row was stored while it looked.
 extern std::atomic<uint32_t> gui32_StoredRecordCount[6];
 
 // The send state of one source.
-SourceSendState SendStateOf(Source src);
+SourceSendState& SendStateOf(Source src);
 
-// Clears CorvaneMainStructure and CloudConnectSendFlags (and the companion
-// send globals) to all zero.
+// Clears CorvaneMainStructure and every source's send state to all zero.
 void Initialize_GlobalVariables();
 
 // True when the source (or, for RS485, any of its lines 1 to 4) is enabled.

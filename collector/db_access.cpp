@@ -142,25 +142,6 @@ void CreateCorvaneSourceDB(Source src, const std::string& path) {
     TRACE_END(kModule);
 }
 
-void CreateAIDB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kAIO, path);
-}
-void CreateDIODB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kDIO, path);
-}
-void CreateTemperatureDB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kTemperature, path);
-}
-void CreateRS485DB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kRS485, path);
-}
-void CreateRS232DB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kRS232, path);
-}
-void CreateSNMPDB(const std::string& path) {
-    CreateCorvaneSourceDB(Source::kSNMP, path);
-}
-
 int CreateCorvaneDataBases(CorvaneMainStructure* s) {
     TRACE_START(kModule);
     static const char* kPrinted[kSourceCount] = {
@@ -250,32 +231,4 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
     s->b_RecordNumberRead[src] = true;
     printf("Returning SUCCESS from function 'ReadLastRecordID'\n");
     return 0;
-}
-
-namespace {
-int ReadLastInto(CorvaneMainStructure* s, Source src, uint16_t* out) {
-    int rc = ReadLastSourceRecordID(s, src);
-    if (rc == 0 && out != nullptr)
-        *out = s->CorvaneDBData.ui16_DBRecordNumber[src];
-    return rc;
-}
-}  // namespace
-
-int ReadLastAIORecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kAIO, out);
-}
-int ReadLastDIORecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kDIO, out);
-}
-int ReadLastTemperatureRecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kTemperature, out);
-}
-int ReadLastRS485RecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kRS485, out);
-}
-int ReadLastRS232RecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kRS232, out);
-}
-int ReadLastSNMPRecordID(CorvaneMainStructure* s, uint16_t* out) {
-    return ReadLastInto(s, Source::kSNMP, out);
 }

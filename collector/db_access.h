@@ -57,12 +57,6 @@ void PauseBeforeRetry(Source src, const RetryRule& rule, const std::string& erro
 // The creation step of one source: nothing when the database file exists;
 // otherwise the directory levels and the table-creation command.
 void CreateCorvaneSourceDB(Source src, const std::string& path);
-void CreateAIDB(const std::string& path);
-void CreateDIODB(const std::string& path);
-void CreateTemperatureDB(const std::string& path);
-void CreateRS485DB(const std::string& path);
-void CreateRS232DB(const std::string& path);
-void CreateSNMPDB(const std::string& path);
 
 // The table-creation command of a source on its own (directory levels and the
 // script, without the file test). Returns the script's status (not examined by
@@ -75,12 +69,6 @@ int CreateCorvaneDataBases(CorvaneMainStructure* s);
 // Reads the record number of the last row (highest rowid) into the source's
 // ring number. 0, or -1 leaving it untouched.
 int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src);
-int ReadLastAIORecordID(CorvaneMainStructure* s, uint16_t* out);
-int ReadLastDIORecordID(CorvaneMainStructure* s, uint16_t* out);
-int ReadLastTemperatureRecordID(CorvaneMainStructure* s, uint16_t* out);
-int ReadLastRS485RecordID(CorvaneMainStructure* s, uint16_t* out);
-int ReadLastRS232RecordID(CorvaneMainStructure* s, uint16_t* out);
-int ReadLastSNMPRecordID(CorvaneMainStructure* s, uint16_t* out);
 
 // Row callback of the last-row query (user data: the record-number column
 // name); the number goes into gui16_LatestRecordID.

@@ -242,22 +242,3 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
     TRACE_END(kModule);
     return number;
 }
-
-int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kAIO, cfg);
-}
-int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kDIO, cfg);
-}
-int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kTemperature, cfg);
-}
-int ReadRS485CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kRS485, cfg);
-}
-int ReadRS232CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kRS232, cfg);
-}
-int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg) {
-    return ReadSourceCVDBRecordAndPublish(s, Source::kSNMP, cfg);
-}

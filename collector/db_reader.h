@@ -18,12 +18,6 @@ using gw::records::kMaxDbPacketValues;
 // more) when it was published, 0 when there is no unsent row, -1 on failure
 // (database not opened, query failed, bad row or failed publish).
 int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg);
-int ReadAICVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
-int ReadDIOCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
-int ReadTemperatureCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
-int ReadRS485CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
-int ReadRS232CVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
-int ReadSNMPCVDBRecordAndPublish(CorvaneMainStructure* s, MqttClientConfig* cfg);
 
 // The SELECT of the oldest unsent row; empty (with *error) when a column name
 // is not configured.

@@ -54,16 +54,15 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
     }
     int32_t request_id = FieldToInt(FieldAt(SplitAtCommas(text), 4));
     gi32_SendRecordsFlag = 0;
-    const CorvaneRecordText record{text, StampReadTime(s, src)};
-    CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    int rc = src == Source::kAIO   ? WriteAICVDBRecords(s, record, request_id, kind)
-             : src == Source::kDIO ? WriteDIOCVDBRecords(s, record, request_id, kind)
-                                   : WriteTemperatureCVDBRecords(s, record, request_id, kind);
+    CorvaneWriteArgs args({text, StampReadTime(s, src)});
+    args.request_id = request_id;
+    args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
+    const int rc = WriteCorvaneRecord(s, src, args);
     if (rc == 0) {
         printf("%s\n", info.write_ok);
         ++gui32_StoredRecordCount[src];
         if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
-            SourceSendState st = SendStateOf(src);
+            SourceSendState& st = SendStateOf(src);
             st.NoRecords = 0;
             st.Due = 1;
         }
@@ -122,31 +121,26 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
         return;
     }
 
-    const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
-    CorvaneRecordKind kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    const CorvaneRecordText record{rest, StampReadTime(s, src)};
-    int rc;
-    if (src == Source::kRS485) {
-        rc = WriteRS485CVDBRecords(s, record, line - 1, static_cast<int16_t>(index - 1), request_id,
-                                   kind);
-        if (rc == kRecordAlreadyStored)
-            return;
-        if (rc == 0)
-            printf(info.write_ok, line);
-        else
-            printf(info.write_fail, line);
-        printf("\n");
+    CorvaneWriteArgs args({rest, StampReadTime(s, src)});
+    args.request_id = request_id;
+    if (src == Source::kRS485)
+        args.line = line - 1;
+    args.slot = static_cast<int16_t>(src == Source::kSNMP ? index : index - 1);
+    if (src != Source::kRS485) {
+        args.site_id = s->CorvaneSiteConfig.i8_SiteID;
+        args.device_id = s->CorvaneSiteConfig.i8_DeviceID;
+    }
+    if (src != Source::kRS232)
+        args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
+    const int rc = WriteCorvaneRecord(s, src, args);
+    if (rc == kRecordAlreadyStored)
         return;
-    }
-    if (src == Source::kRS232) {
-        rc = WriteRS232CVDBRecords(s, record, 0, static_cast<int16_t>(index - 1), request_id,
-                                   site.i8_SiteID, site.i8_DeviceID);
+    if (src == Source::kRS485) {
+        printf(rc == 0 ? info.write_ok : info.write_fail, line);
+        printf("\n");
     } else {
-        rc = WriteSNMPCVDBRecords(s, record, 0, static_cast<int16_t>(index), request_id,
-                                  site.i8_SiteID, site.i8_DeviceID, kind);
-    }
-    if (rc != kRecordAlreadyStored)
         printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
+    }
 }
 
 }  // namespace

@@ -420,15 +420,15 @@ class RingWrite {
     std::string error_;
 };
 
-int WriteSource(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
+}  // namespace
+
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
     TRACE_START(kModule);
     RingWrite write(s, src, args);
     const int rc = write.Store();
     TRACE_END(kModule);
     return rc;
 }
-
-}  // namespace
 
 std::string CorvaneReadTimeStamp(const CorvaneMainStructure& s) {
     char buf[32];
@@ -509,62 +509,3 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
 }
 
 }  // namespace
-
-int WriteAICVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int32_t request_id,
-                       CorvaneRecordKind kind) {
-    CorvaneWriteArgs a(record);
-    a.request_id = request_id;
-    a.kind = kind;
-    return WriteSource(s, Source::kAIO, a);
-}
-
-int WriteDIOCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
-                        int32_t request_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a(record);
-    a.request_id = request_id;
-    a.kind = kind;
-    return WriteSource(s, Source::kDIO, a);
-}
-
-int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
-                                int32_t request_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a(record);
-    a.request_id = request_id;
-    a.kind = kind;
-    return WriteSource(s, Source::kTemperature, a);
-}
-
-int WriteRS485CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                          int16_t meter_slot, int32_t request_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a(record);
-    a.line = line;
-    a.slot = meter_slot;
-    a.request_id = request_id;
-    a.kind = kind;
-    return WriteSource(s, Source::kRS485, a);
-}
-
-int WriteRS232CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                          int16_t meter_slot, int32_t request_id, const std::string& site_id,
-                          const std::string& device_id) {
-    CorvaneWriteArgs a(record);
-    a.line = line;
-    a.slot = meter_slot;
-    a.request_id = request_id;
-    a.site_id = site_id;
-    a.device_id = device_id;
-    return WriteSource(s, Source::kRS232, a);
-}
-
-int WriteSNMPCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                         int16_t device_index, int32_t request_id, const std::string& site_id,
-                         const std::string& device_id, CorvaneRecordKind kind) {
-    CorvaneWriteArgs a(record);
-    a.line = line;
-    a.slot = device_index;
-    a.request_id = request_id;
-    a.site_id = site_id;
-    a.device_id = device_id;
-    a.kind = kind;
-    return WriteSource(s, Source::kSNMP, a);
-}

@@ -38,37 +38,24 @@ struct CorvaneRecordText {
     const std::string& read_time;
 };
 
-int WriteAICVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int32_t request_id,
-                       CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteDIOCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
-                        int32_t request_id, CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteTemperatureCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record,
-                                int32_t request_id, CorvaneRecordKind kind = kOrdinaryRecord);
-// line 0 = RS485 line 1, 1 = line 2; meter_slot = meter index - 1.
-int WriteRS485CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                          int16_t meter_slot, int32_t request_id,
-                          CorvaneRecordKind kind = kOrdinaryRecord);
-int WriteRS232CVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                          int16_t meter_slot, int32_t request_id, const std::string& site_id,
-                          const std::string& device_id);
-// device_index is 1-based.
-int WriteSNMPCVDBRecords(CorvaneMainStructure* s, const CorvaneRecordText& record, int line,
-                         int16_t device_index, int32_t request_id, const std::string& site_id,
-                         const std::string& device_id, CorvaneRecordKind kind = kOrdinaryRecord);
-
 // The arguments of one write: the record and where it comes from.
 struct CorvaneWriteArgs {
     explicit CorvaneWriteArgs(const CorvaneRecordText& record)
         : text(record.text), read_time(record.read_time) {}
     const std::string& text;
     const std::string& read_time;
-    int line = 0;
-    int16_t slot = 0;  // RS485, RS232: meter slot; SNMP: 1-based device index
+    int line = 0;      // 0 = line 1, 1 = line 2 (RS485)
+    int16_t slot = 0;  // RS485, RS232: meter index - 1; SNMP: 1-based device index
     int32_t request_id = 0;
-    std::string site_id;
-    std::string device_id;
-    CorvaneRecordKind kind = kOrdinaryRecord;
+    std::string site_id;                       // RS232, SNMP: the row's site and device ids
+    std::string device_id;                     // (the others take them from the site settings)
+    CorvaneRecordKind kind = kOrdinaryRecord;  // RS232 rows are always ordinary
 };
+
+// Stores one record of `src` as the next row of its ring; its lines name it
+// after the source (WriteAICVDBRecords ... WriteSNMPCVDBRecords). 0 stored,
+// -1 not stored, or kRecordAlreadyStored.
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args);
 
 // The values of the row (value packer); false when the record text does not
 // split into values (*error says why).

@@ -24,7 +24,7 @@ const char* kModule = "send_thread.cpp";
 constexpr Source kVisitOrder[kSourceCount] = {Source::kAIO,   Source::kDIO,   Source::kTemperature,
                                               Source::kRS232, Source::kRS485, Source::kSNMP};
 
-void RetryTest(SourceSendState st, int32_t interval, uint32_t now) {
+void RetryTest(SourceSendState& st, int32_t interval, uint32_t now) {
     uint32_t since = now - st.LastSentTime.load();
     if (since >= static_cast<uint32_t>(interval) && st.Released.load() == 0 &&
         st.FirstSent.load() == 1)
@@ -71,7 +71,7 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig*
                           double snapshot) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
-    SourceSendState st = SendStateOf(src);
+    SourceSendState& st = SendStateOf(src);
     if (info.polled)
         st.Released = 1;
     if (src != Source::kDIO && src != Source::kTemperature && gui8_WanStatus.load() != 1) {
@@ -107,25 +107,6 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig*
     TRACE_END(kModule);
 }
 
-void SendAICVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kAIO, cfg, snapshot);
-}
-void SendDIOCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kDIO, cfg, snapshot);
-}
-void SendTemperatureCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kTemperature, cfg, snapshot);
-}
-void SendRS485CVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kRS485, cfg, snapshot);
-}
-void SendRS232CVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kRS232, cfg, snapshot);
-}
-void SendSNMPCVDBRecord(MqttClientConfig* cfg, double snapshot) {
-    SendSourceCVDBRecord(&gCorvaneMainStructure, Source::kSNMP, cfg, snapshot);
-}
-
 void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
     const uint16_t pause = s->CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
     if (gi32_SendRecordsFlag.load() != 1) {
@@ -143,7 +124,7 @@ void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
     for (Source src : kVisitOrder) {
         if (!SourceEnabled(*s, src))
             continue;
-        SourceSendState st = SendStateOf(src);
+        SourceSendState& st = SendStateOf(src);
         bool due = st.Due.load() == 1 || st.FirstSent.load() != 1 || st.Retry.load() == 1;
         if (!due || st.NoRecords.load() != 0)
             continue;

@@ -21,12 +21,6 @@ void UpdateWanStatus(const CorvaneMainStructure& s);
 // Send step of one source with the FlagSetTime snapshot taken before it.
 void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg,
                           double flag_set_time_snapshot);
-void SendAICVDBRecord(MqttClientConfig* cfg, double snapshot);
-void SendDIOCVDBRecord(MqttClientConfig* cfg, double snapshot);
-void SendTemperatureCVDBRecord(MqttClientConfig* cfg, double snapshot);
-void SendRS485CVDBRecord(MqttClientConfig* cfg, double snapshot);
-void SendRS232CVDBRecord(MqttClientConfig* cfg, double snapshot);
-void SendSNMPCVDBRecord(MqttClientConfig* cfg, double snapshot);
 
 // Unsent step: runs the source's reader; n >= 1 published, 0 none, < 0 failed.
 int SendUnsentSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig* cfg);

@@ -84,14 +84,7 @@ std::string RavelleService::Result(CommandWord word, const char* outcome) const 
 }
 
 int RavelleService::Mosquitto_Publish(const std::string& topic, const std::string& payload) {
-    if (mosquitto_client_publish_text(&client_, topic, payload) != 0) {
-        std::printf("Failure: mosquitto_client_publish\n");
-        std::printf("retrying - %d time\n", 1);
-        return 1;
-    }
-    std::printf("Success: mosquitto_client_publish\n");
-    std::printf("retrying - %d time\n", 0);
-    return 0;
+    return mosquitto_client_publish_reported(&client_, topic, payload);
 }
 
 void RavelleService::command_response_back(const std::string& result,

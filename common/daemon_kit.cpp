@@ -36,17 +36,7 @@ void ReportSignalFailure(LogLineWriter log, const std::vector<SignalFailureText>
     }
 }
 
-void ReportSignalFailure(LogLineWriter log,
-                         std::initializer_list<SignalFailureLine> failure_lines) {
-    for (const SignalFailureLine& line : failure_lines) {
-        if (line.printed != nullptr)
-            std::fputs(line.printed, stdout);
-        if (line.logged != nullptr)
-            LogText(log, line.logged);
-    }
-}
-
-// The handler of StartObjectSignals; set before the signal thread starts and
+// The daemon's own signal handler (DaemonFace::on_signal); set before the signal thread starts and
 // never changed while it runs.
 std::function<void(int)>& ObjectSignalHandler() {
     static std::function<void(int)> handler;
@@ -121,20 +111,11 @@ InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
 }
 
 int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
-                       std::initializer_list<SignalFailureLine> failure_lines) {
+                       const std::vector<SignalFailureText>& failure_lines) {
     SetSigHandlerName(name);
     SetSigHandlerForm(form);
     SetSigHandlerLogWriter(log);
     if (StartSignalThread(SigHandler, name) == 0)
-        return 0;
-    ReportSignalFailure(log, failure_lines);
-    return -1;
-}
-
-int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLineWriter log,
-                       std::initializer_list<SignalFailureLine> failure_lines) {
-    ObjectSignalHandler() = std::move(handler);
-    if (StartSignalThread(CallObjectSignalHandler, name) == 0)
         return 0;
     ReportSignalFailure(log, failure_lines);
     return -1;
@@ -148,10 +129,31 @@ std::string FaceProgramName(const DaemonFace& face, int argc, char** argv) {
     return face.name;
 }
 
+namespace {
+
+void StartFaceSignals(const DaemonFace& face) {
+    int signals = 0;
+    if (face.on_signal) {
+        ObjectSignalHandler() = face.on_signal;
+        signals = StartSignalThread(CallObjectSignalHandler, face.name);
+        if (signals != 0)
+            ReportSignalFailure(face.log, face.signal_failure_lines);
+    } else {
+        signals =
+            StartDaemonSignals(face.name, face.signal_form, face.log, face.signal_failure_lines);
+    }
+    if (signals == 0 && face.on_signals_started)
+        face.on_signals_started();
+}
+
+}  // namespace
+
 int RunDaemonFace(const DaemonFace& face, int argc, char** argv) {
     UseLineBufferedStdout();
     if (face.prepare)
         face.prepare();
+    if (face.signals_before_lock)
+        StartFaceSignals(face);
     const std::string program = FaceProgramName(face, argc, argv);
     const InstanceTexts texts =
         face.instance_texts ? face.instance_texts(program) : InstanceTexts{};
@@ -167,21 +169,8 @@ int RunDaemonFace(const DaemonFace& face, int argc, char** argv) {
     }
     if (face.after_lock)
         face.after_lock();
-
-    int signals = 0;
-    if (face.on_signal) {
-        ObjectSignalHandler() = face.on_signal;
-        signals = StartSignalThread(CallObjectSignalHandler, face.name);
-    } else {
-        SetSigHandlerName(face.name);
-        SetSigHandlerForm(face.signal_form);
-        SetSigHandlerLogWriter(face.log);
-        signals = StartSignalThread(SigHandler, face.name);
-    }
-    if (signals != 0)
-        ReportSignalFailure(face.log, face.signal_failure_lines);
-    else if (face.on_signals_started)
-        face.on_signals_started();
+    if (!face.signals_before_lock)
+        StartFaceSignals(face);
     return face.run ? face.run() : 0;
 }
 

@@ -1,14 +1,18 @@
-// The daemon start-up kit: the pieces every daemon's start-up is made of, in
-// the order the daemon itself chooses (the collector and the meter poller take
-// the instance lock first; the forwarders read their configuration, make their
-// log directory and start the signal thread first). Every text is the
-// daemon's own and comes in as data; each daemon keeps its exit statuses.
+// The daemon start-up kit: the one daemon face (DaemonFace, RunDaemonFace
+// below) and the pieces it is made of. Every text is the daemon's own and
+// comes in as data; each daemon keeps its exit statuses.
 //
-//   const InstanceOutcome lock = TakeInstanceLock("/tmp/Example", program,
-//       BannerInstanceTexts(program, "Example"), WriteLogLine);
-//   if (lock != InstanceOutcome::kDaemon) return lock == InstanceOutcome::kClient ? 0 : 1;
-//   StartDaemonSignals("Example", SigHandlerForm::kPrintAndLog, WriteLogLine,
-//                      {{"Failed to handle SIGINT", "Example: Failed to handle SIGINT"}});
+//   int main(int argc, char** argv) {
+//       DaemonFace face;
+//       face.name = "Example";
+//       face.lock_path = "/tmp/Example";
+//       face.instance_texts = [](const std::string& program) {
+//           return BannerInstanceTexts(program, "Example");
+//       };
+//       face.prepare = [] { InitLogFile("/tmp/Log/Example/ExampleLog.txt"); };
+//       face.run = [] { return ExampleLoop(); };
+//       return RunDaemonFace(face, argc, argv);
+//   }
 #pragma once
 
 #include <cstdio>
@@ -65,11 +69,10 @@ InstanceTexts ProgramInstanceTexts(const std::string& program, const std::string
 InstanceOutcome TakeInstanceLock(const char* lock_path, const char* program,
                                  const InstanceTexts& texts, LogLineWriter log);
 
-// One line pair printed and logged when the signal thread cannot be set up:
-// `printed` goes out as it stands (no line end added); `logged` may be nullptr.
-struct SignalFailureLine {
-    const char* printed;
-    const char* logged;
+// One line pair printed and logged when the signal thread cannot be set up.
+struct SignalFailureText {
+    std::string printed;  // printed as it stands (no line end added); empty: nothing
+    std::string logged;   // logged; empty: nothing
 };
 
 // Makes SigHandler this daemon's (`name`, `form`, `log`) and starts the signal
@@ -77,14 +80,7 @@ struct SignalFailureLine {
 // the thread cannot be set up, prints and logs `failure_lines` in order and
 // returns -1; start-up goes on either way. 0 when the thread runs.
 int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
-                       std::initializer_list<SignalFailureLine> failure_lines);
-
-// The same for a daemon whose own object takes the signals (the I/O services'
-// HandleSignal): `handler` becomes the signal thread's handler, one per
-// process, set before the thread starts. 0 when the thread runs; otherwise
-// `failure_lines` are printed and logged and -1 is returned.
-int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLineWriter log,
-                       std::initializer_list<SignalFailureLine> failure_lines);
+                       const std::vector<SignalFailureText>& failure_lines);
 
 // ---------------------------------------------------------------------------
 // The one daemon face. A daemon is its main.cpp, its configuration, its
@@ -101,7 +97,8 @@ int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLi
 //   4. the signal thread: the daemon's own `on_signal` when set, otherwise
 //      the named SigHandler in `signal_form`; when the thread cannot start,
 //      `signal_failure_lines` are printed and logged and start-up goes on;
-//      `on_signals_started` runs when it does start;
+//      `on_signals_started` runs when it does start (with
+//      `signals_before_lock` this step comes between 2 and 3);
 //   5. `run`: the rest (settings read after the lock, the MQTT bring-up,
 //      the loop); its result is the daemon's status.
 //
@@ -118,11 +115,6 @@ int StartObjectSignals(std::function<void(int)> handler, const char* name, LogLi
 //     daemon's own worker (common/message_worker.h) or its main loop, never
 //     on the network thread: a wait there stalls the keepalive and every
 //     other message.
-struct SignalFailureText {
-    std::string printed;  // printed as it stands (no line end added); empty: nothing
-    std::string logged;   // logged; empty: nothing
-};
-
 enum class ProgramName {
     kArgv0,           // argv[0]
     kArgv1ElseArgv0,  // argv[1] when given, else argv[0]
@@ -149,6 +141,8 @@ struct DaemonFace {
     SigHandlerForm signal_form = SigHandlerForm::kPrintAndLog;
     std::vector<SignalFailureText> signal_failure_lines;
     std::function<void()> on_signals_started;
+    // The signal thread before the lock (the forwarders), not after it.
+    bool signals_before_lock = false;
     std::function<int()> run;
 };
 

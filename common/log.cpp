@@ -410,6 +410,16 @@ void vFileLogger(const char* message) {
     LogLineTo(nullptr, message);
 }
 
+void FileLogger(const std::string& message) {
+    LogLineTo(nullptr, message.c_str());
+}
+
+void SetUpDayFirstLogFile(const std::string& log_path, const char* logrotate_config) {
+    SetLogFile(log_path.c_str());
+    SetLogStampFunction(::GetDayFirstTimeStampQuiet);
+    SetLogRotateConfig(logrotate_config);
+}
+
 void vFileLoggerToFile(const char* path, const char* message) {
     LogLineTo(path != nullptr ? path : "", message);
 }

@@ -69,6 +69,15 @@ void WriteLogLine(const char* text);
 // perror("open"), no line and no logrotate.
 void vFileLogger(const char* message);
 
+// vFileLogger for a text of any length (cut to 2047 bytes like every line).
+void FileLogger(const std::string& message);
+
+// The day-first log of the I/O services, the rule engine and the forwarders:
+// makes `log_path` (a board path; may be empty: then every line fails to open
+// and only the failure is printed) the log file, with the stamp
+// "[dd/mm/yyyy HH:MM:SS]" and logrotate on `logrotate_config`.
+void SetUpDayFirstLogFile(const std::string& log_path, const char* logrotate_config);
+
 // The same line and logrotate run, to an explicit log file path (for daemons
 // whose logger takes the path with every call).
 void vFileLoggerToFile(const char* path, const char* message);

@@ -15,6 +15,11 @@
 #include <string>
 #include <thread>
 
+// How many messages a daemon's worker lets wait: a worker that falls this far
+// behind drops the next message and says so (each daemon its own line), so
+// that a stuck output cannot grow the daemon's memory without bound.
+constexpr size_t kMessageQueueMax = 1000;
+
 // A message as the worker keeps it.
 struct ReceivedMessage {
     std::string topic;

@@ -6,14 +6,18 @@
 
 #include "common/time_utils.h"
 
-int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry) {
-    for (int attempt = 1; attempt <= retry.attempts; ++attempt) {
-        if (mosquitto_client_connect(cfg) == 0) {
-            std::printf("Success: mosquitto_client_connect\n");
+int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry,
+                                   bool own_loop) {
+    for (int attempt = 1; retry.attempts <= 0 || attempt <= retry.attempts; ++attempt) {
+        const int rc = own_loop ? client_connect(cfg != nullptr ? cfg->mosq : nullptr, cfg)
+                                : mosquitto_client_connect(cfg);
+        if (retry.report)
+            retry.report(rc);
+        else
+            std::printf("%s: mosquitto_client_connect\n", rc == 0 ? "Success" : "Failure");
+        if (rc == 0)
             return 0;
-        }
-        std::printf("Failure: mosquitto_client_connect\n");
-        if (attempt < retry.attempts && retry.pause)
+        if ((retry.attempts <= 0 || attempt < retry.attempts) && retry.pause)
             retry.pause();
     }
     if (retry.log != nullptr)
@@ -51,7 +55,13 @@ int mosquitto_client_bring_up(MqttClientConfig* cfg, const MqttBringUp& steps) {
         std::printf("Success: mosquitto_client_init\n");
     if (steps.after_init)
         steps.after_init(cfg);
-    if (mosquitto_client_connect_retry(cfg, steps.retry) != 0)
+    if (steps.prepare && steps.prepare(cfg) != 0)
+        return -1;
+    // After prepare, which may have set the client up anew.
+    if (steps.own_loop)
+        mosquitto_threaded_set(cfg->mosq, true);
+    if (mosquitto_client_connect_retry(cfg, steps.retry, steps.own_loop) != 0 &&
+        !steps.connect_may_fail)
         return -1;
     if (steps.settle_seconds > 0) {
         std::printf("Sleeping for %d Sec...\n", steps.settle_seconds);
@@ -77,6 +87,14 @@ int mosquitto_client_publish_text(MqttClientConfig* cfg, const std::string& topi
     return rc;
 }
 
+int mosquitto_client_publish_reported(MqttClientConfig* cfg, const std::string& topic,
+                                      const std::string& payload, int attempt) {
+    const int rc = mosquitto_client_publish_text(cfg, topic, payload);
+    std::printf("%s: mosquitto_client_publish\n", rc == 0 ? "Success" : "Failure");
+    std::printf("retrying - %d time\n", rc == 0 ? attempt - 1 : attempt);
+    return rc;
+}
+
 std::string PayloadText(const void* payload, size_t length) {
     if (payload == nullptr || length == 0)
         return std::string();
@@ -99,4 +117,13 @@ ReceivedMessage ReceivedMessageOf(const struct mosquitto_message* message) {
     received.retain = message->retain;
     received.qos = message->qos;
     return received;
+}
+
+void PrintMessageArrived(const std::string& topic, const std::string& shown_payload,
+                         size_t length) {
+    std::printf("\n================= message arrived ==============\n");
+    std::printf("**Handling topics actions on message**\n");
+    std::printf("topic = <%s>\n", topic.c_str());
+    std::printf("payload = <%s>\n", shown_payload.c_str());
+    std::printf("payloadlen = <%zu>\n", length);
 }

@@ -13,6 +13,7 @@
 
 // How a daemon's start-up tries to connect.
 struct ConnectRetry {
+    // 0: until connected (a daemon that has nothing to do without its broker).
     int attempts = 1;
     // Runs between two attempts: the daemon's own pause (with whatever it
     // prints); empty: no pause.
@@ -20,13 +21,19 @@ struct ConnectRetry {
     // Takes "mosquitto_client_connect failure & number of retries over" after
     // the last failed attempt; nullptr: not logged.
     LogLineWriter log = nullptr;
+    // Takes each attempt's result (0: connected) in place of the "Success:" /
+    // "Failure: mosquitto_client_connect" lines, for a daemon that reports
+    // its attempts in its own words; empty: those lines.
+    std::function<void(int rc)> report;
 };
 
-// Up to `retry.attempts` calls of mosquitto_client_connect. Prints
-// "Success: mosquitto_client_connect" once connected, "Failure:
-// mosquitto_client_connect" after each failed attempt. 0 when connected,
-// -1 when every attempt failed.
-int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry);
+// Up to `retry.attempts` connects (mosquitto_client_connect; with `own_loop`
+// one connect that starts no network thread, its result the library's code).
+// Prints "Success: mosquitto_client_connect" once connected, "Failure:
+// mosquitto_client_connect" after each failed attempt, unless `retry.report`
+// takes the results. 0 when connected, -1 when every attempt failed.
+int mosquitto_client_connect_retry(MqttClientConfig* cfg, const ConnectRetry& retry,
+                                   bool own_loop = false);
 
 // The one MQTT bring-up every daemon makes after filling its record
 // (host, topics, callbacks, QoS): the topic checks, the client's creation,
@@ -42,7 +49,22 @@ struct MqttBringUp {
     // Runs once the client exists and before it connects (a callback that
     // must be in place before the first acknowledgement); empty: nothing.
     std::function<void(MqttClientConfig*)> after_init;
+    // Runs after after_init, and may refuse: the daemon's own set-up of the
+    // client that can fail (its security, its own callbacks and connect-time
+    // lines). Non-zero ends the bring-up before any connect (the step prints
+    // its own lines); empty: nothing.
+    std::function<int(MqttClientConfig*)> prepare;
     ConnectRetry retry;
+    // false: the bring-up ends with -1 when every connect attempt failed.
+    // true: it goes on unconnected, for a daemon whose own loop connects
+    // again (mosquitto_loop_forever reconnects by itself).
+    bool connect_may_fail = false;
+    // false: the connect starts libmosquitto's network thread. true: the
+    // daemon runs the client's loop itself (mosquitto_loop_forever on its main
+    // thread, or a loop of its own): no network thread is started, and the
+    // client is made thread-aware for publishes from the daemon's other
+    // threads.
+    bool own_loop = false;
     // After the connect: "Sleeping for <n> Sec..." and a pause of n seconds
     // (0: neither).
     int settle_seconds = 0;
@@ -60,6 +82,19 @@ int mosquitto_client_bring_up(MqttClientConfig* cfg, const MqttBringUp& steps);
 int mosquitto_client_publish_text(MqttClientConfig* cfg, const std::string& topic,
                                   const std::string& payload,
                                   std::optional<int> pub_qos = std::nullopt);
+
+// mosquitto_client_publish_text with its result printed as the daemons print
+// it: "Success: mosquitto_client_publish" and "retrying - <attempt - 1> time",
+// or "Failure: mosquitto_client_publish" and "retrying - <attempt> time",
+// where `attempt` counts this daemon's attempts from 1. The same 0/1.
+int mosquitto_client_publish_reported(MqttClientConfig* cfg, const std::string& topic,
+                                      const std::string& payload, int attempt = 1);
+
+// The lines a daemon prints as it takes up a received message:
+// "\n================= message arrived ==============", "**Handling topics
+// actions on message**", "topic = <topic>", "payload = <shown_payload>" and
+// "payloadlen = <length>" (the length of the payload as received).
+void PrintMessageArrived(const std::string& topic, const std::string& shown_payload, size_t length);
 
 // The payload as text: its bytes up to the first NUL (a sender may count a
 // terminating NUL in the length); empty for an empty or missing payload.

@@ -111,4 +111,37 @@ bool WholeDecimal(const std::string& text, double* value) {
     return true;
 }
 
+bool WholeNumber(const std::string& text, int32_t lo, int32_t hi, int32_t* value) {
+    const size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() == first || text.find_first_not_of("0123456789", first) != std::string::npos) {
+        return false;
+    }
+    const int saved = errno;
+    errno = 0;
+    const int32_t parsed = StrToLong32(text.c_str(), nullptr, 10);
+    const bool overflow = errno == ERANGE;
+    errno = saved;
+    if (overflow || parsed < lo || parsed > hi) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool WholeDigits(const std::string& text, uint32_t max, uint32_t* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int saved = errno;
+    errno = 0;
+    const uint32_t parsed = StrToULong32(text.c_str(), nullptr, 10);
+    const bool overflow = errno == ERANGE;
+    errno = saved;
+    if (overflow || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
 }  // namespace gw

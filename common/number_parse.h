@@ -23,4 +23,17 @@ uint32_t StrToULong32(const char* s, char** end, int base);
 // *value and errno are left untouched otherwise.
 bool WholeDecimal(const std::string& text, double* value);
 
+// True when `text` is wholly a whole number from `lo` to `hi`: an optional
+// sign, then decimal digits to its end (no blanks, nothing before or after,
+// nothing read as 0 when there are no digits). Its value goes to *value;
+// *value and errno are left untouched otherwise. Every reader of a number
+// that comes from outside (a message, a command, a tool's argument) uses it.
+bool WholeNumber(const std::string& text, int32_t lo, int32_t hi, int32_t* value);
+inline bool WholeNumber(const std::string& text, int32_t* value) {
+    return WholeNumber(text, INT32_MIN, INT32_MAX, value);
+}
+
+// The same without a sign: decimal digits only, of a value up to `max`.
+bool WholeDigits(const std::string& text, uint32_t max, uint32_t* value);
+
 }  // namespace gw

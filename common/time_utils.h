@@ -19,10 +19,11 @@
 
 // What a stamp prints besides writing the stamp.
 enum class StampLines {
-    kQuiet,     // nothing
-    kPrinted,   // trace line START, "Success: Current System TimeStamp = %s\n",
-                // trace line END (the trace lines name GetTimeStamp)
-    kEnterExit  // "ENTERING GetTimeStamp\n", the Success line, "EXITING GetTimeStamp\n"
+    kQuiet,      // nothing
+    kPrinted,    // trace line START, "Success: Current System TimeStamp = %s\n",
+                 // trace line END (the trace lines name GetTimeStamp)
+    kEnterExit,  // "ENTERING GetTimeStamp\n", the Success line, "EXITING GetTimeStamp\n"
+    kSuccess     // the Success line alone (the pollers' read stamps)
 };
 
 // Year first. While time() gives -1 or the conversion fails it retries up to

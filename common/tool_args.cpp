@@ -67,29 +67,4 @@ int RefuseCommandLine(const ToolUsage& usage, const std::string& reason, int sta
     return status;
 }
 
-bool ParseWholeDecimal(const char* text, int32_t* value) {
-    return ParseWholeDecimal(text, INT32_MIN, INT32_MAX, value);
-}
-
-bool ParseWholeDecimal(const char* text, int32_t lo, int32_t hi, int32_t* value) {
-    // StrToLong32 alone would skip blanks, stop at the first letter and read
-    // nothing as 0; the first character after the sign must be a digit and
-    // the last digit must end the text.
-    const bool sign = text[0] == '-' || text[0] == '+';
-    if (!std::isdigit(static_cast<unsigned char>(text[sign ? 1 : 0]))) {
-        return false;
-    }
-    char* end = nullptr;
-    const int saved_errno = errno;
-    errno = 0;
-    const int32_t v = StrToLong32(text, &end, 10);
-    const bool overflow = errno == ERANGE;
-    errno = saved_errno;
-    if (*end != '\0' || overflow || v < lo || v > hi) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
 }  // namespace gw

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/number_parse.h"
+
 namespace gw {
 
 // How a tool tells an option from an operand.
@@ -54,11 +56,7 @@ std::optional<int> AnswerToolOptions(const ToolCommandLine& line, const ToolUsag
 // the usage on usage.refusals; returns `status` for main().
 int RefuseCommandLine(const ToolUsage& usage, const std::string& reason, int status = 1);
 
-// True when `text` is wholly a decimal number in 32 bits, with an optional
-// sign: no blanks, no trailing characters, no other base, no overflow. On
-// false *value is left as it was.
-bool ParseWholeDecimal(const char* text, int32_t* value);
-// The same, and the number lies from `lo` to `hi`.
-bool ParseWholeDecimal(const char* text, int32_t lo, int32_t hi, int32_t* value);
+// A number operand is read with the whole-number rule, gw::WholeNumber
+// (common/number_parse.h).
 
 }  // namespace gw

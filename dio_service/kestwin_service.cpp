@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,11 +12,9 @@
 #include "common/kits/io_service_face.h"
 #include "common/kits/io_service_functions.h"
 #include "common/log.h"
-#include "common/process_handler.h"
+#include "common/mqtt_helpers.h"
 #include "common/run_command.h"
-#include "common/signal_thread.h"
 #include "common/time_utils.h"
-#include "common/trace.h"
 #include "common/visible_text.h"
 #include "dio_service/dio_config.h"
 #include "dio_service/dio_messages.h"
@@ -30,9 +27,6 @@ namespace gw::dio {
 
 namespace {
 
-constexpr const char* kModule = "KestwinApp";
-constexpr const char* kLockPath = "/tmp/Kestwin";
-constexpr const char* kLogrotateConfig = "/etc/logrotate.d/KestwinLogrotateConfig";
 constexpr size_t kMaxLogMessage = 1023;
 
 // A state byte as it is printed: a read character as it is; the byte value
@@ -48,9 +42,11 @@ char Shown(uint8_t state) {
 }  // namespace
 
 KestwinService::KestwinService()
-    : IoService({"Kestwin", kLockPath, "Kestwin", "", "Kestwin", kModule}, vFileLogger,
+    : IoService({"Kestwin", "/tmp/Kestwin", "Kestwin", "", "Kestwin", "KestwinApp"}, vFileLogger,
                 gw::iosvc::MessageThread::kNetwork),
       status_file_(kStatusFile) {
+    client_params_.id_base = "MosqDorrin";
+    client_params_.check_topic = "Kestwin";
     // Records at QoS 1: they wait at the broker for a restarting collector.
     client_params_.defaults = &kClientDefaultsIoRecords;
 }
@@ -168,7 +164,7 @@ void KestwinService::PublishRecord(uint32_t request_id) {
     const std::string text = BuildDIRecord(config_.FixedPacket, data_.ui8_SrcId, 0, request_id,
                                            values, data_.ui8_ReadTimeStamp);
     std::printf("Length = %zu\n%s\n", text.size() + 1, text.c_str());
-    gw::iosvc::FileLogger(("Message : " + text).substr(0, kMaxLogMessage));
+    FileLogger(("Message : " + text).substr(0, kMaxLogMessage));
     Publish(config_.Topics.i8_PeriodicPublishTopic, text, true);
 }
 
@@ -360,8 +356,7 @@ void KestwinService::DI_Read_Publish_Handler() {
     std::printf("Sucesss: Mosquitto_Initialization\n");
     if (InitGPIO() != 0 && InitGPIO() != 0) {
         std::printf("Retry Count Over \n");
-        gw::iosvc::FileLogger(
-            "Error in Reading DI: Retry Count Over: Returning From DI_Publish_Handler");
+        FileLogger("Error in Reading DI: Retry Count Over: Returning From DI_Publish_Handler");
         start_failed_ = true;
         return;
     }
@@ -375,11 +370,7 @@ void KestwinService::DI_Read_Publish_Handler() {
 
 void KestwinService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
     const std::string text = BoundedPayload(payload);
-    std::printf("\n================= message arrived ==============\n");
-    std::printf("**Handling topics actions on message**\n");
-    std::printf("topic = <%s>\n", topic.c_str());
-    std::printf("payload = <%s>\n", gw::VisibleText(text).c_str());
-    std::printf("payloadlen = <%zu>\n", payload.size());
+    PrintMessageArrived(topic, gw::VisibleText(text), payload.size());
     std::printf("parsed i8_topic = <%s>\n", topic.c_str());
     for (int k = 0; k < config_.Topics.ui16_NumofSubscribeTopics; ++k) {
         if (config_.Topics.i8_SubscribeTopics[static_cast<size_t>(k)] != topic) {
@@ -500,7 +491,8 @@ void KestwinService::Prepare() {
     if (!config_.Generic.i8_LogFileDir.empty()) {
         MakeDirectories(config_.Generic.i8_LogFileDir);
     }
-    gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
+    SetUpDayFirstLogFile(gw::iosvc::LogFilePath(config_.Generic),
+                         "/etc/logrotate.d/KestwinLogrotateConfig");
 }
 
 int KestwinService::Run() {

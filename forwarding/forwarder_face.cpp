@@ -15,22 +15,16 @@ DaemonFace ForwarderFace(const ForwarderTexts& texts, LogLineWriter log,
     const std::string app = texts.app_name;
     face.instance_texts = [app](const std::string& /*program*/) { return PlainInstanceTexts(app); };
     face.log = log;
-    const std::string sigint_line = std::string("Failed to handle SIGINT") + texts.failure_line_end;
-    const std::string sigterm_line =
-        std::string("Failed to handle SIGTERM") + texts.failure_line_end;
-    const std::string sigint_log = app + ": Failed to handle SIGINT";
-    const std::string sigterm_log = app + ": Failed to handle SIGTERM";
-    const char* name = texts.signal_name;
-    face.prepare = [=] {
-        if (open_log)
-            open_log();
-        // The signal thread comes up here, before the lock: the face's own
-        // signal step after the lock then finds it running and only sets the
-        // same handler again, so no failure is reported twice.
-        StartDaemonSignals(name, SigHandlerForm::kLogReceived, log,
-                           {{sigint_line.c_str(), sigint_log.c_str()},
-                            {sigterm_line.c_str(), sigterm_log.c_str()}});
+    face.signal_failure_lines = {
+        {std::string("Failed to handle SIGINT") + texts.failure_line_end,
+         app + ": Failed to handle SIGINT"},
+        {std::string("Failed to handle SIGTERM") + texts.failure_line_end,
+         app + ": Failed to handle SIGTERM"},
     };
+    // The forwarders open their log and start the signal thread before the
+    // lock.
+    face.prepare = std::move(open_log);
+    face.signals_before_lock = true;
     face.on_not_daemon = std::move(on_not_daemon);
     face.client_status = 1;
     face.error_status = 1;

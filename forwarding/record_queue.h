@@ -13,7 +13,7 @@
 namespace gw::fwd {
 
 // Records that may wait for the worker.
-constexpr size_t kRecordQueueMax = 1000;
+constexpr size_t kRecordQueueMax = kMessageQueueMax;
 
 // Prints and logs (through `log`) each dropped record: the collector sends
 // it again, but an operator must see that the forwarder falls behind.

@@ -12,7 +12,7 @@
 #include "common/number_parse.h"
 #include "common/time_utils.h"
 #include "common/unique_handle.h"
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 
 namespace gw::fwd {
 

@@ -12,7 +12,7 @@
 #include "common/root_path.h"
 #include "common/trace.h"
 #include "common/unique_handle.h"
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 #include "forwarding/shared_utilities.h"
 
 namespace gw::http {

@@ -7,7 +7,7 @@
 #include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/trace.h"
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 #include "forwarding/forwarder_face.h"
 #include "forwarding/shared_utilities.h"
 #include "http_forwarder/http_transfer.h"
@@ -71,7 +71,7 @@ void OpenLog() {
     }
     const std::string log_path = LogFilePathOf(g_context.config);
     printf("Log File:%s\n", log_path.c_str());
-    SetUpFileLogger(log_path, "/etc/logrotate.d/QuenbyLogrotateConfig");
+    SetUpDayFirstLogFile(log_path, "/etc/logrotate.d/QuenbyLogrotateConfig");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "common/callback_fence.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 #include "forwarding/record_queue.h"
 
 namespace gw::http {

@@ -5,7 +5,7 @@
 
 #include "common/trace.h"
 #include "forwarding/documents.h"
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 #include "forwarding/shared_utilities.h"
 #include "records/db_packet.h"
 #include "records/send_status.h"

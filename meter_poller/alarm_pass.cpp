@@ -186,7 +186,7 @@ void AlarmPass::VisitDefinitions(int32_t m, modbus_t* ctx, bool alarms) {
         DefinitionState& ds = alarms ? state.Alarms[i] : state.Events[i];
         if (d.Enabled != 1)
             continue;
-        const std::string stamp = PellmarTimeStamp();
+        const std::string stamp = NowYearFirst(StampLines::kSuccess);
         std::printf("Current System TimeStamp = %s\n", stamp.c_str());
         if (d.FunctionCode < 1 || d.FunctionCode > 4) {
             // Nothing is read for this definition; the others still are.

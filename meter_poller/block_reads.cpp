@@ -231,7 +231,7 @@ int ReadMeter(PollerIo& io, const MeterRequest& request) {
         if (request.line == 1)
             std::printf("###########Reading iblock : %d#####################\n", b);
         // The record carries the time its last block was started.
-        stamp = PellmarTimeStamp();
+        stamp = NowYearFirst(StampLines::kSuccess);
         std::printf("Current System TimeStamp = %s\n", stamp.c_str());
         blocks[b] = ReadEnergyMeterBlock(params, request.line, request.meter, b);
     }

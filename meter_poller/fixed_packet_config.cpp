@@ -25,6 +25,63 @@ void Int(const ConfigReader& file, const char* key, int32_t& field, const char* 
     }
 }
 
+// One key of FixedPacketConfig.cfg: a text cut to `max_chars`, or an integer,
+// with the line printed for the value read. A key with `only_when` is read
+// only while that switch, read before it, is 1.
+struct Setting {
+    const char* key;
+    std::string FixedPacketConfig::*text;
+    int32_t FixedPacketConfig::*number;
+    size_t max_chars;
+    const char* label;
+    int32_t FixedPacketConfig::*only_when;
+};
+
+constexpr Setting Text(const char* key, std::string FixedPacketConfig::*field, size_t max_chars,
+                       const char* label, int32_t FixedPacketConfig::*only_when = nullptr) {
+    return {key, field, nullptr, max_chars, label, only_when};
+}
+
+constexpr Setting Number(const char* key, int32_t FixedPacketConfig::*field, const char* label) {
+    return {key, nullptr, field, 0, label, nullptr};
+}
+
+using F = FixedPacketConfig;
+
+// In the order the poller reads and prints them.
+constexpr Setting kSettings[] = {
+    Text("OverallRecordstartmark", &F::OverallRecordstartmark, 1,
+         "psSendParams->FixedPacketConfig.OverallRecordstartmark = %s\n"),
+    Text("OverallRecordendmark", &F::OverallRecordendmark, 1,
+         "psSendParams->FixedPacketConfig.OverallRecordendmark = %s\n"),
+    Text("Registerstartmark", &F::Individualregisterstartmark, 1,
+         "psSendParams->FixedPacketConfig.Individualregisterstartmark = %s\n"),
+    Text("Registerendmark", &F::Individualregisterendmark, 1,
+         "psSendParams->FixedPacketConfig.Individualregisterendmark = %s\n"),
+    Text("InvalidDataCharacter", &F::InvalidDataCharacter, 4,
+         "psSendParams->FixedPacketConfig.InvalidDataCharacter = %s\n"),
+    Text("FailureDataCharacter", &F::FailureDataCharacter, 6,
+         "psSendParams->FixedPacketConfig.FailureDataCharacter = %s\n"),
+    Number("MaxNumberofRegisters", &F::Maxnumberofregister,
+           "psSendParams->FixedPacketConfig.Maxnumberofregister = %d\n"),
+    Number("IMEINoEnable", &F::IMEINoEnable, "psSendParams->FixedPacketConfig.IMEINoEnable = %d\n"),
+    Number("SiteIDEnable", &F::SiteIDEnable, "psSendParams->FixedPacketConfig.SiteIDEnable = %d\n"),
+    Number("DeviceIDEnable", &F::DeviceIDEnable,
+           " psSendParams->FixedPacketConfig.DeviceIDEnable = %d\n"),
+    Number("MultiblockEnable", &F::MultiblockEnable, "MultiBlockEnable = %d\n"),
+    Text("IMEINo", &F::IMEINo, 51, "psSendParams->FixedPacketConfig.IMEINo = %s\n",
+         &F::IMEINoEnable),
+    Text("SiteID", &F::SiteID, 99, "psSendParams->FixedPacketConfig.SiteID = %s\n",
+         &F::SiteIDEnable),
+    Text("DeviceID", &F::DeviceID, 99, "psSendParams->FixedPacketConfig.DeviceID = %s\n",
+         &F::DeviceIDEnable),
+    Text("BlockSeperatorCharacter", &F::BlockSeperatorCharacter, 15,
+         "BlockSeparatorCharacter = %s\n"),
+    Number("DisableVendrik", &F::DisableVendrik, "DisableVendrik = %d\n"),
+    Number("EnableModbusAlarmPacketPublish", &F::EnableModbusAlarmPacketPublish,
+           "EnableAlarmPacketPublish = %d\n"),
+};
+
 }  // namespace
 
 int ReadFixedPacketConfig(FixedPacketConfig& c, const std::string& path) {
@@ -32,38 +89,14 @@ int ReadFixedPacketConfig(FixedPacketConfig& c, const std::string& path) {
     ConfigReader file;
     if (!file.Load(path))
         return -1;
-    Str(file, "OverallRecordstartmark", c.OverallRecordstartmark, 1,
-        "psSendParams->FixedPacketConfig.OverallRecordstartmark = %s\n");
-    Str(file, "OverallRecordendmark", c.OverallRecordendmark, 1,
-        "psSendParams->FixedPacketConfig.OverallRecordendmark = %s\n");
-    Str(file, "Registerstartmark", c.Individualregisterstartmark, 1,
-        "psSendParams->FixedPacketConfig.Individualregisterstartmark = %s\n");
-    Str(file, "Registerendmark", c.Individualregisterendmark, 1,
-        "psSendParams->FixedPacketConfig.Individualregisterendmark = %s\n");
-    Str(file, "InvalidDataCharacter", c.InvalidDataCharacter, 4,
-        "psSendParams->FixedPacketConfig.InvalidDataCharacter = %s\n");
-    Str(file, "FailureDataCharacter", c.FailureDataCharacter, 6,
-        "psSendParams->FixedPacketConfig.FailureDataCharacter = %s\n");
-    Int(file, "MaxNumberofRegisters", c.Maxnumberofregister,
-        "psSendParams->FixedPacketConfig.Maxnumberofregister = %d\n");
-    Int(file, "IMEINoEnable", c.IMEINoEnable,
-        "psSendParams->FixedPacketConfig.IMEINoEnable = %d\n");
-    Int(file, "SiteIDEnable", c.SiteIDEnable,
-        "psSendParams->FixedPacketConfig.SiteIDEnable = %d\n");
-    Int(file, "DeviceIDEnable", c.DeviceIDEnable,
-        " psSendParams->FixedPacketConfig.DeviceIDEnable = %d\n");
-    Int(file, "MultiblockEnable", c.MultiblockEnable, "MultiBlockEnable = %d\n");
-    if (c.IMEINoEnable == 1)
-        Str(file, "IMEINo", c.IMEINo, 51, "psSendParams->FixedPacketConfig.IMEINo = %s\n");
-    if (c.SiteIDEnable == 1)
-        Str(file, "SiteID", c.SiteID, 99, "psSendParams->FixedPacketConfig.SiteID = %s\n");
-    if (c.DeviceIDEnable == 1)
-        Str(file, "DeviceID", c.DeviceID, 99, "psSendParams->FixedPacketConfig.DeviceID = %s\n");
-    Str(file, "BlockSeperatorCharacter", c.BlockSeperatorCharacter, 15,
-        "BlockSeparatorCharacter = %s\n");
-    Int(file, "DisableVendrik", c.DisableVendrik, "DisableVendrik = %d\n");
-    Int(file, "EnableModbusAlarmPacketPublish", c.EnableModbusAlarmPacketPublish,
-        "EnableAlarmPacketPublish = %d\n");
+    for (const Setting& setting : kSettings) {
+        if (setting.only_when != nullptr && c.*setting.only_when != 1)
+            continue;
+        if (setting.text != nullptr)
+            Str(file, setting.key, c.*setting.text, setting.max_chars, setting.label);
+        else
+            Int(file, setting.key, c.*setting.number, setting.label);
+    }
     if (c.DeviceIDEnable != 1) {
         std::printf(
             "Warning: DeviceIDEnable is not 1: the meter records carry no device id field\n");

@@ -2,28 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
 #include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
-#include "meter_poller/request_fields.h"
 #include "records/meter_request.h"
 
 namespace gw::meter {
 
 namespace {
-
-// One hexadecimal value field, in the write request's own value form; the end
-// mark may follow the last value.
-bool HexValue(std::string field, uint16_t& value) {
-    if (!field.empty() && field.back() == '>')
-        field.pop_back();
-    const std::optional<uint16_t> v = records::MeterWriteValue(field);
-    if (!v)
-        return false;
-    value = *v;
-    return true;
-}
 
 std::string Refuse(const char* format, int32_t a, int32_t b = 0) {
     char text[160];
@@ -37,13 +23,18 @@ std::string ParseWriteRequest(const SendParams& params, const std::string& paylo
                               WriteRequest& r) {
     r = WriteRequest();
     r.command = payload.substr(0, 99);
-    const std::vector<std::string> fields = SplitFields(payload);
-    r.req_id = FieldInt(fields, 1);
-    r.line = FieldInt(fields, 2);
-    r.slave = FieldInt(fields, 3);
-    r.function_code = FieldInt(fields, 4);
-    r.start_register = FieldInt(fields, 5);
-    r.count = FieldInt(fields, 6);
+    const records::MeterWriteReading read = records::ReadMeterWriteFields(payload);
+    if (read.fault == records::MeterWriteFault::kNotWriteForm)
+        return read.why;
+    // A fault among the values is reported only after the checks of what the
+    // numbers name, which come first.
+    const records::MeterWriteRequest& text = read.request;
+    r.req_id = text.reply_id;
+    r.line = text.line;
+    r.slave = text.slave;
+    r.function_code = text.function_code;
+    r.start_register = text.start_register;
+    r.count = text.count;
     std::printf("Parsed Request ID : %d\n", r.req_id);
     std::printf("Parsed InterfaceID: %d\n", r.line);
     std::printf("Parsed i32_SlaveAddress: %d\n", r.slave);
@@ -74,21 +65,25 @@ std::string ParseWriteRequest(const SendParams& params, const std::string& paylo
     }
 
     std::printf("sSendParams.MqttAppDataReqFields.i32_NumberOfRegisters:%d\n", r.count);
+    // Fewer values than the count: the values given are written. A value
+    // that is not one within the count refuses the request here, as does a
+    // request with no value; any other fault of the text comes after the
+    // checks of what the values would write.
+    using records::MeterWriteFault;
     for (int32_t i = 0; i < r.count; ++i) {
-        const size_t index = 7 + static_cast<size_t>(i);
-        if (index >= fields.size() || fields[index].empty() || fields[index] == ">") {
+        if (static_cast<size_t>(i) == text.values.size()) {
+            if (read.fault == MeterWriteFault::kNotHexValue)
+                return read.why;
             std::puts("Not enough tokens in the input string.");
             break;
         }
-        uint16_t value = 0;
-        if (!HexValue(fields[index], value))
-            return "value field " + std::to_string(i + 1) + " is not hexadecimal 0..FFFF";
+        const uint16_t value = records::MeterWriteValue(text.values[i]).value();
         std::printf("i:%d\n", i);
         std::printf("DataForMode2[%d]=%X\n", i, value);
         r.values.push_back(value);
     }
-    if (r.values.empty())
-        return "no value to write";
+    if (read.fault == MeterWriteFault::kNoValue)
+        return read.why;
     if (fc == 15 && r.count > static_cast<int32_t>(r.values.size())) {
         return Refuse("function code 15 names %d coils but gives %d values", r.count,
                       static_cast<int32_t>(r.values.size()));
@@ -102,7 +97,7 @@ std::string ParseWriteRequest(const SendParams& params, const std::string& paylo
         return Refuse("start register %d gives an address outside 0..65535 for function code %d",
                       r.start_register, fc);
     }
-    return {};
+    return read.why;  // empty when the whole text is the form
 }
 
 int WriteMeter(PollerIo& io, const WriteRequest& r) {

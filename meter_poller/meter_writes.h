@@ -25,12 +25,15 @@ struct WriteRequest {
     std::string command;           // the request text, first 99 characters
 };
 
-// Parses a WriteRs485Request "<,req,line,slave,fc,start,count,v1,...,vn>" and
+// Reads a WriteRs485Request "<,req,line,slave,fc,start,count,v1,...,vn>" with
+// the reader beside its writer (records/meter_request.h: six whole numbers,
+// then hexadecimal values 0..FFFF, the last closed by ">") and
 // checks every value before use: line 1 or 2; slave 1..247 matching a meter of
 // the line; function code 5, 6, 15 or 16; count 1..150 (16: at most 123; 15:
-// no more coils than values given); values hexadecimal 0..FFFF; protocol
-// addresses within 0..65535. Returns an empty text and fills `request` when
-// it may be written; otherwise the reason it is refused.
+// no more coils than values given); protocol addresses within 0..65535.
+// What the numbers name is checked before the values. Returns an empty text
+// and fills `request` when it may be written; otherwise the reason it is
+// refused.
 std::string ParseWriteRequest(const SendParams& params, const std::string& payload,
                               WriteRequest& request);
 

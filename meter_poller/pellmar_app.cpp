@@ -94,7 +94,8 @@ int RunPellmarLoop() {
             (!alarm_ran || now - last_alarm >= static_cast<double>(fp.ui32_PeriodicTime))) {
             alarm_ran = true;
             last_alarm = now;
-            std::printf("Periodically calling time = %s\n", PellmarTimeStamp().c_str());
+            std::printf("Periodically calling time = %s\n",
+                        NowYearFirst(StampLines::kSuccess).c_str());
             alarm_pass.Run();
         }
         if (fp.DisableVendrik == 1 &&

@@ -25,11 +25,4 @@ void WriteCOMStatusLog(const std::string& text) {
     std::fprintf(file.get(), "[%s]:%s\n", stamp, text.c_str());
 }
 
-std::string PellmarTimeStamp() {
-    char stamp[32];
-    GetTimeStampQuiet(stamp, sizeof stamp);
-    std::printf("Success: Current System TimeStamp = %s\n", stamp);
-    return stamp;
-}
-
 }  // namespace gw::meter

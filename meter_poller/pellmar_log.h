@@ -14,8 +14,5 @@ constexpr const char* kComStatusLogFile = "/tmp/Log/Pellmar/COMStatusLogs.txt";
 void WriteLogRotateLog(const std::string& text);
 // "[stamp]:text\n" into COMStatusLogs.txt (no logrotate, no success print).
 void WriteCOMStatusLog(const std::string& text);
-// Local time "%04d-%02d-%02d %02d:%02d:%02d", printed as
-// "Success: Current System TimeStamp = %s\n".
-std::string PellmarTimeStamp();
 
 }  // namespace gw::meter

@@ -1,12 +1,16 @@
 #include "meter_poller/request_dispatch.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "meter_poller/block_reads.h"
 #include "meter_poller/meter_writes.h"
 #include "meter_poller/pellmar_log.h"
 #include "meter_poller/request_fields.h"
+#include "records/request_text.h"
 
 namespace gw::meter {
 
@@ -35,13 +39,27 @@ void ReadAllMeters(PollerIo& io, int32_t line, int32_t req_id) {
     }
 }
 
-void MultiRequest(PollerIo& io, const std::vector<std::string>& fields,
-                  std::atomic<int32_t>& last_req_id) {
-    const int32_t app_id = FieldInt(fields, 1);
-    const int32_t req_id = FieldInt(fields, 2);
-    const int32_t line = FieldInt(fields, 3);
-    if (app_id != 12)
+// The first `count` numbers of a request text, each whole (the one request
+// text rule); std::nullopt when fewer are.
+std::optional<std::vector<int32_t>> RequestNumbers(const std::string& payload, size_t count) {
+    std::vector<int32_t> numbers = records::ReadRequestText(payload, count).numbers;
+    if (numbers.size() < count)
+        return std::nullopt;
+    return numbers;
+}
+
+void MultiRequest(PollerIo& io, const std::string& payload, std::atomic<int32_t>& last_req_id) {
+    const std::vector<int32_t> read = records::ReadRequestText(payload, 3).numbers;
+    if (read.empty() || read[0] != records::kAppIdRS485)
         return;
+    if (read.size() < 3) {
+        RefuseRequest("AppDataMultiReq",
+                      "the request id and the line must follow the app id as whole numbers");
+        return;
+    }
+    const int32_t app_id = read[0];
+    const int32_t req_id = read[1];
+    const int32_t line = read[2];
     last_req_id = req_id;
     std::printf("\n ******************** App ID = %d ******************** \n", app_id);
     std::printf("\n ******************** Req ID = %d ******************** \n", req_id);
@@ -53,12 +71,16 @@ void MultiRequest(PollerIo& io, const std::vector<std::string>& fields,
     ReadAllMeters(io, line, req_id);
 }
 
-void ReadRequest(PollerIo& io, const std::vector<std::string>& fields,
-                 std::atomic<int32_t>& last_req_id) {
+void ReadRequest(PollerIo& io, const std::string& payload, std::atomic<int32_t>& last_req_id) {
     // "<,12,reqid,line,meter,>": the meter is the configured MeterID.
-    const int32_t req_id = FieldInt(fields, 2);
-    const int32_t line = FieldInt(fields, 3);
-    const int32_t meter_id = FieldInt(fields, 4);
+    const std::optional<std::vector<int32_t>> numbers = RequestNumbers(payload, 4);
+    if (!numbers) {
+        RefuseRequest("Read request", "four whole numbers must follow the start mark");
+        return;
+    }
+    const int32_t req_id = (*numbers)[1];
+    const int32_t line = (*numbers)[2];
+    const int32_t meter_id = (*numbers)[3];
     last_req_id = req_id;
     std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
     if (line != 1 && line != 2) {
@@ -120,11 +142,16 @@ void WriteRequestAction(PollerIo& io, const std::string& payload, bool retain,
     std::printf("gui8_ExternalReqEMeterFlag: %d\n", 1);
 }
 
-void AlarmRequest(PollerIo& io, const std::vector<std::string>& fields, int32_t req_id) {
-    const int32_t meter = FieldInt(fields, 1);
-    const int32_t line = FieldInt(fields, 2);
-    const int32_t alarm_status = FieldInt(fields, 3);
-    const int32_t event_status = FieldInt(fields, 4);
+void AlarmRequest(PollerIo& io, const std::string& payload, int32_t req_id) {
+    const std::optional<std::vector<int32_t>> numbers = RequestNumbers(payload, 4);
+    if (!numbers) {
+        RefuseRequest("AppDataMultiReqAlarm", "four whole numbers must follow the start mark");
+        return;
+    }
+    const int32_t meter = (*numbers)[0];
+    const int32_t line = (*numbers)[1];
+    const int32_t alarm_status = (*numbers)[2];
+    const int32_t event_status = (*numbers)[3];
     std::printf("sSendParams.MqttAppDataReqFields.i32_MeterID : %d\n", meter);
     std::printf("sSendParams.MqttAppDataReqFields.i32_UniqueMeterID : %d\n", meter - 1);
     std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
@@ -162,14 +189,9 @@ void AlarmRequest(PollerIo& io, const std::vector<std::string>& fields, int32_t 
 
 void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
                             std::atomic<int32_t>& req_id) {
-    std::puts("\n================= message arrived ==============");
-    std::puts("**Handling topics actions on message**");
-    std::printf("topic = <%s>\n", message.topic.c_str());
-    std::printf("payload = <%s>\n", message.payload.c_str());
-    std::printf("payloadlen = <%zu>\n", message.payload.size());
+    PrintMessageArrived(message.topic, message.payload, message.payload.size());
     std::printf("retain = <%d>\n", message.retain ? 1 : 0);
     const MqttTopics& topics = io.params.MqttTopics;
-    const std::vector<std::string> fields = SplitFields(message.payload);
     std::printf("sSendParams.MqttTopics.i8_PellmarSubTopics[0] : %s\n",
                 topics.i8_PellmarSubTopics[0].c_str());
     const std::string& topic = message.topic;
@@ -178,7 +200,7 @@ void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
     };
     if (is(0) && io.params.FixedPacketConfig.DisableVendrik == 0) {
         std::puts("IOCard1/K736/E/AppDataMultiReq received");
-        MultiRequest(io, fields, req_id);
+        MultiRequest(io, message.payload, req_id);
     }
     // Either request topic carries both requests: the form tells which.
     if (is(1)) {
@@ -186,16 +208,16 @@ void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
         if (IsWriteRequestForm(message.payload))
             WriteRequestAction(io, message.payload, message.retain, req_id);
         else
-            ReadRequest(io, fields, req_id);
+            ReadRequest(io, message.payload, req_id);
     } else if (is(2)) {
         std::puts("IOCard1/K736/EREQ/EnergyMeterDataRequest received");
         if (IsReadRequestForm(message.payload))
-            ReadRequest(io, fields, req_id);
+            ReadRequest(io, message.payload, req_id);
         else
             WriteRequestAction(io, message.payload, message.retain, req_id);
     } else if (is(3)) {
         std::puts("IOCard1/K736/E/AppDataMultiReqAlarm received");
-        AlarmRequest(io, fields, req_id.load());
+        AlarmRequest(io, message.payload, req_id.load());
     }
 }
 

@@ -1,4 +1,6 @@
-// Splitting request texts into fields, as every request of the poller is read.
+// The two request forms of the energy meter request topics told apart by
+// their number of fields (the numbers are read by records/request_text.h, the
+// write request by records/meter_request.h).
 #pragma once
 
 #include <cstdint>
@@ -6,14 +8,6 @@
 #include <vector>
 
 namespace gw::meter {
-
-// Splits at every ",", keeping empty fields.
-std::vector<std::string> SplitFields(const std::string& text);
-
-// A field read from its leading decimal digits (after blanks and a sign), as
-// a 32-bit number saturating at its limits; a missing or non-numeric field
-// reads 0.
-int32_t FieldInt(const std::vector<std::string>& fields, size_t index);
 
 // The command processor sends both of its RS485 requests on either request
 // topic; they are told apart by their form, the number of fields between the

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "common/callback_fence.h"
-#include "common/mosquitto_handle.h"
 #include "common/mqtt_client.h"
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
@@ -27,24 +26,26 @@ OstrelFlagsRecord OstrelFlags;
 
 namespace {
 
-// The two clients while mosquitto_clients_start owns them (ClientsInUse);
+// The two clients while mosquitto_clients_start owns them (BridgeClients);
 // nullptr before and after.
 struct mosquitto* mosq1 = nullptr;
 struct mosquitto* mosq2 = nullptr;
 BridgeSettings g_settings;  // copied once before either loop runs
 
-// Lends the owned clients to the publish functions and callbacks for as long
-// as it lives; declared after the owners, so it ends before they destroy the
-// clients.
-class ClientsInUse {
-  public:
-    ClientsInUse(struct mosquitto* local, struct mosquitto* external) {
-        mosq1 = local;
-        mosq2 = external;
+// The two client records of one run. The publish functions and callbacks
+// reach the clients through mosq1/mosq2, which are cleared before the clients
+// are destroyed.
+struct BridgeClients {
+    MqttClientConfig local;
+    MqttClientConfig external;
+    BridgeClients() = default;
+    ~BridgeClients() {
+        mosq1 = mosq2 = nullptr;
+        mosquitto_client_cleanup(&external);
+        mosquitto_client_cleanup(&local);
     }
-    ~ClientsInUse() { mosq1 = mosq2 = nullptr; }
-    ClientsInUse(const ClientsInUse&) = delete;
-    ClientsInUse& operator=(const ClientsInUse&) = delete;
+    BridgeClients(const BridgeClients&) = delete;
+    BridgeClients& operator=(const BridgeClients&) = delete;
 };
 
 // Confirmations of the external broker (on_publish_mosq2) for QoS 1/2
@@ -424,6 +425,79 @@ void on_message_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/,
     });
 }
 
+namespace {
+
+// One client record from a broker's settings. The wrapper stays quiet: the
+// forwarder reports its connections in its own lines. The in-flight limit is
+// the library's own.
+void FillClient(MqttClientConfig& cfg, const BrokerConfig& broker, bool clean_session) {
+    cfg.host = broker.host;
+    cfg.port = broker.port;
+    cfg.keepalive = broker.keepalive;
+    cfg.clean_session = clean_session;
+    cfg.max_inflight = 20;
+    cfg.quiet = true;
+}
+
+// The local client's bring-up: one connect whatever its result (the local
+// loop connects again by itself), the loop run later on the main thread.
+int BringUpLocal(MqttClientConfig& cfg, const BridgeSettings& settings) {
+    FillClient(cfg, *settings.local, false);
+    // A persistent session under a fixed id: the rows the collector publishes
+    // while the forwarder restarts wait at the broker (the HTTP forwarder may
+    // acknowledge them meanwhile, and the collector would not send them
+    // again).
+    cfg.id = client_id_stable("OstrelApp");
+    cfg.on_message = settings.on_message_mosq1;
+    MqttBringUp steps;
+    steps.id_base = "OstrelApp";
+    steps.success_lines = false;
+    steps.prepare = [](MqttClientConfig* c) {
+        mosq1 = c->mosq;
+        // Its own connect-time lines, and no subscription at all while
+        // EnableMQTTCommand is set.
+        mosquitto_connect_callback_set(c->mosq, on_connect_mosq1);
+        return 0;
+    };
+    steps.retry.report = [](int rc) {
+        std::printf(" res_mosq1_connect : %d\n", rc);
+        FileLogger("res_mosq1_connect : " + std::to_string(rc) + "\n");
+    };
+    steps.connect_may_fail = true;
+    steps.own_loop = true;
+    return mosquitto_client_bring_up(&cfg, steps);
+}
+
+// The external client's set-up before its first connect: callbacks and
+// security; then the local client comes up, so that a security failure leaves
+// nothing connected. 0, or 1 (its lines printed and logged).
+int PrepareExternal(MqttClientConfig* cfg, MqttClientConfig& local,
+                    const BridgeSettings& settings) {
+    // The external broker names this client (an empty id with a clean
+    // session): the client is set up anew without the id the wrapper made.
+    if (mosquitto_reinitialise(cfg->mosq, nullptr, true, cfg) != MOSQ_ERR_SUCCESS) {
+        LogAndPrintError("Error: Out of memory.");
+        return 1;
+    }
+    mosq2 = cfg->mosq;
+    mosquitto_connect_callback_set(mosq2, on_connect_mosq2);
+    mosquitto_disconnect_callback_set(mosq2, on_disconnect_mosq2);
+    mosquitto_publish_callback_set(mosq2, on_publish_mosq2);
+    mosquitto_message_callback_set(mosq2, on_message_mosq2);
+    // Only the library's errors and warnings are kept, to be logged with the
+    // failure they explain; nothing of the connection's content passes here.
+    mosquitto_log_callback_set(mosq2, on_log_mosq2);
+    if (SetUpExternalSecurity(*settings.external) != 0)
+        return 1;
+    if (BringUpLocal(local, settings) != 0) {
+        LogAndPrintError("Error: Out of memory.");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int mosquitto_clients_start(const BridgeSettings& settings) {
     g_settings = settings;
     const BrokerConfig& local = *settings.local;
@@ -437,55 +511,42 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     std::printf("mosq1_local_cfg.keepalive : %d\n", local.keepalive);
 
     // Every return below destroys both clients and then cleans the library up.
-    const MosquittoLibrary library;
-    const MosquittoHandle external_client(mosquitto_new(nullptr, true, nullptr));
-    // The local client keeps a persistent session under a fixed id: the rows
-    // the collector publishes while the forwarder restarts wait at the broker
-    // (the HTTP forwarder may acknowledge them meanwhile, and the collector
-    // would not send them again).
-    const MosquittoHandle local_client(
-        mosquitto_new(client_id_stable("OstrelApp").c_str(), false, nullptr));
-    if (!local_client || !external_client) {
-        LogAndPrintError("Error: Out of memory.");
-        return 1;
-    }
-    const ClientsInUse in_use(local_client.get(), external_client.get());
-    // Each client is used from both threads (records and responses out from
-    // the main thread, commands in from the external thread).
-    mosquitto_threaded_set(mosq1, true);
-    mosquitto_threaded_set(mosq2, true);
-    mosquitto_connect_callback_set(mosq1, on_connect_mosq1);
-    mosquitto_message_callback_set(mosq1, settings.on_message_mosq1);
-    mosquitto_connect_callback_set(mosq2, on_connect_mosq2);
-    mosquitto_disconnect_callback_set(mosq2, on_disconnect_mosq2);
-    mosquitto_publish_callback_set(mosq2, on_publish_mosq2);
-    mosquitto_message_callback_set(mosq2, on_message_mosq2);
-    // Only the library's errors and warnings are kept, to be logged with the
-    // failure they explain; nothing of the connection's content passes here.
-    mosquitto_log_callback_set(mosq2, on_log_mosq2);
-
-    if (SetUpExternalSecurity(ext) != 0)
-        return 1;
-
-    const int rc1 = mosquitto_connect(mosq1, local.host.c_str(), local.port, local.keepalive);
-    std::printf(" res_mosq1_connect : %d\n", rc1);
-    FileLogger("res_mosq1_connect : " + std::to_string(rc1) + "\n");
-
-    for (;;) {
-        const int rc2 = mosquitto_connect(mosq2, ext.host.c_str(), ext.port, ext.keepalive);
-        std::printf(" res_mosq2_connect : %d\n", rc2);
-        FileLogger("res_mosq2_connect : " + std::to_string(rc2) + "\n");
-        if (rc2 == MOSQ_ERR_SUCCESS)
-            break;
+    BridgeClients clients;
+    FillClient(clients.external, ext, true);
+    MqttBringUp steps;
+    steps.id_base = "OstrelApp";
+    steps.success_lines = false;
+    steps.prepare = [&](MqttClientConfig* cfg) {
+        return PrepareExternal(cfg, clients.local, settings);
+    };
+    // Retried until connected: without the server there is nothing to
+    // forward to.
+    steps.retry.attempts = 0;
+    steps.retry.report = [](int rc) {
+        std::printf(" res_mosq2_connect : %d\n", rc);
+        FileLogger("res_mosq2_connect : " + std::to_string(rc) + "\n");
+        if (rc == MOSQ_ERR_SUCCESS)
+            return;
         // Why: the network, the name lookup, or the TLS handshake (with the
         // TLS library's reason, such as a certificate that failed
         // verification), not only a number.
-        const std::string why = "External broker connect failed (" + std::to_string(rc2) + " - " +
-                                mosquitto_strerror(rc2) + ")" + TakeLibraryError();
+        const std::string why = "External broker connect failed (" + std::to_string(rc) + " - " +
+                                mosquitto_strerror(rc) + ")" + TakeLibraryError();
         std::fprintf(stderr, "%s\n", why.c_str());
         FileLogger(why);
         OstrelFlags.c8_ExtBrokerConnectedFlag = 0;
+    };
+    steps.retry.pause = [&] {
         std::this_thread::sleep_for(std::chrono::seconds(settings.external_retry_seconds));
+    };
+    // Its loop is ExternalLoop, supervised; the local loop runs on this
+    // thread. Both clients are used from both threads (records and responses
+    // out from the main thread, commands in from the external thread).
+    steps.own_loop = true;
+    if (mosquitto_client_bring_up(&clients.external, steps) != 0) {
+        if (clients.external.mosq == nullptr)
+            LogAndPrintError("Error: Out of memory.");
+        return 1;
     }
 
     std::thread external(ExternalLoop);

@@ -58,10 +58,11 @@ struct BridgeSettings {
     int confirm_timeout_ms = 5000;
 };
 
-// Creates, configures and connects both clients and runs the local loop on
-// the calling thread. Returns 1 when a client cannot be created or the
-// external client's TLS or credential set-up fails (nothing connected), 0 when
-// the local loop has ended; otherwise it does not return.
+// Brings both clients up (mosquitto_client_bring_up: the external client
+// with its security, retried until connected; the local client connected
+// once) and runs the local loop on the calling thread. Returns 1 when a client cannot be created or
+// the external client's TLS or credential set-up fails (nothing connected), 0 when the local loop
+// has ended; otherwise it does not return.
 int mosquitto_clients_start(const BridgeSettings& settings);
 
 // Publishes a record document on the external broker. 0 when delivered: for

@@ -1,6 +1,7 @@
 #include "mqtt_forwarder/broker_config.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ void CountKey(const ConfigReader& f, const char* key, int32_t* out, const char* 
         Missing(key);
 }
 
+// One reader's frame: its trace lines, `path` loaded (-1 when it cannot be
+// read) and, once `read` is done with it, its missing keys in one line.
+int ReadFile(const std::string& path, const std::function<void(const ConfigReader&)>& read) {
+    TRACE_START(kModule);
+    ConfigReader f;
+    if (!BeginFile(f, path))
+        return -1;
+    read(f);
+    ReportMissingKeys(path);
+    TRACE_END(kModule);
+    return 0;
+}
+
 }  // namespace
 
 const std::string* TopicAt(const std::vector<std::string>& table, size_t index) {
@@ -113,26 +127,21 @@ const std::string* TopicAt(const std::vector<std::string>& table, size_t index) 
 }
 
 int ReadGenericcfg(GenericConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    // The log location may be missing silently: the log path is then empty.
-    f.String("LogFileDir", &cfg.LogFileDir);
-    f.String("LogFile", &cfg.LogFileName);
-    if (f.Int("Local_Broker_Sleep_For_Initialization", &cfg.i32_Local_Broker_Init_Sleep))
-        std::printf("Genericcfg.i32_Local_Broker_Init_Sleep : %d\n",
-                    cfg.i32_Local_Broker_Init_Sleep);
-    else
-        Missing("Local_Broker_Sleep_For_Initialization");
-    if (f.Int("MainLoopSleepIntervalInMilliSec", &cfg.i32_MainLoopSleepIntervalInMilliSec))
-        std::printf("Genericcfg.i32_MainLoopSleepIntervalInMilliSec : %d\n",
-                    cfg.i32_MainLoopSleepIntervalInMilliSec);
-    else
-        Missing("MainLoopSleepIntervalInMilliSec");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        // The log location may be missing silently: the log path is then empty.
+        f.String("LogFileDir", &cfg.LogFileDir);
+        f.String("LogFile", &cfg.LogFileName);
+        if (f.Int("Local_Broker_Sleep_For_Initialization", &cfg.i32_Local_Broker_Init_Sleep))
+            std::printf("Genericcfg.i32_Local_Broker_Init_Sleep : %d\n",
+                        cfg.i32_Local_Broker_Init_Sleep);
+        else
+            Missing("Local_Broker_Sleep_For_Initialization");
+        if (f.Int("MainLoopSleepIntervalInMilliSec", &cfg.i32_MainLoopSleepIntervalInMilliSec))
+            std::printf("Genericcfg.i32_MainLoopSleepIntervalInMilliSec : %d\n",
+                        cfg.i32_MainLoopSleepIntervalInMilliSec);
+        else
+            Missing("MainLoopSleepIntervalInMilliSec");
+    });
 }
 
 namespace {
@@ -154,104 +163,76 @@ void ReadSessionKeys(const ConfigReader& f, BrokerConfig& cfg, const char* side,
 }  // namespace
 
 int ReadInternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    IntKey(f, "port", &cfg.port, "Internal", "port");
-    IntKey(f, "max_inflight", &cfg.max_inflight, "Internal", "max_inflight");
-    // The local broker takes no login; the values are read and not used.
-    StringKey(f, "username", &cfg.username, "mosq1_local_cfg", "mosq1_local_cfg->username");
-    StringKey(f, "password", &cfg.password, "mosq1_local_cfg", "mosq1_local_cfg->password", true);
-    ReadSessionKeys(f, cfg, "Internal", "mosq1_local_cfg");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        IntKey(f, "port", &cfg.port, "Internal", "port");
+        IntKey(f, "max_inflight", &cfg.max_inflight, "Internal", "max_inflight");
+        // The local broker takes no login; the values are read and not used.
+        StringKey(f, "username", &cfg.username, "mosq1_local_cfg", "mosq1_local_cfg->username");
+        StringKey(f, "password", &cfg.password, "mosq1_local_cfg", "mosq1_local_cfg->password",
+                  true);
+        ReadSessionKeys(f, cfg, "Internal", "mosq1_local_cfg");
+    });
 }
 
 int ReadexternalBrokerCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    IntKey(f, "max_inflight", &cfg.max_inflight, "External", "max_inflight");
-    IntKey(f, "enable_username_password", &cfg.enable_username_password, "External",
-           "enable_username_password");
-    if (cfg.enable_username_password == 1) {
-        StringKey(f, "username", &cfg.username, "mosq2_external_cfg",
-                  "mosq2_external_cfg->username");
-        StringKey(f, "password", &cfg.password, "mosq2_external_cfg",
-                  "mosq2_external_cfg->password", true);
-    } else {
-        std::printf("Username and password is not enabled\n");
-    }
-    IntKey(f, "enable_tls_ca_certificate", &cfg.enable_tls_ca_certificate, "External",
-           "enable_tls_ca_certificate");
-    // Optional: only a lab set-up carries it, so its absence is not reported.
-    if (f.Int("enable_plain_text_connection", &cfg.enable_plain_text_connection))
-        std::printf("External enable_plain_text_connection : %d\n",
-                    cfg.enable_plain_text_connection);
-    ReadSessionKeys(f, cfg, "External", "mosq2_external_cfg");
-    IntKey(f, "port", &cfg.port, "External", "port");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        IntKey(f, "max_inflight", &cfg.max_inflight, "External", "max_inflight");
+        IntKey(f, "enable_username_password", &cfg.enable_username_password, "External",
+               "enable_username_password");
+        if (cfg.enable_username_password == 1) {
+            StringKey(f, "username", &cfg.username, "mosq2_external_cfg",
+                      "mosq2_external_cfg->username");
+            StringKey(f, "password", &cfg.password, "mosq2_external_cfg",
+                      "mosq2_external_cfg->password", true);
+        } else {
+            std::printf("Username and password is not enabled\n");
+        }
+        IntKey(f, "enable_tls_ca_certificate", &cfg.enable_tls_ca_certificate, "External",
+               "enable_tls_ca_certificate");
+        // Optional: only a lab set-up carries it, so its absence is not reported.
+        if (f.Int("enable_plain_text_connection", &cfg.enable_plain_text_connection))
+            std::printf("External enable_plain_text_connection : %d\n",
+                        cfg.enable_plain_text_connection);
+        ReadSessionKeys(f, cfg, "External", "mosq2_external_cfg");
+        IntKey(f, "port", &cfg.port, "External", "port");
+    });
 }
 
 int ReadexternalBrokerTLSCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    StringKey(f, "rootCAPath", &cfg.rootCAPath, "mosq2_external_cfg", "rootCAPath");
-    StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
-              "ClientCertPath");
-    StringKey(f, "PrivateKeyPath", &cfg.PrivateKeyPath, "mosq2_external_cfg", "PrivateKeyPath");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        StringKey(f, "rootCAPath", &cfg.rootCAPath, "mosq2_external_cfg", "rootCAPath");
+        StringKey(f, "ClientCertPath", &cfg.ClientCertificatePath, "mosq2_external_cfg",
+                  "ClientCertPath");
+        StringKey(f, "PrivateKeyPath", &cfg.PrivateKeyPath, "mosq2_external_cfg", "PrivateKeyPath");
+    });
 }
 
 int ReadInternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "Subscriber Topic count");
-    CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count, "Publish Topic count");
-    ReadTopics(f, "internalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic,
-               "mosq1_local_cfg->sub_topic");
-    ReadTopics(f, "internalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
-               "mosq1_local_cfg->pub_topic");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "Subscriber Topic count");
+        CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count, "Publish Topic count");
+        ReadTopics(f, "internalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic,
+                   "mosq1_local_cfg->sub_topic");
+        ReadTopics(f, "internalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
+                   "mosq1_local_cfg->pub_topic");
+    });
 }
 
 int ReadexternalBrokerTopicCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "mosq2_external_cfg->topic_count");
-    CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count, "mosq2_external_cfg->pub_topic_count");
-    ReadTopics(f, "externalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic, nullptr);
-    ReadTopics(f, "externalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
-               "mosq2_external_cfg->pub_topic");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        CountKey(f, "NoOfSubscribeTopics", &cfg.topic_count, "mosq2_external_cfg->topic_count");
+        CountKey(f, "NoOfPublishTopics", &cfg.pub_topic_count,
+                 "mosq2_external_cfg->pub_topic_count");
+        ReadTopics(f, "externalBrokerSubTopic_", cfg.topic_count, &cfg.sub_topic, nullptr);
+        ReadTopics(f, "externalBrokerPubTopic_", cfg.pub_topic_count, &cfg.pub_topic,
+                   "mosq2_external_cfg->pub_topic");
+    });
 }
 
 int ReadexternalBrokerHostCfg(BrokerConfig& cfg, const std::string& path) {
-    TRACE_START(kModule);
-    ConfigReader f;
-    if (!BeginFile(f, path))
-        return -1;
-    StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
-    ReportMissingKeys(path);
-    TRACE_END(kModule);
-    return 0;
+    return ReadFile(path, [&](const ConfigReader& f) {
+        StringKey(f, "host", &cfg.host, "mosq2_external_cfg", "mosq2_external_cfg->host");
+    });
 }
 
 }  // namespace gw::mqtt

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "forwarding/file_logger.h"
+#include "common/log.h"
 
 namespace gw::mqtt {
 
@@ -22,7 +22,7 @@ void SetOstrelLogPath(const std::string& log_file_dir, const std::string& log_fi
     g_log_path = log_file_dir + log_file_name;
     // The same log writer as the HTTP forwarder's, on this daemon's file and
     // logrotate configuration.
-    gw::fwd::SetUpFileLogger(g_log_path, kOstrelLogrotateConfig);
+    SetUpDayFirstLogFile(g_log_path, kOstrelLogrotateConfig);
 }
 
 const std::string& OstrelLogPath() {
@@ -34,10 +34,10 @@ void FileLogger(const std::string& message) {
     // end of a longer one (a full DbPacket is 2047 characters alone), gluing the
     // next entry onto it: cut the message so that its line keeps its end.
     if (message.size() > kLogMessageMax) {
-        gw::fwd::FileLogger(message.substr(0, kLogMessageMax));
+        ::FileLogger(message.substr(0, kLogMessageMax));
         return;
     }
-    gw::fwd::FileLogger(message);
+    ::FileLogger(message);
 }
 
 std::string EscapeForLog(const std::string& text) {

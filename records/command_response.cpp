@@ -6,6 +6,7 @@
 
 #include "common/number_parse.h"
 #include "records/command_text.h"
+#include "records/record_tokens.h"
 
 namespace gw::records {
 
@@ -71,29 +72,17 @@ std::string WriteCommandResponse(const CommandResponse& response) {
 
 std::optional<CommandResponse> ReadCommandResponse(const std::string& payload) {
     const std::string text = payload.substr(0, payload.find('\0'));
-    std::vector<std::string> fields;
-    size_t begin = 0;
-    for (;;) {
-        const size_t comma = text.find(',', begin);
-        fields.push_back(text.substr(begin, comma == std::string::npos ? comma : comma - begin));
-        if (comma == std::string::npos) {
-            break;
-        }
-        begin = comma + 1;
-    }
+    const std::vector<std::string> fields = SplitFields(text);
     if (fields.size() != 5 || fields[0] != "<" || fields[4] != ">") {
         return std::nullopt;
     }
     const std::string& id = fields[1];
-    if (id.empty() || id.size() > 3 || id.find_first_not_of("0123456789") != std::string::npos) {
+    uint32_t request_id = 0;
+    if (id.size() > 3 || !gw::WholeDigits(id, 255, &request_id) || !KnownResult(fields[2]) ||
+        !StampForm(fields[3])) {
         return std::nullopt;
     }
-    errno = 0;
-    const int32_t request_id = gw::StrToLong32(id.c_str(), nullptr, 10);
-    if (errno != 0 || request_id > 255 || !KnownResult(fields[2]) || !StampForm(fields[3])) {
-        return std::nullopt;
-    }
-    return CommandResponse{request_id, fields[2], fields[3]};
+    return CommandResponse{static_cast<int32_t>(request_id), fields[2], fields[3]};
 }
 
 }  // namespace gw::records

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/number_parse.h"
+#include "records/record_tokens.h"
 
 namespace gw::records {
 
@@ -48,18 +49,7 @@ bool InRange(int32_t value, int32_t low, int32_t high) {
 
 CommandMessage SplitCommandMessage(const std::string& payload) {
     const std::string text = payload.substr(0, payload.find('\0'));
-    std::vector<std::string> tokens;
-    size_t begin = 0;
-    while (tokens.size() < kMaxTokens) {
-        const size_t comma = text.find(',', begin);
-        tokens.push_back(
-            text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin)
-                .substr(0, kMaxTokenChars));
-        if (comma == std::string::npos) {
-            break;
-        }
-        begin = comma + 1;
-    }
+    std::vector<std::string> tokens = SplitFields(text, kMaxTokens, kMaxTokenChars);
     tokens.resize(4 > tokens.size() ? 4 : tokens.size());
     CommandMessage msg;
     msg.start_mark = tokens[0].substr(0, 11);

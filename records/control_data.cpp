@@ -7,40 +7,11 @@
 #include <vector>
 
 #include "common/number_parse.h"
+#include "records/record_tokens.h"
 
 namespace gw::records {
 
 namespace {
-
-std::vector<std::string> SplitFields(const std::string& text) {
-    std::vector<std::string> fields;
-    size_t begin = 0;
-    while (true) {
-        const size_t end = text.find(',', begin);
-        fields.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        begin = end + 1;
-    }
-}
-
-// An optional sign, then digits only, within 32 bits.
-bool WholeNumber(const std::string& text, int32_t* value) {
-    const size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-    if (text.size() == digits ||
-        text.find_first_not_of("0123456789", digits) != std::string::npos) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const int32_t parsed = gw::StrToLong32(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size()) {
-        return false;
-    }
-    *value = parsed;
-    return true;
-}
 
 bool FiniteFloat(const std::string& text, float* value) {
     double parsed = 0.0;
@@ -76,12 +47,14 @@ std::optional<ControlData> ReadControlData(const std::string& payload) {
     const std::vector<std::string> fields = SplitFields(payload.substr(0, payload.find('\0')));
     ControlData control;
     if (fields.size() != 6 || fields[0] != "<" || fields[5] != ">" ||
-        !WholeNumber(fields[1], &control.io_type) || !WholeNumber(fields[2], &control.number) ||
-        !WholeNumber(fields[4], &control.request_id)) {
+        !gw::WholeNumber(fields[1], &control.io_type) ||
+        !gw::WholeNumber(fields[2], &control.number) ||
+        !gw::WholeNumber(fields[4], &control.request_id)) {
         return std::nullopt;
     }
-    if (control.io_type == kControlDigitalOutput ? !WholeNumber(fields[3], &control.digital_value)
-                                                 : !FiniteFloat(fields[3], &control.analog_value)) {
+    if (control.io_type == kControlDigitalOutput
+            ? !gw::WholeNumber(fields[3], &control.digital_value)
+            : !FiniteFloat(fields[3], &control.analog_value)) {
         return std::nullopt;
     }
     return control;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "common/tool_args.h"
+#include "common/number_parse.h"
 
 namespace gw::records {
 
@@ -35,12 +35,13 @@ std::string NoNumberText(size_t position) {
 }  // namespace
 
 bool ReadRecordNumber(const std::string& text, int32_t* number) {
-    // A sign or a blank would pass the whole-number rule; the collector
-    // writes its ring numbers as bare digits.
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+    // The collector writes its ring numbers as bare digits: no sign, no blank.
+    uint32_t digits = 0;
+    if (!gw::WholeDigits(text, INT32_MAX, &digits)) {
         return false;
     }
-    return gw::ParseWholeDecimal(text.c_str(), 0, INT32_MAX, number);
+    *number = static_cast<int32_t>(digits);
+    return true;
 }
 
 bool WriteDbPacket(const std::vector<std::string>& values, size_t number_position,

@@ -8,6 +8,7 @@
 
 #include "common/number_parse.h"
 #include "common/visible_text.h"
+#include "records/record_tokens.h"
 
 namespace gw::records {
 
@@ -31,17 +32,6 @@ const char* FieldName(size_t n) {
     static const char* const kNames[7] = {"start mark", "source id", "type",    "input name",
                                           "value",      "read time", "end mark"};
     return n < 7 ? kNames[n] : "trailing";
-}
-
-// One or more decimal digits and nothing else, of a value within 32 bits.
-bool Digits(const std::string& text, uint32_t* value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    *value = gw::StrToULong32(text.c_str(), &end, 10);
-    return errno == 0 && end == text.c_str() + text.size();
 }
 
 bool FiniteNumber(const std::string& text, float* value) {
@@ -79,16 +69,9 @@ IoEventReading ReadIoEvent(IoEventKind kind, const std::string& payload) {
     r.event.kind = kind;
     const std::string whole = payload.substr(0, payload.find('\0'));
     const std::string text = whole.substr(0, kMaxIoEventChars);
-    std::vector<std::string> fields;
-    size_t begin = 0;
-    for (;;) {
-        const size_t comma = text.find(',', begin);
-        fields.push_back(
-            Unquoted(text.substr(begin, comma == std::string::npos ? comma : comma - begin)));
-        if (comma == std::string::npos) {
-            break;
-        }
-        begin = comma + 1;
+    std::vector<std::string> fields = SplitFields(text);
+    for (std::string& field : fields) {
+        field = Unquoted(field);
     }
     auto field = [&](size_t n) -> const std::string* {
         return n < fields.size() ? &fields[n] : nullptr;
@@ -114,7 +97,8 @@ IoEventReading ReadIoEvent(IoEventKind kind, const std::string& payload) {
     }
     uint32_t number = 0;
     if (name->compare(0, prefix.size(), prefix) != 0 ||
-        !Digits(name->substr(prefix.size()), &number) || number < 1 || number > kMaxIoEventInput) {
+        !gw::WholeDigits(name->substr(prefix.size()), UINT32_MAX, &number) || number < 1 ||
+        number > kMaxIoEventInput) {
         r.fault = "Event refused: input name \"" + VisibleText(*name, kShownChars) + "\" is not " +
                   prefix + " followed by an input number 1 to " + std::to_string(kMaxIoEventInput);
         return r;
@@ -130,7 +114,7 @@ IoEventReading ReadIoEvent(IoEventKind kind, const std::string& payload) {
     const std::string shown = "\"" + VisibleText(*value, kShownChars) + "\"";
     if (kind == IoEventKind::kDigital) {
         uint32_t state = 0;
-        if (!Digits(*value, &state) ||
+        if (!gw::WholeDigits(*value, UINT32_MAX, &state) ||
             (state != 0 && state != 1 && state != kDigitalEventDisabled &&
              state != kDigitalEventFailure)) {
             r.fault = "Event refused: value " + shown + " of " + input +

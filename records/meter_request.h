@@ -34,11 +34,45 @@ struct MeterWriteRequest {
 // The write request's text.
 std::string WriteMeterWriteRequest(const MeterWriteRequest& request);
 
-// Reads `payload` (up to its first NUL). True and `*request` filled when the
-// text is the write form: the start mark, six whole decimal numbers, then at
-// least one value, each 1 to 8 hexadecimal digits worth at most FFFF, the
-// last one closed by ">" and nothing after it. Otherwise false, with the
-// reason in `*why` (when given) and `*request` left as it was.
+// What makes a text other than the write form, in the order a reader meets it.
+enum class MeterWriteFault {
+    kNone,
+    kNotWriteForm,  // no start mark "<", or not six whole numbers after it
+    kNoValue,       // nothing to write: the text ends after the count, or the
+                    // first value field is empty or the end mark alone
+    kEmptyValue,    // a later value field empty or the end mark alone
+    kNotHexValue,   // a value field not 1 to 8 hexadecimal digits worth at most
+                    // FFFF ("5>" before the last field, text after the end mark)
+    kNoEndMark,     // the last value not closed by ">"
+};
+
+// The write request as far as it is the form.
+struct MeterWriteReading {
+    MeterWriteFault fault = MeterWriteFault::kNotWriteForm;
+    // Empty with kNone; otherwise the refusal as the meter poller reports it:
+    //   kNotWriteForm "not a write request: six whole numbers must follow the start mark"
+    //   kNoValue      "no value to write"
+    //   kEmptyValue   "value field <n> is empty"
+    //   kNotHexValue  "value field <n> is not hexadecimal 0..FFFF"
+    //   kNoEndMark    "value field <n> is not closed by the end mark"
+    // with <n> counted from 1.
+    std::string why;
+    // The six numbers unless kNotWriteForm, and the values that come before
+    // the faulty field (all of them with kNone and kNoEndMark, whose last
+    // value lacks only its mark). A refused text still gives its numbers and
+    // values, so that a reader can check what they name first.
+    MeterWriteRequest request;
+};
+
+// Reads `payload` (up to its first NUL): the start mark, six whole decimal
+// numbers (the strict number rule, no blanks), then at least one value, each
+// 1 to 8 hexadecimal digits worth at most FFFF, the last one closed by ">"
+// and nothing after it. The first fault met is the one reported.
+MeterWriteReading ReadMeterWriteFields(const std::string& payload);
+
+// ReadMeterWriteFields as a yes or no: true and `*request` filled when the
+// text is the write form; otherwise false, with the reason in `*why` (when
+// given) and `*request` left as it was.
 bool ReadMeterWriteRequest(const std::string& payload, MeterWriteRequest* request,
                            std::string* why = nullptr);
 

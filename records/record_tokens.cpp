@@ -14,22 +14,28 @@ namespace {
 const std::string kEmpty;
 }
 
-RecordTokens::RecordTokens(const std::string& record, size_t max_tokens, size_t max_length) {
+std::vector<std::string> SplitFields(const std::string& text, size_t max_fields,
+                                     size_t max_length) {
+    std::vector<std::string> fields;
     size_t start = 0;
-    while (tokens_.size() < max_tokens) {
-        size_t comma = record.find(',', start);
-        std::string value =
-            record.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (value.size() > max_length) {
-            value.resize(max_length);
+    while (fields.size() < max_fields) {
+        const size_t comma = text.find(',', start);
+        std::string field =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (field.size() > max_length) {
+            field.resize(max_length);
         }
-        tokens_.push_back(std::move(value));
+        fields.push_back(std::move(field));
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
+    return fields;
 }
+
+RecordTokens::RecordTokens(const std::string& record, size_t max_tokens, size_t max_length)
+    : tokens_(SplitFields(record, max_tokens, max_length)) {}
 
 const std::string& RecordTokens::operator[](size_t position) const {
     return position < tokens_.size() ? tokens_[position] : kEmpty;

@@ -1,4 +1,5 @@
-// A DbPacket (one stored row of the collector, its column values joined with
+// The comma-separated fields every message form is cut into; a DbPacket (one
+// stored row of the collector, its column values joined with
 // ",") split into its values, and the readings of a value the documents use.
 #pragma once
 
@@ -13,15 +14,21 @@ namespace gw::records {
 constexpr size_t kRecordTokensMax = 50;
 constexpr size_t kRecordTokenLengthMax = 1999;
 
+// The comma-separated fields of a message or record: cut at every ',' (no
+// quoting: a ',' inside quotes still cuts), keeping empty fields, so
+// positions never shift; a text without ',' is one field and the empty text
+// one empty field. At most `max_fields` fields are kept, each cut to
+// `max_length` characters; the rest is ignored. Every message form of this
+// floor splits its text here.
+std::vector<std::string> SplitFields(const std::string& text, size_t max_fields = SIZE_MAX,
+                                     size_t max_length = SIZE_MAX);
+
 // The values of one record, counted from 0 (the start mark). A position the
 // record does not reach reads as the empty text.
 class RecordTokens {
   public:
     RecordTokens() = default;
-    // Cuts `record` at every ',' (no quoting: a ',' inside quotes still cuts),
-    // keeping empty values, so positions never shift; a text without ',' is one
-    // value and the empty text one empty value. At most `max_tokens` values are
-    // kept, each cut to `max_length` characters; the rest is ignored.
+    // The record's values as SplitFields cuts them.
     explicit RecordTokens(const std::string& record, size_t max_tokens = kRecordTokensMax,
                           size_t max_length = kRecordTokenLengthMax);
 

@@ -1,31 +1,8 @@
 #include "records/request_text.h"
 
-#include <cerrno>
-
 #include "common/number_parse.h"
 
 namespace gw::records {
-
-namespace {
-
-// A whole decimal 32-bit number: an optional sign, then digits only.
-bool WholeNumber(const std::string& field, int32_t* value) {
-    const size_t digits = field.empty() || (field[0] != '-' && field[0] != '+') ? 0 : 1;
-    if (field.size() == digits ||
-        field.find_first_not_of("0123456789", digits) != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    char* stop = nullptr;
-    const int32_t v = gw::StrToLong32(field.c_str(), &stop, 10);
-    if (errno == ERANGE || stop != field.c_str() + field.size()) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-}  // namespace
 
 std::string WriteRequestText(std::initializer_list<int64_t> numbers) {
     std::string text = "<,";
@@ -48,7 +25,7 @@ RequestText ReadRequestText(const std::string& payload, size_t max_numbers) {
             break;  // the last field is followed by no ",": never a number
         }
         int32_t value = 0;
-        if (!WholeNumber(text.substr(comma + 1, next - comma - 1), &value)) {
+        if (!gw::WholeNumber(text.substr(comma + 1, next - comma - 1), &value)) {
             break;
         }
         request.numbers.push_back(value);

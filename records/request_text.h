@@ -19,13 +19,16 @@
 
 namespace gw::records {
 
-// The application ids the data requests carry.
-constexpr int kAppIdAIO = 1;
-constexpr int kAppIdDIO = 2;
-constexpr int kAppIdRS485 = 12;
-constexpr int kAppIdRS232 = 13;
-constexpr int kAppIdSNMP = 14;
-constexpr int kAppIdTemperature = 15;
+// The application ids the data requests carry: the first number of a
+// request names the service that answers it.
+enum AppId : int32_t {
+    kAppIdAIO = 1,
+    kAppIdDIO = 2,
+    kAppIdRS485 = 12,
+    kAppIdRS232 = 13,
+    kAppIdSNMP = 14,
+    kAppIdTemperature = 15,
+};
 
 // "<," then "<n>," for each number, then ">".
 std::string WriteRequestText(std::initializer_list<int64_t> numbers);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "records/db_packet.h"
+#include "records/record_tokens.h"
 
 namespace gw::records {
 
@@ -21,12 +22,7 @@ bool ReadSendStatus(const std::string& text, SendStatus* ack, std::string* why) 
                std::to_string(kMaxSendStatus);
         return false;
     }
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1) {
-        fields.push_back(text.substr(start, comma - start));
-    }
-    fields.push_back(text.substr(start));
+    const std::vector<std::string> fields = SplitFields(text);
     if (fields.size() != 6 || fields[0] != "<" || fields[5] != ">") {
         *why = "not the six fields \"<,read time,record number,status,handled time,>\"";
         return false;

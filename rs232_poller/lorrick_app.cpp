@@ -15,8 +15,6 @@ namespace gw::rs232 {
 
 namespace {
 
-constexpr int32_t kApplicationId = 13;
-
 // The client lives as long as the process and is never torn down.
 MqttClientConfig g_mqtt;
 
@@ -42,7 +40,7 @@ RequestPlan PlanRequest(const LorrickParams& params, const std::string& topic,
                         const std::string& payload) {
     RequestPlan plan;
     const std::vector<int32_t> numbers = records::RequestNumbers(payload, 4);
-    if (numbers.empty() || numbers[0] != kApplicationId)
+    if (numbers.empty() || numbers[0] != records::kAppIdRS232)
         return plan;
     const MqttTopics& topics = params.Topics;
     const bool multi =
@@ -136,7 +134,8 @@ int RunLorrickLoop() {
         }
         if (plan.record_type < 0)
             return;
-        std::printf("\n ******************** App ID = %d ******************** \n", kApplicationId);
+        std::printf("\n ******************** App ID = %d ******************** \n",
+                    records::kAppIdRS232);
         std::printf("\n ******************** Req ID = %d ******************** \n", plan.req_id);
         std::printf("\n ******************** Interface ID = %d ******************** \n",
                     plan.interface_id);

@@ -29,13 +29,6 @@ char ParityChar(uint8_t parity) {
     }
 }
 
-std::string StampOfReadStart() {
-    char stamp[32];
-    GetTimeStampQuiet(stamp, sizeof stamp);
-    std::printf("Success: Current System TimeStamp = %s\n", stamp);
-    return stamp;
-}
-
 }  // namespace
 
 std::string DataText(bool ok, const RS232Device& device, const records::IoFixedPacketConfig& fp,
@@ -170,7 +163,7 @@ void ReadRS232Meter(io::SerialLine& line, const LorrickParams& params, const Rec
                     const std::function<void(const std::string&)>& publish) {
     const int n = header.device_number;
     const RS232Device& device = params.Port.Devices[n - 1];
-    const std::string stamp = StampOfReadStart();
+    const std::string stamp = NowYearFirst(StampLines::kSuccess);
     std::printf("Current System TimeStamp = %s\n", stamp.c_str());
     const std::string stars(43, '*');
     std::printf("%s\n     Reading Energy Meter %d Data           \n%s\n", stars.c_str(), n,

@@ -23,13 +23,9 @@ namespace gw::wendle {
 
 namespace {
 
-constexpr const char* kModule = "WendleApp";
-constexpr const char* kLockPath = "/tmp/WendleApp";
-constexpr const char* kLogrotateConfig = "/etc/logrotate.d/WendleLogRotateConfig";
-
 // Events that may wait for the worker while it pauses between commands.
 // Beyond the bound an event is dropped, and said so.
-constexpr size_t kQueueMax = 1000;
+constexpr size_t kQueueMax = kMessageQueueMax;
 // How much of a received payload is printed: a whole event and more.
 constexpr size_t kShownPayloadChars = 600;
 
@@ -94,15 +90,8 @@ WendleService::WendleService()
 
 int WendleService::Mosquitto_Publish(const std::string& text) {
     // One attempt; a failure is printed and the command dropped.
-    if (mosquitto_client_publish_text(&client_, config_.MqttTopics.i8_InternalCmdPublishTopic,
-                                      text) != 0) {
-        std::printf("Failure: mosquitto_client_publish\n");
-        std::printf("retrying - %d time\n", 1);
-        return 1;
-    }
-    std::printf("Success: mosquitto_client_publish\n");
-    std::printf("retrying - %d time\n", 0);
-    return 0;
+    return mosquitto_client_publish_reported(&client_,
+                                             config_.MqttTopics.i8_InternalCmdPublishTopic, text);
 }
 
 void WendleService::Receive(const std::string& topic, const std::string& payload) {
@@ -144,8 +133,9 @@ void WendleService::HandleSignal(int signal_number) {
 
 DaemonFace WendleService::Face() {
     return gw::iosvc::IoServiceFace(
-        {"Wendle", kLockPath, "Wendle", " ", "Wendle", kModule}, LogText, [this] { Prepare(); },
-        [this](int signal_number) { HandleSignal(signal_number); }, [this] { return Run(); });
+        {"Wendle", "/tmp/WendleApp", "Wendle", " ", "Wendle", "WendleApp"}, LogText,
+        [this] { Prepare(); }, [this](int signal_number) { HandleSignal(signal_number); },
+        [this] { return Run(); });
 }
 
 void WendleService::Prepare() {
@@ -155,7 +145,7 @@ void WendleService::Prepare() {
     g_has_log = !generic.i8_LogFileDir.empty() && !generic.i8_LogFileName.empty();
     if (g_has_log) {
         MakeDirectories(generic.i8_LogFileDir);
-        gw::iosvc::SetUpFileLogger(generic.i8_LogFilePath, kLogrotateConfig);
+        SetUpDayFirstLogFile(generic.i8_LogFilePath, "/etc/logrotate.d/WendleLogRotateConfig");
     } else {
         std::printf("Wendle: no LogFileDir or LogFileName in %s: Wendle runs without a log file\n",
                     WhereLooked(kGenericFile).c_str());

@@ -17,11 +17,6 @@ namespace gw::snmp {
 
 namespace {
 
-constexpr const char* kLogDir = "/tmp/Log/Dunmere";
-constexpr const char* kLogFile = "/tmp/Log/Dunmere/SNMPLog.txt";
-constexpr const char* kLogRotateConfig = "/etc/logrotate.d/SNMPLogrotateConfig";
-constexpr int32_t kApplicationId = 14;
-
 // The client lives as long as the process and is never torn down.
 MqttClientConfig g_mqtt;
 // Written once at start, before the worker runs; read-only afterwards.
@@ -109,7 +104,7 @@ SnmpPlan PlanRequest(const SNMPMainStructure& s, const std::string& topic,
                      const std::string& payload) {
     SnmpPlan plan;
     const std::vector<int32_t> numbers = records::RequestNumbers(payload, 4);
-    if (numbers.empty() || numbers[0] != kApplicationId)
+    if (numbers.empty() || numbers[0] != records::kAppIdSNMP)
         return plan;
     const SNMPMqttTopics& t = s.Topics;
     auto is = [&](int n) {
@@ -171,7 +166,8 @@ int RunDunmereLoop() {
         }
         if (!plan.poll)
             return;
-        std::printf("\n ******************** App ID = %d ******************** \n", kApplicationId);
+        std::printf("\n ******************** App ID = %d ******************** \n",
+                    records::kAppIdSNMP);
         std::printf("\n ******************** Req ID = %d ******************** \n",
                     plan.request.req_id);
         std::printf("\n ******************** TempSNMP ID = %d ******************** \n",
@@ -201,8 +197,9 @@ int RunDunmereLoop() {
 }  // namespace
 
 int RunDunmere(int argc, char** argv) {
-    DaemonFace face = BannerFace({kLogDir, kLogFile, kLogRotateConfig, "/tmp/SNMP", "SNMP", "SNMP",
-                                  "SNMP: Failed to handle SIGBUS", Log});
+    DaemonFace face = BannerFace({"/tmp/Log/Dunmere", "/tmp/Log/Dunmere/SNMPLog.txt",
+                                  "/etc/logrotate.d/SNMPLogrotateConfig", "/tmp/SNMP", "SNMP",
+                                  "SNMP", "SNMP: Failed to handle SIGBUS", Log});
     // The SNMP poller prints "MAIN" first, ends with 1 when the lock cannot
     // be handled and ends its signal failure lines.
     face.prepare = [banner_prepare = face.prepare] {

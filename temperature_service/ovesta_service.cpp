@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -12,12 +11,9 @@
 #include "common/kits/io_service_face.h"
 #include "common/kits/io_service_functions.h"
 #include "common/log.h"
-#include "common/mqtt_helpers.h"
-#include "common/process_handler.h"
 #include "common/run_command.h"
-#include "common/signal_thread.h"
+#include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
-#include "common/trace.h"
 #include "common/visible_text.h"
 #include "records/request_reply.h"
 #include "records/request_text.h"
@@ -26,9 +22,6 @@ namespace gw::ovesta {
 
 namespace {
 
-constexpr const char* kModule = "OvestaApp";
-constexpr const char* kLockPath = "/tmp/Ovesta";
-constexpr const char* kLogrotateConfig = "/etc/logrotate.d/OvestaLogrotateConfig";
 constexpr size_t kMaxPayloadChars = 511;
 
 // The payload as the service reads it: up to its first NUL, bounded.
@@ -39,7 +32,7 @@ std::string BoundedText(const std::string& payload) {
 }  // namespace
 
 OvestaService::OvestaService()
-    : IoService({"Ovesta", kLockPath, "OvestaApp", "", "OvestaApp", kModule}, vFileLogger,
+    : IoService({"Ovesta", "/tmp/Ovesta", "OvestaApp", "", "OvestaApp", "OvestaApp"}, vFileLogger,
                 gw::iosvc::MessageThread::kWorker) {
     client_params_.id_base = "MosqDorrin";
     client_params_.host = "127.0.0.1";
@@ -66,7 +59,7 @@ void OvestaService::PublishRecord(int64_t request_id) {
                                     std::to_string(text.size()) +
                                     " characters is longer than the collector's 199";
         std::printf("%s\n", warning.c_str());
-        gw::iosvc::FileLogger(warning);
+        FileLogger(warning);
     }
     // The collector takes the record with its terminating NUL.
     gw::iosvc::Mosquitto_Publish(&client_, client_params_, config_.Topics.i8_PeriodicPublishTopic,
@@ -182,7 +175,8 @@ void OvestaService::Prepare() {
     if (!config_.Generic.i8_LogFileDir.empty()) {
         MakeDirectories(config_.Generic.i8_LogFileDir);
     }
-    gw::iosvc::SetUpFileLogger(gw::iosvc::LogFilePath(config_.Generic), kLogrotateConfig);
+    SetUpDayFirstLogFile(gw::iosvc::LogFilePath(config_.Generic),
+                         "/etc/logrotate.d/OvestaLogrotateConfig");
 }
 
 int OvestaService::Run() {

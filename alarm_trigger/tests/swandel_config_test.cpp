@@ -5,14 +5,13 @@
 #include "alarm_trigger/swandel_config.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -93,39 +92,18 @@ std::string WithLine(const char* base, const std::string& key, const std::string
 
 class SwandelConfig : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/swcfgXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        // The board's paths are taken below this directory, as on a test root.
-        const char* root = getenv("GATEWAY_ROOT");
-        if (root != nullptr)
-            saved_root_ = root;
-        had_root_ = root != nullptr;
-        setenv("GATEWAY_ROOT", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        unlink(Path().c_str());
-        rmdir(dir_.c_str());
-        if (had_root_)
-            setenv("GATEWAY_ROOT", saved_root_.c_str(), 1);
-        else
-            unsetenv("GATEWAY_ROOT");
-    }
-    std::string Path() const { return dir_ + "/Config.cfg"; }
-
     void Run(const Case& c) {
         SCOPED_TRACE(c.name);
-        unlink(Path().c_str());
+        root_.Remove("Config.cfg");
         if (c.text != nullptr) {
-            std::ofstream(Path()) << c.text;
+            root_.File("Config.cfg", c.text);
         }
         // The trigger keeps 100 devices per table: too large for the stack.
         auto params = std::make_unique<SwandelParams>();
         // The general file's register counts follow the device file's count.
         params->RS485PortConfig.i32_NumberOfMeters = 2;
         testing::internal::CaptureStdout();
-        const int result = c.reader(*params, Path());
+        const int result = c.reader(*params, root_.Path("Config.cfg"));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.result) << out;
         for (const std::string& line : c.printed)
@@ -136,9 +114,8 @@ class SwandelConfig : public ::testing::Test {
             c.check(*params);
     }
 
-    std::string dir_;
-    std::string saved_root_;
-    bool had_root_ = false;
+    // The board's paths are taken below this directory, as on a test root.
+    gwtest::ScratchRoot root_;
 };
 
 TEST_F(SwandelConfig, DeviceFileReader) {

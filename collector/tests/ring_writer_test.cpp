@@ -81,7 +81,7 @@ class AioRing : public ::testing::Test {
 
     int Write(const std::string& record) {
         const std::string read_time = "2024-05-01 10:00:00";
-        return WriteAICVDBRecords(s_.get(), {record, read_time}, 0);
+        return WriteCorvaneRecord(s_.get(), Source::kAIO, CorvaneWriteArgs({record, read_time}));
     }
 
     std::string dir_;

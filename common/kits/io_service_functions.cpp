@@ -101,16 +101,6 @@ int GetTimeRange(const TimeOfDay& start, const TimeOfDay& stop) {
     return GetTimeRangeAt(start, stop, local);
 }
 
-void SetUpFileLogger(const std::string& log_path, const char* logrotate_config) {
-    SetLogFile(log_path.c_str());
-    SetLogStampFunction(::GetDayFirstTimeStampQuiet);
-    SetLogRotateConfig(logrotate_config);
-}
-
-void FileLogger(const std::string& message) {
-    vFileLogger(message.c_str());
-}
-
 AppDataRequest ShowAppDataRequest(const std::string& text, const std::vector<int32_t>& numbers) {
     std::printf("AppDataReq payload : %s\n", gw::VisibleText(text).c_str());
     AppDataRequest request;

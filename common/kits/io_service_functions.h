@@ -35,13 +35,6 @@ int GetTimeRange(const TimeOfDay& start, const TimeOfDay& stop);
 // The same for the time of day of `now`.
 int GetTimeRangeAt(const TimeOfDay& start, const TimeOfDay& stop, const struct tm& now);
 
-// Makes `log_path` (board path) the service's log file with day-first stamps
-// and `logrotate_config` (e.g. "/etc/logrotate.d/KestwinLogrotateConfig") run
-// after every line.
-void SetUpFileLogger(const std::string& log_path, const char* logrotate_config);
-// Appends "[<stamp>]:<message>\n" to the service's log file and runs logrotate.
-void FileLogger(const std::string& message);
-
 // A data request ("<,appid,reqid,>") as an I/O service takes it.
 struct AppDataRequest {
     int32_t app_id = 0;

@@ -111,13 +111,9 @@ int Mosquitto_Initialization(MqttClientConfig* cfg, const IoClientParams& params
 int Mosquitto_Publish(MqttClientConfig* cfg, const IoClientParams& params, const std::string& topic,
                       const std::string& payload) {
     for (int attempt = 1; attempt <= params.publish_attempts; ++attempt) {
-        if (mosquitto_client_publish_text(cfg, topic, payload) == 0) {
-            std::printf("Success: mosquitto_client_publish\n");
-            std::printf("retrying - %d time\n", attempt - 1);
+        if (mosquitto_client_publish_reported(cfg, topic, payload, attempt) == 0) {
             return 0;
         }
-        std::printf("Failure: mosquitto_client_publish\n");
-        std::printf("retrying - %d time\n", attempt);
         FileLogger("mosquitto_client_publish failure");
     }
     FileLogger("mosquitto_client_publish failure and retry count over");

@@ -16,11 +16,11 @@ namespace gw::iosvc {
 
 // What differs between the services using the module.
 struct IoClientParams {
-    const char* id_base = "MosqDorrin";
+    const char* id_base = "";  // client id base
     // The host the service's loader sets.
     const char* host = "127.0.0.1";
     // The text the publish-topic check looks at (the service's name).
-    const char* check_topic = "Kestwin";
+    const char* check_topic = "";
     int connect_attempts = 4;
     int connect_pause_seconds = 5;
     // Pause after a successful connect, so that the subscriptions are made.
@@ -51,7 +51,7 @@ struct IoMessageHandler {
 
 // Messages that may wait for an I/O service's worker; beyond them a message
 // is dropped, and said so.
-constexpr size_t kIoQueueMax = 1000;
+constexpr size_t kIoQueueMax = kMessageQueueMax;
 
 // The worker's side of `handler`: its perform with the topic and payload of
 // each queued message, a failure inside printed as in the callback.

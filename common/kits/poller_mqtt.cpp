@@ -66,11 +66,7 @@ int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::
 }
 
 void PrintPollerRequest(const ReceivedMessage& message) {
-    std::printf("\n================= message arrived ==============\n");
-    std::printf("**Handling topics actions on message**\n");
-    std::printf("topic = <%s>\n", message.topic.c_str());
-    std::printf("payload = <%s>\n", message.payload.c_str());
-    std::printf("payloadlen = <%zu>\n", message.payload.size());
+    PrintMessageArrived(message.topic, message.payload, message.payload.size());
     std::printf("qos = <%d>\n", message.qos);
     std::printf("retain = <%d>\n", message.retain ? 1 : 0);
     std::printf("parsed i8_topic = <%s>\n", message.topic.c_str());

@@ -14,9 +14,9 @@
 
 // What differs between the daemons using the module.
 struct PollerClientParams {
-    const char* id_base = "Pellmar1";  // client id base
-    int connect_attempts = 6;          // 5 s apart
-    LogLineWriter log = nullptr;       // the daemon's log writer (nullptr: WriteLogLine)
+    const char* id_base = "";     // client id base
+    int connect_attempts = 6;     // 5 s apart
+    LogLineWriter log = nullptr;  // the daemon's log writer (nullptr: WriteLogLine)
 };
 
 // The pollers' message callback (cfg->app_data holds the MessageWorker):

@@ -183,7 +183,7 @@ namespace {
 // Runs a face in a child whose standard output goes to `out`; the child's
 // pid. The hooks print one letter each, so the file shows their order.
 pid_t StartFaceChild(const std::string& out, const std::string& lock_path, int run_status,
-                     bool run_waits) {
+                     bool run_waits, bool signals_before_lock = false) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid != 0)
@@ -207,6 +207,7 @@ pid_t StartFaceChild(const std::string& out, const std::string& lock_path, int r
         _exit(3);
     };
     face.on_signals_started = [] { std::puts("signals"); };
+    face.signals_before_lock = signals_before_lock;
     face.run = [run_status, run_waits] {
         std::puts("run");
         std::fflush(stdout);
@@ -273,6 +274,10 @@ TEST_F(DaemonKitTest, TheFaceRunsItsStepsInOrderAndEndsWithEachOutcomesStatus) {
     EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/client.out", "/tmp/KitFace", 7, false)), 5);
     EXPECT_EQ(Steps(root.Read("/tmp/client.out")),
               "prepare\nClient able to connect to Daemon <kit1>\nnot the daemon\n");
+    // The forwarders' order: the signal thread comes up before the lock.
+    EXPECT_EQ(WaitStatus(StartFaceChild(dir + "/early.out", "/tmp/KitFace", 7, false, true)), 5);
+    EXPECT_EQ(Steps(root.Read("/tmp/early.out")),
+              "prepare\nsignals\nClient able to connect to Daemon <kit1>\nnot the daemon\n");
 
     ASSERT_EQ(kill(daemon, SIGTERM), 0);
     EXPECT_EQ(WaitStatus(daemon), 3);

@@ -148,6 +148,22 @@ TEST_F(LogTest, DayFirstDaemonsSetTheirOwnStamp) {
     EXPECT_EQ(lines[2], "[25/12/2024 10:00:00]:next");
 }
 
+TEST_F(LogTest, DayFirstLogFileStampsDayFirstAndRotatesOnItsConfiguration) {
+    ASSERT_TRUE(root.Write("/etc/logrotate.d/DayFirstConfig",
+                           "/tmp/Log/Day/DayLog.txt {\n    size 1\n    rotate 2\n}\n"));
+    ASSERT_TRUE(root.Write("/tmp/Log/Day/DayLog.txt", ""));
+    SetUpDayFirstLogFile("/tmp/Log/Day/DayLog.txt", "/etc/logrotate.d/DayFirstConfig");
+    EXPECT_EQ(LogFilePath(), "/tmp/Log/Day/DayLog.txt");
+
+    testing::internal::CaptureStdout();
+    FileLogger(std::string("a line of ") + std::string(3000, 'y'));
+    testing::internal::GetCapturedStdout();
+    const std::string rotated = root.Read("/tmp/Log/Day/DayLog.txt.1");
+    EXPECT_TRUE(std::regex_match(
+        rotated, std::regex(R"(\[\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2}\]:a line of y{2014}\n)")))
+        << rotated.substr(0, 60);
+}
+
 TEST_F(LogTest, SignalSafeLineCarriesTheLocalTime) {
     setenv("TZ", "EET-2", 1);  // two hours east of UTC, no daylight saving
     tzset();

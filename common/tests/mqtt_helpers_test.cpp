@@ -1,6 +1,10 @@
 #include "common/mqtt_helpers.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -155,6 +159,95 @@ TEST(BringUp, StopsAtTheFirstFailedStepWithItsLine) {
     }
 }
 
+// A TCP listener on a loopback port: the library's connect (which writes the
+// CONNECT packet and does not wait for the answer) succeeds against it.
+class Listener {
+  public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+    }
+    ~Listener() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The settings of a daemon that sets its client up itself, reports its own
+// connect attempts and runs the client's loop itself.
+TEST(BringUp, PrepareReportsAndOwnLoop) {
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
+    struct Case {
+        const char* name;
+        int prepare_rc;
+        int attempts;          // 0: until connected
+        int refused_attempts;  // attempts on the closed port before the listener's
+        bool may_fail;
+        int rc;
+        size_t reports;  // results taken by the report; the last is 0 when connected
+        bool connected;
+    };
+    const Case cases[] = {
+        {"prepare refuses", 1, 2, 2, false, -1, 0, false},
+        {"connect may fail", 0, 1, 1, true, 0, 1, false},
+        {"connect must not fail", 0, 1, 1, false, -1, 1, false},
+        {"until connected", 0, 0, 3, false, 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MqttClientConfig cfg;
+        mosquitto_client_config_init(&cfg);
+        cfg.port = 1;
+        cfg.quiet = true;
+        MqttBringUp steps;
+        steps.id_base = "unitTest";
+        steps.success_lines = false;
+        int prepared = 0;
+        steps.prepare = [&](MqttClientConfig*) {
+            ++prepared;
+            return c.prepare_rc;
+        };
+        std::vector<int> reports;
+        steps.retry.attempts = c.attempts;
+        steps.retry.report = [&](int rc) { reports.push_back(rc); };
+        int pauses = 0;
+        steps.retry.pause = [&] {
+            if (++pauses == c.refused_attempts)
+                cfg.port = listener.port();
+        };
+        steps.connect_may_fail = c.may_fail;
+        steps.own_loop = true;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mosquitto_client_bring_up(&cfg, steps), c.rc);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(prepared, 1);
+        ASSERT_EQ(reports.size(), c.reports);
+        for (size_t i = 0; i < reports.size(); ++i) {
+            // The library's own code of each refused attempt, 0 once connected.
+            const bool last_connected = c.connected && i + 1 == reports.size();
+            EXPECT_EQ(reports[i], last_connected ? MOSQ_ERR_SUCCESS : MOSQ_ERR_ERRNO) << i;
+        }
+        EXPECT_EQ(out.find("mosquitto_client_connect"), std::string::npos) << out;
+        EXPECT_EQ(out.find("client_connect WAITING"), std::string::npos) << out;
+        EXPECT_FALSE(cfg.network_thread_started.load());
+        mosquitto_client_cleanup(&cfg);
+    }
+}
+
 TEST(PublishText, RefusedBeforeTheBrokerAcceptedAndTheLockIsFreeAfter) {
     MqttClientConfig cfg;
     mosquitto_client_config_init(&cfg);
@@ -168,6 +261,23 @@ TEST(PublishText, RefusedBeforeTheBrokerAcceptedAndTheLockIsFreeAfter) {
     EXPECT_TRUE(cfg.publish_mutex.try_lock());
     cfg.publish_mutex.unlock();
     mosquitto_client_cleanup(&cfg);
+}
+
+// The result lines of a refused publish carry the daemon's attempt number
+// (a client the broker never accepted refuses every publish).
+TEST(PublishReported, PrintsTheResultWithTheAttemptNumber) {
+    for (const int attempt : {1, 3}) {
+        MqttClientConfig cfg;
+        mosquitto_client_config_init(&cfg);
+        cfg.quiet = true;
+        ASSERT_EQ(mosquitto_client_init(&cfg, "unitTest"), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mosquitto_client_publish_reported(&cfg, "a/b", "payload", attempt), 1);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStdout(),
+            "Failure: mosquitto_client_publish\nretrying - " + std::to_string(attempt) + " time\n");
+        mosquitto_client_cleanup(&cfg);
+    }
 }
 
 std::vector<std::string> g_reported;

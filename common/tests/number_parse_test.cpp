@@ -122,4 +122,85 @@ TEST(NumberParse, WholeDecimalTakesOnlyAFiniteDecimalNumberWhole) {
     }
 }
 
+TEST(NumberParse, WholeNumberTakesOnlyDigitsWithinTheRange) {
+    const struct {
+        const char* text;
+        int32_t lo;
+        int32_t hi;
+        bool ok;
+        int32_t value;  // when ok
+    } cases[] = {
+        {"5", INT32_MIN, INT32_MAX, true, 5},
+        {"+5", INT32_MIN, INT32_MAX, true, 5},
+        {"-5", INT32_MIN, INT32_MAX, true, -5},
+        {"007", INT32_MIN, INT32_MAX, true, 7},  // decimal, not octal
+        {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
+        {"-2147483648", INT32_MIN, INT32_MAX, true, INT32_MIN},
+        {"2147483648", INT32_MIN, INT32_MAX, false, 0},
+        {"-2147483649", INT32_MIN, INT32_MAX, false, 0},
+        {"4294967301", INT32_MIN, INT32_MAX, false, 0},  // 2^32 + 5, not 5
+        {"", INT32_MIN, INT32_MAX, false, 0},
+        {"-", INT32_MIN, INT32_MAX, false, 0},
+        {"+-5", INT32_MIN, INT32_MAX, false, 0},
+        {" 5", INT32_MIN, INT32_MAX, false, 0},
+        {"5 ", INT32_MIN, INT32_MAX, false, 0},
+        {"5x", INT32_MIN, INT32_MAX, false, 0},
+        {"2.5", INT32_MIN, INT32_MAX, false, 0},
+        {"0x5", INT32_MIN, INT32_MAX, false, 0},
+        {"on", INT32_MIN, INT32_MAX, false, 0},
+        {"0", 0, 255, true, 0},
+        {"255", 0, 255, true, 255},
+        {"256", 0, 255, false, 0},
+        {"-1", 0, 255, false, 0},
+        {"1", 0, 1, true, 1},
+        {"2", 0, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "' in " + std::to_string(c.lo) + ".." +
+                     std::to_string(c.hi));
+        int32_t value = -99;
+        errno = EINTR;
+        EXPECT_EQ(gw::WholeNumber(c.text, c.lo, c.hi, &value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : -99);  // untouched when refused
+        EXPECT_EQ(errno, EINTR);                 // the caller's errno survives
+        if (c.lo == INT32_MIN && c.hi == INT32_MAX) {
+            int32_t whole = -99;
+            EXPECT_EQ(gw::WholeNumber(c.text, &whole), c.ok);
+            EXPECT_EQ(whole, c.ok ? c.value : -99);
+        }
+    }
+}
+
+TEST(NumberParse, WholeDigitsTakesNoSign) {
+    struct Case {
+        const char* text;
+        uint32_t max;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"0", 65535, true, 0},
+        {"65535", 65535, true, 65535},
+        {"65536", 65535, false, 0},
+        {"4294967295", UINT32_MAX, true, UINT32_MAX},
+        {"4294967296", UINT32_MAX, false, 0},
+        {"+1", 65535, false, 0},
+        {"-1", UINT32_MAX, false, 0},
+        {" 1", 65535, false, 0},
+        {"1 ", 65535, false, 0},
+        {"", 65535, false, 0},
+        {"0x1", 65535, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t value = 99;
+        errno = EINTR;
+        EXPECT_EQ(gw::WholeDigits(c.text, c.max, &value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 99u);
+        EXPECT_EQ(errno, EINTR);
+    }
+    uint32_t value = 99;
+    EXPECT_FALSE(gw::WholeDigits(std::string("1\0", 2), 65535, &value)) << "a NUL is no digit";
+}
+
 }  // namespace

@@ -155,6 +155,8 @@ TEST_F(TimeTest, EachStampWritesItsOrderAndPrintsItsLines) {
         {"year first text", [] { return NowYearFirst(); }, year_first, ""},
         {"year first text, printed", [] { return NowYearFirst(StampLines::kPrinted); }, year_first,
          trace_start + success_year + trace_end},
+        {"year first text, the success line alone",
+         [] { return NowYearFirst(StampLines::kSuccess); }, year_first, success_year},
         {"day first, printed", Buffered<GetDayFirstTimeStamp>, day_first,
          trace_start + success_day + trace_end},
         {"day first, quiet", Buffered<GetDayFirstTimeStampQuiet>, day_first, ""},

@@ -73,55 +73,6 @@ TEST(ToolArgs, SplitsOptionsFromOperands) {
     EXPECT_STREQ(gw::ToolProgram(named.argc(), named.argv(), "Fallback"), "tool");
 }
 
-TEST(ToolArgs, NumbersAreWhollyDecimal) {
-    const struct {
-        const char* text;
-        int32_t lo;
-        int32_t hi;
-        bool ok;
-        int32_t value;  // when ok
-    } cases[] = {
-        {"5", INT32_MIN, INT32_MAX, true, 5},
-        {"+5", INT32_MIN, INT32_MAX, true, 5},
-        {"-5", INT32_MIN, INT32_MAX, true, -5},
-        {"007", INT32_MIN, INT32_MAX, true, 7},  // decimal, not octal
-        {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
-        {"-2147483648", INT32_MIN, INT32_MAX, true, INT32_MIN},
-        {"2147483648", INT32_MIN, INT32_MAX, false, 0},
-        {"-2147483649", INT32_MIN, INT32_MAX, false, 0},
-        {"4294967301", INT32_MIN, INT32_MAX, false, 0},  // 2^32 + 5, not 5
-        {"", INT32_MIN, INT32_MAX, false, 0},
-        {"-", INT32_MIN, INT32_MAX, false, 0},
-        {"+-5", INT32_MIN, INT32_MAX, false, 0},
-        {" 5", INT32_MIN, INT32_MAX, false, 0},
-        {"5 ", INT32_MIN, INT32_MAX, false, 0},
-        {"5x", INT32_MIN, INT32_MAX, false, 0},
-        {"2.5", INT32_MIN, INT32_MAX, false, 0},
-        {"0x5", INT32_MIN, INT32_MAX, false, 0},
-        {"on", INT32_MIN, INT32_MAX, false, 0},
-        {"0", 0, 255, true, 0},
-        {"255", 0, 255, true, 255},
-        {"256", 0, 255, false, 0},
-        {"-1", 0, 255, false, 0},
-        {"1", 0, 1, true, 1},
-        {"2", 0, 1, false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.text + "' in " + std::to_string(c.lo) + ".." +
-                     std::to_string(c.hi));
-        int32_t value = -99;
-        errno = EINTR;
-        EXPECT_EQ(gw::ParseWholeDecimal(c.text, c.lo, c.hi, &value), c.ok);
-        EXPECT_EQ(value, c.ok ? c.value : -99);  // untouched when refused
-        EXPECT_EQ(errno, EINTR);                 // the caller's errno survives
-        if (c.lo == INT32_MIN && c.hi == INT32_MAX) {
-            int32_t whole = -99;
-            EXPECT_EQ(gw::ParseWholeDecimal(c.text, &whole), c.ok);
-            EXPECT_EQ(whole, c.ok ? c.value : -99);
-        }
-    }
-}
-
 // What a stream received, read back from its temporary file.
 std::string Contents(FILE* f) {
     std::fflush(f);

@@ -10,30 +10,24 @@
 
 #include "io/ads1x15_sim.h"
 
+namespace gw::io {
 namespace {
-
-using gw::io::Ads1x15Sim;
-using gw::io::AdsChip;
-using gw::io::AdsFault;
-using gw::io::AdsTransfer;
-using gw::io::SimulatedI2cBus;
 
 class Ads1x15Protocol : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(bus.Open("/dev/i2c-1"), 1000);
-        ASSERT_EQ(bus.SetSlave(gw::io::kAdcAddress), 0);
+        ASSERT_EQ(bus.SetSlave(kAdcAddress), 0);
     }
     // Configures and reads `count` samples; the average, or NAN on failure.
     float Read(int rate, int range, int mode, int channel, int count) {
-        const uint16_t word = gw::io::AdcConfigWord(rate, range, mode, channel);
-        gw::io::AdcTiming timing;
-        float samples[gw::io::kMaxAdcSamples];
+        const uint16_t word = AdcConfigWord(rate, range, mode, channel);
+        AdcTiming timing;
+        float samples[kMaxAdcSamples];
         float average = 0;
-        if (gw::io::WriteAdcConfig(bus, word, gw::io::AdcForm::kService, "test") != 0 ||
-            gw::io::ReadAdcTiming(bus, gw::io::AdcForm::kService, &timing) != 0 ||
-            gw::io::ReadAdcSamples(bus, count, timing, gw::io::AdcForm::kService, "test", samples,
-                                   &average) != 0) {
+        if (WriteAdcConfig(bus, word, AdcForm::kService, "test") != 0 ||
+            ReadAdcTiming(bus, AdcForm::kService, &timing) != 0 ||
+            ReadAdcSamples(bus, count, timing, AdcForm::kService, "test", samples, &average) != 0) {
             return NAN;
         }
         return average;
@@ -56,8 +50,8 @@ TEST_F(Ads1x15Protocol, ConfigurationWordsTravelSwappedAfterThePointerByte) {
     };
     for (const auto& c : cases) {
         chip.ClearLog();
-        const uint16_t word = gw::io::AdcConfigWord(c.rate, c.range, c.mode, c.channel);
-        ASSERT_EQ(gw::io::WriteAdcConfig(bus, word, gw::io::AdcForm::kService, "test"), 0);
+        const uint16_t word = AdcConfigWord(c.rate, c.range, c.mode, c.channel);
+        ASSERT_EQ(WriteAdcConfig(bus, word, AdcForm::kService, "test"), 0);
         const auto& log = chip.Log();
         ASSERT_GE(log.size(), 3u);
         EXPECT_EQ(log[0].kind, AdsTransfer::kWriteByte);
@@ -66,7 +60,7 @@ TEST_F(Ads1x15Protocol, ConfigurationWordsTravelSwappedAfterThePointerByte) {
         EXPECT_EQ(log[1].command, 1);
         EXPECT_EQ(log[1].word, c.on_bus) << c.rate << "/" << c.range << "/" << c.channel;
         // The chip holds the register in its own order (OS reads "idle").
-        EXPECT_EQ(chip.Config() & 0x7FFF, gw::io::SwapWordBytes(c.on_bus));
+        EXPECT_EQ(chip.Config() & 0x7FFF, SwapWordBytes(c.on_bus));
     }
 }
 
@@ -76,7 +70,7 @@ TEST_F(Ads1x15Protocol, CountsAreTwosComplementAtTwoMillivoltsPerCount) {
         float volts;
     } cases[] = {{0x000, 0.0f}, {0x7FF, 4.094f}, {0x800, -4.096f}, {0xFFF, -0.002f}, {0x0C8, 0.4f}};
     for (const auto& c : cases) {
-        EXPECT_NEAR(gw::io::AdcCountToVolts(c.count), c.volts, 1e-5) << c.count;
+        EXPECT_NEAR(AdcCountToVolts(c.count), c.volts, 1e-5) << c.count;
     }
 }
 
@@ -129,3 +123,4 @@ TEST_F(Ads1x15Protocol, FailedTransfersFailTheReading) {
 }
 
 }  // namespace
+}  // namespace gw::io

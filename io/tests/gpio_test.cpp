@@ -3,12 +3,11 @@
 #include "io/gpio.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -17,37 +16,23 @@ using gw::io::GpioBackend;
 class GpioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/gwgpioXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        ASSERT_EQ(setenv("GATEWAY_ROOT", root_.c_str(), 1), 0);
-        std::filesystem::create_directories(root_ + "/sys/class/gpio");
+        ASSERT_TRUE(root_.MakeDirs("/sys/class/gpio"));
         gw::io::SelectGpioBackend(&gw::io::SysfsGpioBackend());
     }
-    void TearDown() override {
-        gw::io::SelectGpioBackend(nullptr);
-        unsetenv("GATEWAY_ROOT");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { gw::io::SelectGpioBackend(nullptr); }
 
     // Lays out gpio<n>/ with a direction and a value file.
     void Line(unsigned gpio, const std::string& direction, const std::string& value) {
-        const std::string dir = root_ + "/sys/class/gpio/gpio" + std::to_string(gpio);
-        std::filesystem::create_directories(dir);
-        Put(dir + "/direction", direction);
-        Put(dir + "/value", value);
+        const std::string dir = LineDir(gpio);
+        root_.File(dir + "/direction", direction);
+        root_.File(dir + "/value", value);
     }
-    static void Put(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::trunc) << text;
-    }
-    std::string Value(unsigned gpio) const {
-        std::ifstream in(root_ + "/sys/class/gpio/gpio" + std::to_string(gpio) + "/value");
-        std::stringstream text;
-        text << in.rdbuf();
-        return in ? text.str() : "<missing>";
+    std::string Value(unsigned gpio) const { return root_.Read(LineDir(gpio) + "/value"); }
+    static std::string LineDir(unsigned gpio) {
+        return "/sys/class/gpio/gpio" + std::to_string(gpio);
     }
 
-    std::string root_;
+    gwtest::ScratchRoot root_;
 };
 
 // GPIO_WRITE switches only a line whose direction reads "out"; an input line,
@@ -142,5 +127,5 @@ TEST_F(GpioTest, ToggleWritesTheDigitIntoTheValueFileUnderTheRoot) {
     EXPECT_EQ(gw::io::Toggle_GPIO(43, 1), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Value(42), "1\n");
-    EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/class/gpio/gpio43"));
+    EXPECT_FALSE(std::filesystem::exists(root_.Path(LineDir(43))));
 }

@@ -3,13 +3,13 @@
 #include "io/onewire.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
+
+#include "tests/core/scratch_root.h"
 
 namespace gw::io {
 namespace {
@@ -26,18 +26,7 @@ TEST(OneWire, PathsAndSensorIds) {
 
 class OneWireFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/onewireXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string File(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::string dir_;
+    gwtest::ScratchDir dir_;
 };
 
 TEST_F(OneWireFiles, FirstLineAsTheSensorWritesIt) {
@@ -55,20 +44,21 @@ TEST_F(OneWireFiles, FirstLineAsTheSensorWritesIt) {
     };
     for (const Case& c : cases) {
         std::string line = "stale";
-        EXPECT_EQ(ReadFirstLine(File("t", c.text), 49, 1000, &line), OneWireRead::kOk) << c.text;
+        EXPECT_EQ(ReadFirstLine(dir_.File("t", c.text), 49, 1000, &line), OneWireRead::kOk)
+            << c.text;
         EXPECT_EQ(line, c.line);
     }
 }
 
 TEST_F(OneWireFiles, MissingUnreadableAndHungSensors) {
     std::string line;
-    EXPECT_EQ(ReadFirstLine(dir_ + "/missing/temperature", 49, 1000, &line),
+    EXPECT_EQ(ReadFirstLine(dir_.Path("missing/temperature"), 49, 1000, &line),
               OneWireRead::kOpenFailed);
     // A directory opens but cannot be read: the stand-in of an I/O error.
-    ASSERT_EQ(mkdir((dir_ + "/dir").c_str(), 0755), 0);
-    EXPECT_EQ(ReadFirstLine(dir_ + "/dir", 49, 1000, &line), OneWireRead::kReadFailed);
+    ASSERT_EQ(mkdir(dir_.Path("dir").c_str(), 0755), 0);
+    EXPECT_EQ(ReadFirstLine(dir_.Path("dir"), 49, 1000, &line), OneWireRead::kReadFailed);
     // A FIFO nobody writes: given up after the bound, not hung.
-    const std::string fifo = dir_ + "/fifo";
+    const std::string fifo = dir_.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadFirstLine(fifo, 49, 300, &line), OneWireRead::kReadFailed);

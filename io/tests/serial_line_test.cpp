@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "io/line_lock.h"
+#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -144,10 +145,8 @@ bool ThreadSleeps(const std::atomic<pid_t>& tid) {
 }
 
 TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
-    char dir[] = "/tmp/gwlockXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(setenv("GATEWAY_ROOT", dir, 1), 0);
-    ASSERT_EQ(mkdir((std::string(dir) + "/tmp").c_str(), 0755), 0);
+    gwtest::ScratchRoot root;
+    ASSERT_TRUE(root.MakeDirs("/tmp"));
     EXPECT_EQ(gw::io::LineLockPath("/dev/ttyHSL0"), "/tmp/LCK..ttyHSL0");
     gw::io::LineLock first = gw::io::LineLock::Acquire("/dev/ttyHSL0");
     ASSERT_TRUE(first.Held());
@@ -166,9 +165,6 @@ TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
     first.Release();
     other.join();
     EXPECT_TRUE(second_held);
-    unsetenv("GATEWAY_ROOT");
-    std::string cleanup = std::string("rm -rf ") + dir;
-    EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "meter_poller/request_fields.h"
 
 using namespace gw::meter;
 
@@ -62,24 +61,4 @@ TEST(MeterRecord, FieldsByDeviceIdSwitchAndRecordType) {
     r.record_type = kRecordInternal;  // masks belong to alarm data requests only
     EXPECT_EQ(BuildMeterRecord(*p, r, "F,", "T"),
               "2,1,9,1,42,\"M\",1,7,\"\",F,\"T\",0,0,\"00\",\"00:00:00\",");
-}
-
-TEST(RequestFields, NumbersSaturateAt32Bits) {
-    const struct {
-        const char* text;
-        int32_t value;
-    } cases[] = {
-        {"4294967295", INT32_MAX},
-        {"-1", -1},
-        {"2147483648", INT32_MAX},
-        {"2147483647", INT32_MAX},
-        {"-2147483649", INT32_MIN},
-        {" +12x", 12},
-        {"abc", 0},
-        {"", 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FieldInt(SplitFields(std::string("x,") + c.text), 1), c.value) << c.text;
-    }
-    EXPECT_EQ(FieldInt(SplitFields("x,1"), 2), 0);  // a missing field
 }

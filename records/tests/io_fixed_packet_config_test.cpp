@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include "tests/core/scratch_root.h"
 
 namespace gw::records {
 namespace {
 
 TEST(IoFixedPacketConfig, ImeiIsTakenAsText) {
     unsetenv("GATEWAY_ROOT");
-    char tmpl[] = "/tmp/gwfpXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string path = std::string(tmpl) + "/FixedPacketConfig.cfg";
+    gwtest::ScratchDir dir;
     struct Case {
         const char* text;
         const char* imei;
@@ -28,12 +25,10 @@ TEST(IoFixedPacketConfig, ImeiIsTakenAsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::ofstream(path) << c.text;
         IoFixedPacketConfig config;
-        ASSERT_EQ(ReadFixedPacketConfig(&config, path), 0);
+        ASSERT_EQ(ReadFixedPacketConfig(&config, dir.File("FixedPacketConfig.cfg", c.text)), 0);
         EXPECT_EQ(config.IMEINo, c.imei);
     }
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

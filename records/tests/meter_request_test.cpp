@@ -60,6 +60,73 @@ TEST(MeterWriteRequest, TextsThatAreNotTheFormAreRefused) {
     }
 }
 
+TEST(MeterWriteRequest, EachFaultIsReportedInTheMeterPollersWords) {
+    using F = MeterWriteFault;
+    const std::string not_form =
+        "not a write request: six whole numbers must follow the start mark";
+    const struct {
+        const char* text;
+        F fault;
+        std::string why;
+        std::vector<std::string> values_before;  // the values read ahead of the fault
+    } cases[] = {
+        {"", F::kNotWriteForm, not_form, {}},
+        {"[,9,1,5,16,40001,2,10>", F::kNotWriteForm, not_form, {}},
+        {"<,9, 1,5,16,40001,2,10>", F::kNotWriteForm, not_form, {}},
+        {"<,9,1x,5,16,40001,2,10>", F::kNotWriteForm, not_form, {}},
+        {"<,9,1,5,16,99999999999,2,10>", F::kNotWriteForm, not_form, {}},
+        {"<,9,1,5,16,40001,2>,10>", F::kNotWriteForm, not_form, {}},
+        {"<,12,5,1,3,>", F::kNotWriteForm, not_form, {}},
+        {"<,9,1,5,16,40001,2>", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2,>", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2,", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2,,10>", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2,>,10>", F::kNoValue, "no value to write", {}},
+        {"<,9,1,5,16,40001,2,10,,20>", F::kEmptyValue, "value field 2 is empty", {"10"}},
+        {"<,9,1,5,16,40001,2,10,>", F::kEmptyValue, "value field 2 is empty", {"10"}},
+        {"<,9,1,5,16,40001,2,1G>", F::kNotHexValue, "value field 1 is not hexadecimal 0..FFFF", {}},
+        {"<,9,1,5,16,40001,2,>>", F::kNotHexValue, "value field 1 is not hexadecimal 0..FFFF", {}},
+        {"<,9,1,5,16,40001,2,-1>", F::kNotHexValue, "value field 1 is not hexadecimal 0..FFFF", {}},
+        {"<,9,1,5,16,40001,2,10>,20>",
+         F::kNotHexValue,
+         "value field 1 is not hexadecimal 0..FFFF",
+         {}},
+        {"<,9,1,5,16,40001,2,10,10000>",
+         F::kNotHexValue,
+         "value field 2 is not hexadecimal 0..FFFF",
+         {"10"}},
+        {"<,9,1,5,16,40001,2,10,20>x",
+         F::kNotHexValue,
+         "value field 2 is not hexadecimal 0..FFFF",
+         {"10"}},
+        {"<,9,1,5,16,40001,2,10,20",
+         F::kNoEndMark,
+         "value field 2 is not closed by the end mark",
+         {"10", "20"}},
+    };
+    for (const auto& c : cases) {
+        const MeterWriteReading read = ReadMeterWriteFields(c.text);
+        EXPECT_EQ(read.fault, c.fault) << c.text;
+        EXPECT_EQ(read.why, c.why) << c.text;
+        EXPECT_EQ(read.request.values, c.values_before) << c.text;
+        if (c.fault == F::kNotWriteForm)
+            continue;
+        // A fault among the values still gives the numbers.
+        EXPECT_EQ(read.request.line, 1) << c.text;
+        EXPECT_EQ(read.request.start_register, 40001) << c.text;
+        EXPECT_EQ(read.request.count, 2) << c.text;
+        std::string why;
+        MeterWriteRequest unread;
+        EXPECT_FALSE(ReadMeterWriteRequest(c.text, &unread, &why)) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
+    const MeterWriteReading whole = ReadMeterWriteFields("<,9,1,5,16,40001,2,10,fF,0>");
+    EXPECT_EQ(whole.fault, F::kNone);
+    EXPECT_EQ(whole.why, "");
+    EXPECT_EQ(whole.request.values, (std::vector<std::string>{"10", "fF", "0"}));
+}
+
 TEST(ReadAllRequest, WhatTheWriterWritesIsReadBackAndNothingElse) {
     for (int32_t id : {0, 19, -4, 2147483647}) {
         EXPECT_EQ(ReadReadAllRequest(WriteReadAllRequest(id)), id);

@@ -4,11 +4,11 @@
 #include "records/sqlite_handles.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
+
+#include "tests/core/scratch_root.h"
 
 using gw::records::SqliteConnection;
 using gw::records::SqliteStatement;
@@ -17,19 +17,8 @@ namespace {
 
 class SqliteHandles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/gwsqlXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        file_ = dir_ + "/records.db";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string dir_;
-    std::string file_;
+    gwtest::ScratchDir dir_;
+    const std::string file_ = dir_.Path("records.db");
 };
 
 TEST_F(SqliteHandles, BoundValuesComeBackWhole) {
@@ -73,7 +62,7 @@ TEST_F(SqliteHandles, BoundValuesComeBackWhole) {
 
 TEST_F(SqliteHandles, FailuresCarrySqlitesText) {
     SqliteConnection missing_dir;
-    EXPECT_FALSE(missing_dir.Open(dir_ + "/no/such/dir/records.db", 100));
+    EXPECT_FALSE(missing_dir.Open(dir_.Path("no/such/dir/records.db"), 100));
     EXPECT_NE(missing_dir.Error().find("unable to open"), std::string::npos) << missing_dir.Error();
 
     SqliteConnection db;

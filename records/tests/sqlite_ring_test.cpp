@@ -5,22 +5,16 @@
 #include "records/sqlite_ring.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/core/scratch_root.h"
+
 namespace {
 
-using gw::records::NextRingNumber;
-using gw::records::RingRow;
-using gw::records::RingStep;
-using gw::records::RingWriteReport;
-using gw::records::SqliteConnection;
-using gw::records::SqliteRing;
-using gw::records::SqliteStatement;
+using namespace gw::records;
 
 const char* StepName(RingStep step) {
     switch (step) {
@@ -58,10 +52,6 @@ class Recorder : public RingWriteReport {
 class SqliteRingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/gwringXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        file_ = dir_ + "/ring.db";
         ASSERT_TRUE(db_.Open(file_, 1)) << db_.Error();
         Sql("CREATE TABLE ring (number INTEGER, payload TEXT)");
         ring_.table = "ring";
@@ -69,11 +59,7 @@ class SqliteRingTest : public ::testing::Test {
         ring_.size = 3;
         ring_.tries = 2;
     }
-    void TearDown() override {
-        db_.Close();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void TearDown() override { db_.Close(); }
 
     // Runs `sql` on a connection of its own; the rows as "a|b" lines.
     std::string Sql(const std::string& sql) {
@@ -114,8 +100,8 @@ class SqliteRingTest : public ::testing::Test {
         return stored;
     }
 
-    std::string dir_;
-    std::string file_;
+    gwtest::ScratchDir dir_;
+    const std::string file_ = dir_.Path("ring.db");
     SqliteConnection db_;
     SqliteRing ring_;
     uint16_t last_ = 0;

@@ -15,6 +15,7 @@
 #include "meter_poller/meter_writes.h"
 #include "meter_poller/request_fields.h"
 #include "meter_poller/send_params.h"
+#include "records/record_tokens.h"
 #include "tests/fuzz/fuzz_kit.h"
 
 namespace {
@@ -52,16 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::unique_ptr<SendParams> params = Meters();
     const std::string payload(reinterpret_cast<const char*>(data), size);
 
-    const std::vector<std::string> fields = SplitFields(payload);
+    const std::vector<std::string> fields = gw::records::SplitFields(payload);
     Require(!fields.empty());
     size_t length = fields.size() - 1;  // the commas
     for (const std::string& f : fields) {
         length += f.size();
     }
     Require(length == payload.size());
-    for (size_t i = 0; i < fields.size() + 2; ++i) {
-        (void)FieldInt(fields, i);
-    }
     const size_t count = RequestFieldCount(payload);
     Require(count < fields.size() || (count == 0 && fields.size() == 1));
     Require(!(IsReadRequestForm(payload) && IsWriteRequestForm(payload)));

@@ -1,8 +1,10 @@
 // The record collector (Corvane) against a real broker, real SQLite files made
 // by the project's table-creation script, and a test client that plays the
 // acquisition daemons and the forwarders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/integration/corvane_rig.h"
 #include "tests/support/gwtest.h"
 
 using namespace gwtest;
@@ -56,23 +59,8 @@ std::string MeterRecordWithRequest(int request_id) {
            "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
 }
 
-class CorvaneIt : public ::testing::Test {
+class CorvaneIt : public CorvaneRig {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Corvane"));
-        ASSERT_TRUE(RequireProgram("sqlite3"));
-        ASSERT_TRUE(broker.Start());
-        ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe(topic::kDbPacketsAndAcks, 1));
-        ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
-        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
-        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
-        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
-        // Short passes keep the test quick; the send thread adds 1000 ms to each.
-        ASSERT_EQ(root.SetConfigValue(kGeneric, "MainWhileLoopSleepInterval", "100"), 1);
-    }
-
     // Sets `key` in the control file of a source ("AIO", "RS485", ...).
     void SetCtrl(const std::string& src, const std::string& key, const std::string& value) {
         ASSERT_EQ(root.SetConfigValue(std::string(kConfigDir) + src + "PerDatabaseCtrlConfig.cfg",
@@ -107,11 +95,6 @@ class CorvaneIt : public ::testing::Test {
     void Publish(const std::string& topic, const std::string& payload) {
         ASSERT_TRUE(cap.Publish(topic, payload, 1)) << topic;
     }
-
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    Process corvane;
 };
 
 // A record of each of the six sources becomes a row with the exact values,
@@ -255,7 +238,10 @@ TEST_F(CorvaneIt, PolledSourceRepeatsItsRowUntilDelivered) {
     auto again = cap.WaitFor(packets);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->payload, first->payload);
-    EXPECT_EQ(root.Read(board::kGpio42Value), std::optional<std::string>("1\n"));
+    // The pin is written on the collector's own worker, after the row.
+    EXPECT_TRUE(WaitUntil([&] {
+        return root.Read(board::kGpio42Value) == std::optional<std::string>("1\n");
+    })) << root.Read(board::kGpio42Value).value_or("<missing>");
 
     Publish(topic::kRS485SendStatus, "<," + read_time + ",1,255,01/05/2024 10:00:06,>");
     ASSERT_TRUE(corvane.WaitForOutputLine(
@@ -263,6 +249,45 @@ TEST_F(CorvaneIt, PolledSourceRepeatsItsRowUntilDelivered) {
     EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
                   "select TxStatus, TxStatusTime from EnergyMeter_RS485_table"),
               "255|01/05/2024 10:00:06");
+}
+
+// The acknowledgement pin is written on the collector's own worker: a pin
+// that does not take its value (its value file a FIFO that nothing reads yet)
+// holds neither the acknowledgement's row nor the records that come after it,
+// and its write goes through once the pin takes it.
+TEST_F(CorvaneIt, ASlowAcknowledgementPinHoldsNoOtherMessage) {
+    EnableOnly({"EMeterRS485Line1DataSourceEnable"});
+    const std::string pin = root.Path(board::kGpio42Value);
+    ASSERT_EQ(unlink(pin.c_str()), 0);
+    ASSERT_EQ(mkfifo(pin.c_str(), 0600), 0);
+    StartCorvane(corvane);
+    Publish(topic::kEnergyMeterData, kMeterRecord);
+    ASSERT_TRUE(cap.WaitFor(topic::kRS485DbPacket).has_value());
+    const std::string read_time =
+        Sql("EMeterRS485CorvaneDb.db", "select RecordReadTime from EnergyMeter_RS485_table");
+    Publish(topic::kRS485SendStatus, "<," + read_time + ",1,255,01/05/2024 10:00:06,>");
+    Publish(topic::kEnergyMeterData, MeterRecordWithRequest(8));
+    ASSERT_TRUE(
+        corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written", kMustCome, 2));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
+                  "select RecordNumber, RequestId, TxStatus from EnergyMeter_RS485_table "
+                  "order by rowid"),
+              "1|7|255\n2|8|0");
+    // Nothing has opened the FIFO for reading: the write still waits for it.
+    EXPECT_EQ(corvane.CountOutput("GPIO Toggle result"), 0);
+
+    const int fd = open(pin.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    EXPECT_TRUE(WaitUntil([&] {
+        char buf[16];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, static_cast<size_t>(n));
+        return got == "1\n";
+    })) << got;
+    close(fd);
+    EXPECT_TRUE(corvane.WaitForOutputLine("GPIO Toggle result : 0"));
 }
 
 // The ring wraps at its size, keeps its numbering across a restart, and a

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/integration/corvane_rig.h"
 #include "tests/support/gwtest.h"
 
 using namespace gwtest;
@@ -30,20 +31,12 @@ std::string AioRecord(int request_id, const std::string& values = "1.0_2.0") {
            "\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
 }
 
-class CorvaneEdges : public ::testing::Test {
+class CorvaneEdges : public CorvaneRig {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(root.Dir().empty());
-        ASSERT_TRUE(RequireProgram("Corvane"));
-        ASSERT_TRUE(RequireProgram("sqlite3"));
-        ASSERT_TRUE(broker.Start());
-        ASSERT_TRUE(cap.Connect());
-        ASSERT_TRUE(cap.Subscribe(topic::kDbPacketsAndAcks, 1));
-        ASSERT_TRUE(root.Write(board::kNetworkStatus, "1\n"));
-        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
-        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
-        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
-        ASSERT_EQ(root.SetConfigValue(kGeneric, "MainWhileLoopSleepInterval", "100"), 1);
+        CorvaneRig::SetUp();
+        if (HasFatalFailure())
+            return;
         // The AIO source alone: the polled sources close the send gate.
         for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
                                 "EMeterRS485Line1DataSourceEnable",
@@ -52,11 +45,6 @@ class CorvaneEdges : public ::testing::Test {
     }
 
     std::string Sql(const std::string& sql) { return SqliteRows(root.Path(kAioDb), sql); }
-
-    TempRoot root;
-    Broker broker;
-    MqttCapture cap;
-    Process corvane;
 };
 
 // Each case starts the collector with one file or setting it cannot use as

@@ -114,6 +114,10 @@ TEST_F(PellmarRead, ReadRequestGivesType1RecordsWithItsRequestId) {
     // request after it is the next one out.
     ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,21,3,1,>", 1));
     EXPECT_TRUE(pellmar.WaitForOutputLine("Read request refused: line 3 is neither 1 nor 2"));
+    // A number that is not whole is no number: the request is refused.
+    ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,2x,1,2,>", 1));
+    EXPECT_TRUE(pellmar.WaitForOutputLine(
+        "Read request refused: four whole numbers must follow the start mark"));
     ASSERT_TRUE(cap.Publish(kReadReqTopic, "<,12,22,1,2,>", 1));
     EXPECT_EQ(NextRecord(kType1Topic).rfind("2,\"GW0001\",1,22,1,2,", 0), 0u);
     EXPECT_EQ(cap.Count(kType1Topic), 2u);

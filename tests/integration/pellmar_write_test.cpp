@@ -102,6 +102,10 @@ TEST_F(PellmarWrite, RefusedRequestsWriteNothing) {
         {"<,1,1,1,6,40001,1,ZZ>", "value field 1 is not hexadecimal"},
         {"<,1,1,1,6,40001,1,12345>", "value field 1 is not hexadecimal"},
         {"<,1,1,1,16,40001,2,>", "no value to write"},
+        // The whole text is read, by the strict number rule: a loose number,
+        // or a value beyond the count that is not one, is no write request.
+        {"<,1,1x,1,6,40001,1,5>", "not a write request: six whole numbers"},
+        {"<,1,1,1,6,40001,1,5,ZZ>", "value field 2 is not hexadecimal"},
     };
     for (const Case& c : cases) {
         Write(c.request);

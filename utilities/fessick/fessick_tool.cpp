@@ -41,7 +41,7 @@ std::optional<int> CheckCommandLine(const gw::ToolUsage& usage, int argc, char**
         return gw::RefuseCommandLine(usage, "");
     }
     const char* number = line.operands[0];
-    if (!gw::ParseWholeDecimal(number, n)) {
+    if (!gw::WholeNumber(number, n)) {
         return gw::RefuseCommandLine(usage,
                                      std::string("DI number '") + number + "' is not a number");
     }

@@ -154,7 +154,7 @@ bool ParseSlaveId(const std::vector<const char*>& operands, int* slave, std::str
         return false;
     }
     int32_t id = 0;
-    if (!gw::ParseWholeDecimal(operands[0], 0, kMaxTcpSlave, &id)) {
+    if (!gw::WholeNumber(operands[0], 0, kMaxTcpSlave, &id)) {
         *error = std::string("slave id '") + operands[0] + "' is not a number from 1 to 255";
         return false;
     }

@@ -60,11 +60,11 @@ int RunGombrel(int argc, char** argv) {
     }
     int32_t n = 0;
     int32_t value = 0;
-    if (!gw::ParseWholeDecimal(line.operands[0], &n)) {
+    if (!gw::WholeNumber(line.operands[0], &n)) {
         return gw::RefuseCommandLine(
             usage, std::string("output number '") + line.operands[0] + "' is not a number");
     }
-    if (!gw::ParseWholeDecimal(line.operands[1], 0, 1, &value)) {
+    if (!gw::WholeNumber(line.operands[1], 0, 1, &value)) {
         std::printf("Invalid Value:Value should be 0 or 1.\n");
         return gw::RefuseCommandLine(usage, "", 255);
     }

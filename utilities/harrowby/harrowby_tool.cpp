@@ -145,7 +145,7 @@ bool ParseSlaveId(const std::vector<const char*>& operands, uint8_t* slave_id, s
     }
     const char* slave = operands[0];
     int32_t value = 0;
-    if (!ParseWholeDecimal(slave, &value)) {
+    if (!gw::WholeNumber(slave, &value)) {
         *error = std::string("slave id '") + slave + "' is not a number";
         return false;
     }

@@ -246,7 +246,7 @@ bool ParseOperands(const std::vector<const char*>& operands, Arguments* args,
         return false;
     }
     int32_t input = 0;
-    if (!gw::ParseWholeDecimal(operands[0], &input)) {
+    if (!gw::WholeNumber(operands[0], &input)) {
         *refusal = std::string("Nubble: input '") + operands[0] + "' is not a number\n";
         return false;
     }
@@ -260,7 +260,7 @@ bool ParseOperands(const std::vector<const char*>& operands, Arguments* args,
         return false;
     }
     int32_t range = 0;
-    if (!gw::ParseWholeDecimal(operands[1], &range)) {
+    if (!gw::WholeNumber(operands[1], &range)) {
         *refusal += std::string("Nubble: range '") + operands[1] + "' is not a number\n";
         return false;
     }
