@@ -13,6 +13,7 @@
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "records/record_tokens.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
                text.size(), kLimit[src]);
         return;
     }
-    int32_t request_id = FieldToInt(FieldAt(SplitAtCommas(text), 4));
+    int32_t request_id = FieldToInt(FieldAt(gw::records::SplitFields(text), 4));
     gi32_SendRecordsFlag = 0;
     CorvaneWriteArgs args({text, StampReadTime(s, src)});
     args.request_id = request_id;
@@ -91,7 +92,7 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
         printf("%s record without any comma: not stored\n", info.name);
         return;
     }
-    std::vector<std::string> fields = SplitAtCommas(text);
+    std::vector<std::string> fields = gw::records::SplitFields(text);
     int32_t index = FieldToInt(fields[0]);
     std::string rest = text.substr(comma + 1);
     int32_t request_id = FieldToInt(FieldAt(fields, 4));

@@ -5,20 +5,6 @@
 #include <climits>
 #include <cstdlib>
 
-std::vector<std::string> SplitAtCommas(const std::string& text) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) {
-            fields.push_back(text.substr(start));
-            return fields;
-        }
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-}
-
 std::string FieldAt(const std::vector<std::string>& fields, size_t n) {
     if (n == 0 || n > fields.size())
         return std::string();

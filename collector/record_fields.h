@@ -1,19 +1,14 @@
 // Splitting the comma-separated texts the collector receives.
 //
-// Two ways are needed. The dispatcher and the acknowledgement handling split a
-// message at every comma, with no regard to double quotes, to pick a few
-// numbered fields. The ring writer splits a record into the values of a row:
-// a field between double quotes is one text value (commas inside included),
-// a bare field is one number.
+// Two ways are needed. The dispatcher splits a
+// message at every comma (records/record_tokens.h SplitFields), with no regard to double quotes, to
+// pick a few numbered fields. The ring writer splits a record into the values of a row: a field
+// between double quotes is one text value (commas inside included), a bare field is one number.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Splits at every comma; adjacent commas give an empty field. An empty text
-// gives one empty field.
-std::vector<std::string> SplitAtCommas(const std::string& text);
 
 // Field `n` (counted from 1) of `fields`, or an empty text when absent.
 std::string FieldAt(const std::vector<std::string>& fields, size_t n);

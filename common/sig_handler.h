@@ -18,8 +18,7 @@ enum class SigHandlerForm { kPrintAndLog, kLogReceived };
 
 // Set once before the signal thread starts (it reads them from then on).
 // The daemon's name in the signal lines (StartDaemonSignals and
-// RunDaemonFace set it); empty
-// unless set.
+// RunDaemonFace set it); empty unless set.
 void SetSigHandlerName(const char* name);
 const char* SigHandlerName();
 

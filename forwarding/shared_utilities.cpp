@@ -9,10 +9,10 @@
 #include <ctime>
 #include <limits>
 
+#include "common/log.h"
 #include "common/number_parse.h"
 #include "common/time_utils.h"
 #include "common/unique_handle.h"
-#include "common/log.h"
 
 namespace gw::fwd {
 

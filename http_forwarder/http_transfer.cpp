@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "common/board_status.h"
+#include "common/log.h"
 #include "common/root_path.h"
 #include "common/trace.h"
 #include "common/unique_handle.h"
-#include "common/log.h"
 #include "forwarding/shared_utilities.h"
 
 namespace gw::http {

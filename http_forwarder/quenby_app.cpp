@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/daemon_kit.h"
+#include "common/log.h"
 #include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/trace.h"
-#include "common/log.h"
 #include "forwarding/forwarder_face.h"
 #include "forwarding/shared_utilities.h"
 #include "http_forwarder/http_transfer.h"

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "common/callback_fence.h"
+#include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
-#include "common/log.h"
 #include "forwarding/record_queue.h"
 
 namespace gw::http {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "common/log.h"
 #include "common/trace.h"
 #include "forwarding/documents.h"
-#include "common/log.h"
 #include "forwarding/shared_utilities.h"
 #include "records/db_packet.h"
 #include "records/send_status.h"

@@ -249,7 +249,7 @@ int ReadConfig(CorvaneMainStructure* s) {
     }
     ReadGenericConfig(s, gw::records::kCorvaneGenericConfigPath);
     ReadTopicsConfig(s, gw::records::kCorvaneMqttConfigPath);
-    ReadSiteIDCfg(s, kFixedPacketConfigPath);
+    ReadSiteIDCfg(s, kSystemFixedPacketConfigPath);
     return 0;
 }
 

@@ -13,8 +13,9 @@
 
 namespace gw::vendrik {
 
-// The system configuration directory's copy of the fixed-packet file.
-constexpr const char* kFixedPacketConfigPath =
+// The system configuration directory's copy of the fixed-packet file (the
+// site ids), not the I/O services' one of records/board_files.h.
+constexpr const char* kSystemFixedPacketConfigPath =
     "/velm/etc/Velm/Config/FixedPacketAppComponent/FixedPacketConfig.cfg";
 
 // Table sizes.

@@ -1,6 +1,5 @@
 #include "rule_engine/wendle_service.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -11,12 +10,9 @@
 #include "common/kits/io_service_functions.h"
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
-#include "common/process_handler.h"
 #include "common/root_path.h"
 #include "common/run_command.h"
-#include "common/signal_thread.h"
 #include "common/time_utils.h"
-#include "common/trace.h"
 #include "rule_engine/rules.h"
 
 namespace gw::wendle {
@@ -103,10 +99,7 @@ void WendleService::Receive(const std::string& topic, const std::string& payload
     if (!EventKind(topic)) {
         return;  // not an event topic: ignored
     }
-    ReceivedMessage message;
-    message.topic = topic;
-    message.payload = payload;
-    worker_.Push(std::move(message));
+    worker_.Push({topic, payload});
 }
 
 void WendleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collector/dispatcher.h"
+#include "records/record_tokens.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ TEST(RecordSplitter, SplitsRecordsIntoRowValues) {
 TEST(RecordSplitter, PlainCommaSplitAndNumericFields) {
     // Acknowledgements and dispatcher fields: every comma splits, quotes or not.
     std::vector<std::string> f =
-        SplitAtCommas("<,2024-05-01 10:00:00,17,255,01/05/2024 10:00:01,>");
+        gw::records::SplitFields("<,2024-05-01 10:00:00,17,255,01/05/2024 10:00:01,>");
     ASSERT_EQ(f.size(), 6u);
     EXPECT_EQ(FieldAt(f, 2), "2024-05-01 10:00:00");
     EXPECT_EQ(FieldToInt(FieldAt(f, 3)), 17);
     EXPECT_EQ(FieldToInt(FieldAt(f, 4)), 255);
     EXPECT_EQ(FieldAt(f, 7), "");  // missing field
-    EXPECT_EQ(SplitAtCommas("a,,b").size(), 3u);
-    EXPECT_EQ(SplitAtCommas("\"x,y\"").size(), 2u);
+    EXPECT_EQ(gw::records::SplitFields("a,,b").size(), 3u);
+    EXPECT_EQ(gw::records::SplitFields("\"x,y\"").size(), 2u);
 
     const std::vector<std::pair<const char*, int32_t>> numbers = {{"42", 42},
                                                                   {" 7x", 7},

@@ -79,10 +79,7 @@ IoService::IoService(const IoServiceFaceTexts& texts, LogLineWriter log, Message
       worker_(kIoQueueMax, PerformOnWorker(&worker_handler_), ReportDroppedMessage(texts.name)) {}
 
 void IoService::PassToWorker(const std::string& topic, const std::string& payload) {
-    ReceivedMessage message;
-    message.topic = topic;
-    message.payload = payload;
-    worker_.Push(std::move(message));
+    worker_.Push({topic, payload});
 }
 
 DaemonFace IoService::Face() {

@@ -1,8 +1,9 @@
-// Small functions the I/O services (digital I/O, temperature, rule engine,
-// SNMP poller) share: the comparison of two day-first stamps, the
-// time-of-day window test and the service log writer. Their stamps are the
-// day-first ones and their pauses SleepInMilliSecond and SleepInSecond of
-// common/time_utils.h; their GPIO echo is Toggle_GPIO of io/gpio.h.
+// Small functions the I/O services (digital I/O, analog input, temperature,
+// rule engine) share: the comparison of two day-first stamps, the
+// time-of-day window test and the reading of a data request. Their stamps
+// are the day-first ones and their pauses SleepInMilliSecond and
+// SleepInSecond of common/time_utils.h; their log is the day-first log of
+// common/log.h.
 #pragma once
 
 #include <cstddef>

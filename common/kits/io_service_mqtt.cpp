@@ -40,12 +40,7 @@ void IoServiceMessageCallback(struct mosquitto* /*mosq*/, void* obj,
             return;
         }
         if (handler->worker != nullptr) {
-            ReceivedMessage queued;
-            queued.topic = topic;
-            queued.payload = payload;
-            queued.retain = message->retain;
-            queued.qos = message->qos;
-            handler->worker->Push(std::move(queued));
+            handler->worker->Push({topic, payload, message->retain, message->qos});
             return;
         }
         handler->perform(topic, payload);

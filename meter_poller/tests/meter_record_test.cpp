@@ -5,7 +5,6 @@
 
 #include <memory>
 
-
 using namespace gw::meter;
 
 namespace {

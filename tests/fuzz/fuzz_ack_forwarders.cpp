@@ -5,7 +5,7 @@
 //   (ReadRecordNumber);
 // - the send-status record both forwarders send back to the collector
 //   (WriteSendStatus, whole and cut to the MQTT forwarder's 199 characters)
-//   as the collector's old field reading sees it (SplitAtCommas, FieldAt,
+//   as the collector's old field reading sees it (SplitFields, FieldAt,
 //   FieldToInt): record number and status come back unchanged whenever the
 //   read time and the sent time hold no comma.
 // Input: byte 0 the field position, byte 1 where the text splits into the read
@@ -19,6 +19,7 @@
 #include "collector/record_fields.h"
 #include "http_forwarder/http_transfer.h"
 #include "records/db_packet.h"
+#include "records/record_tokens.h"
 #include "records/send_status.h"
 
 namespace {
@@ -31,7 +32,7 @@ void Check(bool condition) {
 
 void CheckReadBack(const std::string& record, const std::string& read_time, int32_t number,
                    int32_t status, const std::string& sent_time) {
-    const std::vector<std::string> fields = SplitAtCommas(record);
+    const std::vector<std::string> fields = gw::records::SplitFields(record);
     Check(FieldAt(fields, 1) == "<");
     if (read_time.find(',') != std::string::npos || sent_time.find(',') != std::string::npos) {
         return;
