@@ -6,6 +6,7 @@
 #include "common/config_reader.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "forwarding/missing_settings.h"
 #include "records/board_files.h"
 
 namespace gw::http {
@@ -20,13 +21,11 @@ namespace {
 
 const char* const kModule = "LibConfigRead";
 
-// The keys the reader at work found missing, named together with the file
-// once the reader is done, so that an operator sees which file lacks what.
-std::vector<std::string> g_missing_keys;
+// The keys the reader at work found missing.
+gw::fwd::MissingSettings g_missing("QuenbyApp", "empty or 0");
 
 void Missing(const char* key) {
-    printf("No '%s' setting in configuration file\n", key);
-    g_missing_keys.push_back(key);
+    g_missing.Add(key);
 }
 
 // Whether the reader at work could read its file at all.
@@ -35,23 +34,14 @@ bool g_file_loaded = false;
 // Starts a reader's list of missing keys and loads `path` into `file`;
 // false when it cannot be read.
 bool BeginFile(ConfigReader& file, const std::string& path) {
-    g_missing_keys.clear();
+    g_missing.Clear();
     g_file_loaded = file.Load(path);
     return g_file_loaded;
 }
 
 // The file's missing keys in one line, with where the file was read.
 void ReportMissingKeys(const std::string& path) {
-    if (g_missing_keys.empty()) {
-        return;
-    }
-    std::string keys;
-    for (const std::string& key : g_missing_keys) {
-        keys += (keys.empty() ? "" : ", ") + key;
-    }
-    printf("QuenbyApp: %s has no %s; %s empty or 0\n", WhereLooked(path).c_str(), keys.c_str(),
-           g_missing_keys.size() == 1 ? "that setting stays" : "those settings stay");
-    g_missing_keys.clear();
+    g_missing.Report(path);
 }
 
 // Reads a string setting into a member of at most `max` characters.
@@ -210,7 +200,7 @@ int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     }
     if (!file.Int("NoOfSubscribeTopics", &value)) {
         printf("No '%s' setting in %s file\n", "NoOfSubscribeTopics", path.c_str());
-        g_missing_keys.push_back("NoOfSubscribeTopics (so no topic at all)");
+        g_missing.AddQuietly("NoOfSubscribeTopics (so no topic at all)");
         ReportMissingKeys(path);
         return -1;
     }
@@ -220,7 +210,7 @@ int ReadMosquittoClientCfg(QuenbyConfig& config, const std::string& path) {
     ReadTopics(file, "SubscribeTopic", mqtt.NoOfSubscribeTopics, mqtt.SubscribeTopic, path);
     if (!file.Int("NoOfHTTPPublishTopics", &value)) {
         printf("No '%s' setting in %s file\n", "NoOfHTTPPublishTopics", path.c_str());
-        g_missing_keys.push_back("NoOfHTTPPublishTopics (so no acknowledgement topic)");
+        g_missing.AddQuietly("NoOfHTTPPublishTopics (so no acknowledgement topic)");
         ReportMissingKeys(path);
         return -1;
     }

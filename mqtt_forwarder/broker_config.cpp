@@ -8,6 +8,7 @@
 #include "common/config_reader.h"
 #include "common/root_path.h"
 #include "common/trace.h"
+#include "forwarding/missing_settings.h"
 
 namespace gw::mqtt {
 
@@ -27,23 +28,15 @@ constexpr int32_t kMaxTopics = 100;
 
 // The keys the reader at work found missing, named with the file once the
 // reader is done, so that an operator sees which file lacks what.
-std::vector<std::string> g_missing_keys;
+gw::fwd::MissingSettings g_missing("OstrelApp", "0 or empty");
 
 void Missing(const char* label) {
-    std::printf("No '%s' setting in configuration file\n", label);
-    g_missing_keys.push_back(label);
+    g_missing.Add(label);
 }
 
 // Ends a reader: its missing keys in one line, with where the file was read.
 void ReportMissingKeys(const std::string& path) {
-    if (g_missing_keys.empty())
-        return;
-    std::string keys;
-    for (const std::string& key : g_missing_keys)
-        keys += (keys.empty() ? "" : ", ") + key;
-    std::printf("OstrelApp: %s has no %s; %s 0 or empty\n", WhereLooked(path).c_str(), keys.c_str(),
-                g_missing_keys.size() == 1 ? "that setting stays" : "those settings stay");
-    g_missing_keys.clear();
+    g_missing.Report(path);
 }
 
 void IntKey(const ConfigReader& f, const char* key, int32_t* out, const char* print_prefix,
@@ -93,7 +86,7 @@ void ReadTopics(const ConfigReader& f, const char* family, int32_t count,
 // Starts a reader's list of missing keys and loads `path` into `f`; false
 // when it cannot be read.
 bool BeginFile(ConfigReader& f, const std::string& path) {
-    g_missing_keys.clear();
+    g_missing.Clear();
     return f.Load(path);
 }
 
