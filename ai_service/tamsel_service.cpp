@@ -48,8 +48,10 @@ std::string Bounded(const std::string& payload, size_t limit) {
 }  // namespace
 
 TamselService::TamselService()
+    // Requests are taken on the worker: a refused one is logged, and the log
+    // may run logrotate, which must not hold the network thread.
     : IoService({"Tamsel", "/tmp/TamselApp", "", "", "Tamsel", nullptr}, vFileLogger,
-                gw::iosvc::MessageThread::kNetwork) {
+                gw::iosvc::MessageThread::kWorker) {
     client_params_.id_base = "Tamsel";
     client_params_.host = "127.0.0.1";
     client_params_.check_topic = "SensorData1";

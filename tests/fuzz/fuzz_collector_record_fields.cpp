@@ -1,6 +1,6 @@
 // The collector's record splitters over arbitrary message texts: the split at
 // every comma with the numbered fields the dispatcher and the acknowledgement
-// handling read (SplitAtCommas, FieldAt, FieldToInt), the split of a record
+// handling read (SplitFields, FieldAt, FieldToInt), the split of a record
 // into the values of its row (SplitRecordValues, ParseBareNumber) and the
 // modem analytics line (ParseModemAnalyticsLine). Besides the sanitizers, the
 // properties every caller relies on are checked.
@@ -12,6 +12,7 @@
 
 #include "collector/dispatcher.h"
 #include "collector/record_fields.h"
+#include "records/record_tokens.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     // The comma split loses nothing: joined again it is the text.
-    const std::vector<std::string> fields = SplitAtCommas(text);
+    const std::vector<std::string> fields = gw::records::SplitFields(text);
     std::string joined;
     for (size_t i = 0; i < fields.size(); ++i) {
         joined += (i == 0 ? "" : ",") + fields[i];
