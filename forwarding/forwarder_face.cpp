@@ -1,7 +1,10 @@
 #include "forwarding/forwarder_face.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
+
+#include "common/root_path.h"
 
 namespace gw::fwd {
 
@@ -31,6 +34,15 @@ DaemonFace ForwarderFace(const ForwarderTexts& texts, LogLineWriter log,
     face.signal_form = SigHandlerForm::kLogReceived;
     face.run = std::move(run);
     return face;
+}
+
+int RefuseStartWithoutConfiguration(const char* app_name, const char* config_dir) {
+    const std::string line = std::string(app_name) +
+                             ": none of its configuration files could be read (looked in " +
+                             WhereLooked(config_dir) + "); not starting";
+    std::printf("%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
 }
 
 }  // namespace gw::fwd

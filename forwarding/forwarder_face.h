@@ -1,9 +1,9 @@
 // The start-up both forwarders share: their configuration is read first (a
-// forwarder without any of its files does not start), then their log is
-// opened and the signal thread started before the instance lock is taken, so
-// that a signal sent while the lock is being taken is already handled and
-// logged. The lines are the plain instance texts and SigHandler's
-// received-signal form.
+// forwarder without any of its files does not start: RefuseStartWithoutConfiguration),
+// then their log is opened and the signal thread started before the instance
+// lock is taken, so that a signal sent while the lock is being taken is
+// already handled and logged. The lines are the plain instance texts and
+// SigHandler's received-signal form.
 #pragma once
 
 #include <functional>
@@ -28,5 +28,12 @@ struct ForwarderTexts {
 DaemonFace ForwarderFace(const ForwarderTexts& texts, LogLineWriter log,
                          std::function<void()> open_log, std::function<int()> run,
                          std::function<void()> on_not_daemon = nullptr);
+
+// A forwarder that could read none of its configuration files would run with
+// no broker, no topic and no log: it refuses to start, saying where it
+// looked ("<app>: none of its configuration files could be read (looked in
+// <where config_dir is>); not starting", printed and on standard error).
+// The status to end with, 1.
+int RefuseStartWithoutConfiguration(const char* app_name, const char* config_dir);
 
 }  // namespace gw::fwd

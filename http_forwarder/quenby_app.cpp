@@ -81,15 +81,9 @@ int QuenbyMain(int argc, char** argv) {
     TRACE_START(kModule);
     InitGlobals();
     if (ReadConfig(g_context.config, g_context.indexes) == 0) {
-        // Without any of its own files the forwarder would run with no topic,
-        // no server and no log: refuse, saying where it looked.
-        const std::string line =
-            "QuenbyApp: none of its configuration files could be read (looked in " +
-            WhereLooked("/root/QuenbyAppComponent/etc/Config/") + "); not starting";
-        printf("%s\n", line.c_str());
-        fprintf(stderr, "%s\n", line.c_str());
         TRACE_END(kModule);
-        return 1;
+        return gw::fwd::RefuseStartWithoutConfiguration("QuenbyApp",
+                                                        "/root/QuenbyAppComponent/etc/Config/");
     }
     const DaemonFace face =
         gw::fwd::ForwarderFace({"Quenby", "QuenbyApp", "/tmp/Quenby", ProgramName::kArgv0, "\n"},

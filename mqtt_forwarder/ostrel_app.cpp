@@ -59,14 +59,8 @@ int OstrelMain(int argc, char** argv) {
     TRACE_START("SenderMain");
     InitGlobals();
     if (ReadConfigFiles() == 0) {
-        // Without any of its own files the forwarder would run with no broker,
-        // no topic and no log: refuse, saying where it looked.
-        const std::string line =
-            "OstrelApp: none of its configuration files could be read (looked in " +
-            WhereLooked("/root/OstrelAppComponent/etc/Config/") + "); not starting";
-        std::printf("%s\n", line.c_str());
-        std::fprintf(stderr, "%s\n", line.c_str());
-        return 1;
+        return gw::fwd::RefuseStartWithoutConfiguration("OstrelApp",
+                                                        "/root/OstrelAppComponent/etc/Config/");
     }
     const DaemonFace face = gw::fwd::ForwarderFace(
         {"OstrelApp", "OstrelAppRS485DIO", kLockPath, ProgramName::kArgv1ElseArgv0, ""}, LogLine,
