@@ -105,8 +105,9 @@ int StartDaemonSignals(const char* name, SigHandlerForm form, LogLineWriter log,
 // The threading rule, the same in every daemon. libmosquitto acknowledges
 // a QoS 1 message as it enters the message callback and reads nothing more
 // from the socket until the callback returns. So:
-//   - what must survive a kill (a collector's record, a command and its
-//     log row) is stored before its callback returns: once the callback has
+//   - what must survive a kill (a collector's record and a forwarder's
+//     delivery mark on its row, a command and its log row) is stored before
+//     its callback returns, with the store's own retries: once the callback has
 //     returned the broker counts it delivered, and while the callback works
 //     the broker holds the rest (that back-pressure is what keeps nothing
 //     from being lost while the daemon is slow);
