@@ -1,12 +1,13 @@
 // The analog service's configuration: the shipped files, the keys read only
 // where they apply, and the start-up bounds and warnings.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <fstream>
 #include <string>
 
 #include "ai_service/ai_config.h"
 #include "ai_service/ai_functions.h"
-#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -37,17 +38,18 @@ TEST(AnalogConfig, ShippedFilesGiveTwoWorkingInputs) {
 }
 
 TEST(AnalogConfig, CountsAreBoundedAndDoubtfulSettingsReported) {
-    gwtest::ScratchDir dir;
-    const std::string name =
-        dir.File("web.cfg",
-                 "NoOfAInput = 3; AInputBurstMode = 1;\n"
-                 "AInput1Enable = 1; AInput1AlarmActiveState = 0;\n"
-                 "AInput1UpperThreshold = 20; AInput1UpperHysteresis = 1;\n"
-                 "AInput2Enable = 1; AInput2AlarmActiveState = 1;\n"
-                 "AInput2UpperThreshold = 20; AInput2UpperHysteresis = 1;\n"
-                 "AInput2TimeDependency = 1; AInput2HolidayCheckStartTime = \"8:5\";\n");
+    char name[] = "/tmp/gwaicfgXXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::ofstream(name) << "NoOfAInput = 3; AInputBurstMode = 1;\n"
+                           "AInput1Enable = 1; AInput1AlarmActiveState = 0;\n"
+                           "AInput1UpperThreshold = 20; AInput1UpperHysteresis = 1;\n"
+                           "AInput2Enable = 1; AInput2AlarmActiveState = 1;\n"
+                           "AInput2UpperThreshold = 20; AInput2UpperHysteresis = 1;\n"
+                           "AInput2TimeDependency = 1; AInput2HolidayCheckStartTime = \"8:5\";\n";
     IOPubConfig c;
     ASSERT_EQ(ReadInputConfigWeb(c, name), 0);
+    unlink(name);
     EXPECT_EQ(c.InputConfig[0].f32_InputUpperAlarmThreshold, 0.0);  // alarm off: not read
     EXPECT_EQ(c.InputConfig[1].f32_InputUpperSubValue, 19.0);       // integers taken as reals
     EXPECT_EQ(c.InputConfig[1].HolidayCheckStartTime.ui8_Hour, 8);

@@ -5,13 +5,14 @@
 #include "alarm_trigger/swandel_config.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -92,18 +93,39 @@ std::string WithLine(const char* base, const std::string& key, const std::string
 
 class SwandelConfig : public ::testing::Test {
   protected:
+    void SetUp() override {
+        char dir[] = "/tmp/swcfgXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        // The board's paths are taken below this directory, as on a test root.
+        const char* root = getenv("GATEWAY_ROOT");
+        if (root != nullptr)
+            saved_root_ = root;
+        had_root_ = root != nullptr;
+        setenv("GATEWAY_ROOT", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        unlink(Path().c_str());
+        rmdir(dir_.c_str());
+        if (had_root_)
+            setenv("GATEWAY_ROOT", saved_root_.c_str(), 1);
+        else
+            unsetenv("GATEWAY_ROOT");
+    }
+    std::string Path() const { return dir_ + "/Config.cfg"; }
+
     void Run(const Case& c) {
         SCOPED_TRACE(c.name);
-        root_.Remove("Config.cfg");
+        unlink(Path().c_str());
         if (c.text != nullptr) {
-            root_.File("Config.cfg", c.text);
+            std::ofstream(Path()) << c.text;
         }
         // The trigger keeps 100 devices per table: too large for the stack.
         auto params = std::make_unique<SwandelParams>();
         // The general file's register counts follow the device file's count.
         params->RS485PortConfig.i32_NumberOfMeters = 2;
         testing::internal::CaptureStdout();
-        const int result = c.reader(*params, root_.Path("Config.cfg"));
+        const int result = c.reader(*params, Path());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.result) << out;
         for (const std::string& line : c.printed)
@@ -114,8 +136,9 @@ class SwandelConfig : public ::testing::Test {
             c.check(*params);
     }
 
-    // The board's paths are taken below this directory, as on a test root.
-    gwtest::ScratchRoot root_;
+    std::string dir_;
+    std::string saved_root_;
+    bool had_root_ = false;
 };
 
 TEST_F(SwandelConfig, DeviceFileReader) {

@@ -78,6 +78,14 @@ TEST(ConnectRetry, TriesTheGivenAttemptsWithThePauseBetweenAndLogsOnce) {
     EXPECT_EQ(cfg.mosq, nullptr);
 }
 
+// A client record for the local port 1, where nothing listens: every
+// connect attempt is refused at once.
+void QuietClientOnClosedPort(MqttClientConfig* cfg) {
+    mosquitto_client_config_init(cfg);
+    cfg->port = 1;
+    cfg->quiet = true;
+}
+
 // The bring-up's steps end at the first that fails, each with its own line;
 // nothing after it runs (no client made, no connect tried).
 TEST(BringUp, StopsAtTheFirstFailedStepWithItsLine) {
@@ -130,9 +138,7 @@ TEST(BringUp, StopsAtTheFirstFailedStepWithItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MqttClientConfig cfg;
-        mosquitto_client_config_init(&cfg);
-        cfg.port = 1;
-        cfg.quiet = true;
+        QuietClientOnClosedPort(&cfg);
         cfg.topic = c.publish_topic;
         cfg.topics = {c.subscribe_topic};
         cfg.topic_count = 1;
@@ -210,9 +216,7 @@ TEST(BringUp, PrepareReportsAndOwnLoop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MqttClientConfig cfg;
-        mosquitto_client_config_init(&cfg);
-        cfg.port = 1;
-        cfg.quiet = true;
+        QuietClientOnClosedPort(&cfg);
         MqttBringUp steps;
         steps.id_base = "unitTest";
         steps.success_lines = false;

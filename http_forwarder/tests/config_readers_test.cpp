@@ -2,6 +2,10 @@
 // keys and field lists by source position, topics, input counts and
 // register maps.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "forwarding/json_config.h"
 #include "forwarding/register_maps.h"
@@ -9,48 +13,59 @@
 #include "forwarding/shared_utilities.h"
 #include "http_forwarder/quenby_config.h"
 #include "records/record_tokens.h"
-#include "tests/core/scratch_root.h"
 
 namespace gw::http {
 namespace {
 
 class ConfigReaders : public ::testing::Test {
   protected:
-    gwtest::ScratchDir dir_;
+    void SetUp() override {
+        char pattern[] = "/tmp/gwcfgXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string dir_;
 };
 
 TEST_F(ConfigReaders, ListFileEntries) {
     std::vector<std::string> entries;
-    const std::string path = dir_.File("list.cfg",
-                                       "  DIValues1\n# comment\n   # indented comment\n\n"
-                                       "RS485Key\t \t\nName #note\nx\r\nLast  ");
+    const std::string path = File("list.cfg",
+                                  "  DIValues1\n# comment\n   # indented comment\n\n"
+                                  "RS485Key\t \t\nName #note\nx\r\nLast  ");
     ASSERT_EQ(ParseContentFromConfigFile(&entries, path, 130), 6);
     EXPECT_EQ(entries,
               (std::vector<std::string>{"DIValues1", "", "RS485Key", "Name", "x\r", "Last"}));
     // Long lines arrive in pieces of 499 characters.
     const std::string long_path =
-        dir_.File("long.cfg", std::string(600, 'a') + "\n" + std::string(499, 'b') + "\n");
+        File("long.cfg", std::string(600, 'a') + "\n" + std::string(499, 'b') + "\n");
     ASSERT_EQ(ParseContentFromConfigFile(&entries, long_path, 130), 4);
     EXPECT_EQ(entries[0], std::string(499, 'a'));
     EXPECT_EQ(entries[1], std::string(101, 'a'));
     EXPECT_EQ(entries[2], std::string(499, 'b'));
     EXPECT_EQ(entries[3], "");
     // Never more entries than the caller has room for.
-    EXPECT_EQ(ParseContentFromConfigFile(&entries, dir_.File("many.cfg", "a\nb\nc\nd\n"), 3), 3);
-    EXPECT_EQ(ParseContentFromConfigFile(&entries, dir_.Path("missing.cfg"), 130), -1);
+    EXPECT_EQ(ParseContentFromConfigFile(&entries, File("many.cfg", "a\nb\nc\nd\n"), 3), 3);
+    EXPECT_EQ(ParseContentFromConfigFile(&entries, dir_ + "/missing.cfg", 130), -1);
     EXPECT_EQ(ParseContentFromConfigFile(nullptr, path, 130), -1);
-    EXPECT_EQ(ParseContentFromConfigFile(&entries, dir_.File("empty.cfg", ""), 130), 0);
+    EXPECT_EQ(ParseContentFromConfigFile(&entries, File("empty.cfg", ""), 130), 0);
 }
 
 TEST_F(ConfigReaders, FixedPacketSwitches) {
     JsonConfig config;
-    EXPECT_EQ(
-        ReadFixedPacketConfig(config, dir_.File("fp.cfg",
-                                                "EnableJSON = 1;\nEnableNewLineCharacter = 1;\n"
-                                                "BlockSeperatorCharacter = \"#\";\n"
-                                                "MultiblockEnable = 1;\nBoolTrue = \"on\";\n"
-                                                "EnableCustomChar = 1;\nStartMark = \"<<\";\n")),
-        0);
+    EXPECT_EQ(ReadFixedPacketConfig(config, File("fp.cfg",
+                                                 "EnableJSON = 1;\nEnableNewLineCharacter = 1;\n"
+                                                 "BlockSeperatorCharacter = \"#\";\n"
+                                                 "MultiblockEnable = 1;\nBoolTrue = \"on\";\n"
+                                                 "EnableCustomChar = 1;\nStartMark = \"<<\";\n")),
+              0);
     EXPECT_EQ(config.ui32_DataFormatToSend, 1u);
     EXPECT_EQ(config.BlockSeparatorCharacter, "#");
     EXPECT_EQ(config.BoolTrue, "on");
@@ -59,24 +74,23 @@ TEST_F(ConfigReaders, FixedPacketSwitches) {
     EXPECT_EQ(config.StartMark, "<<");
     // A required switch missing (here written as a string) stops the reading.
     JsonConfig partial;
-    EXPECT_EQ(
-        ReadFixedPacketConfig(partial, dir_.File("fp2.cfg",
-                                                 "EnableJSON = \"1\";\nEnableNewLineCharacter = 1;"
-                                                 "\nBoolTrue = \"on\";\n")),
-        -1);
+    EXPECT_EQ(ReadFixedPacketConfig(partial, File("fp2.cfg",
+                                                  "EnableJSON = \"1\";\nEnableNewLineCharacter = 1;"
+                                                  "\nBoolTrue = \"on\";\n")),
+              -1);
     EXPECT_EQ(partial.ui32_DataFormatToSend, 0u);
     EXPECT_EQ(partial.ui32_EnableNewLineCharacter, 0u);
     EXPECT_EQ(partial.BoolTrue, "");
-    EXPECT_EQ(ReadFixedPacketConfig(partial, dir_.Path("missing.cfg")), -1);
+    EXPECT_EQ(ReadFixedPacketConfig(partial, dir_ + "/missing.cfg"), -1);
 }
 
 TEST_F(ConfigReaders, JsonKeysAndFieldListsBySourcePosition) {
-    const std::string aio = dir_.File("aio.cfg",
-                                      "SiteID = \"site\";\nAIValues1 = \"a1\";\n"
-                                      "AIValues2 = 7;\nAIValues5 = \"a5\";\n");
-    const std::string dio = dir_.File("dio.cfg", "this is not libconfig");
-    const std::string rtd = dir_.File("rtd.cfg", "SiteID = \"s\";\n");
-    const std::string index = dir_.File("index.cfg", "SiteID\n#x\nAIValues1\nsiteid\n");
+    const std::string aio = File("aio.cfg",
+                                 "SiteID = \"site\";\nAIValues1 = \"a1\";\n"
+                                 "AIValues2 = 7;\nAIValues5 = \"a5\";\n");
+    const std::string dio = File("dio.cfg", "this is not libconfig");
+    const std::string rtd = File("rtd.cfg", "SiteID = \"s\";\n");
+    const std::string index = File("index.cfg", "SiteID\n#x\nAIValues1\nsiteid\n");
     auto read = [&](uint32_t sources) {
         JsonConfig config;
         config.ui32_NoOfSources = sources;
@@ -112,24 +126,24 @@ TEST_F(ConfigReaders, MosquittoClientTopics) {
         }
     }
     QuenbyConfig config;
-    EXPECT_EQ(ReadMosquittoClientCfg(config, dir_.File("mqtt.cfg", text)), -1);  // no publish count
+    EXPECT_EQ(ReadMosquittoClientCfg(config, File("mqtt.cfg", text)), -1);  // no publish count
     EXPECT_EQ(config.MosquittoClientcfg.QOS, 1);
     EXPECT_EQ(config.MosquittoClientcfg.SubscribeTopic[1], "t/2");
     EXPECT_EQ(config.MosquittoClientcfg.SubscribeTopic[2], "");
     EXPECT_EQ(config.MosquittoClientcfg.SubscribeTopic[19], "t/20");  // 21..25 ignored
     QuenbyConfig complete;
-    EXPECT_EQ(ReadMosquittoClientCfg(complete, dir_.File("mqtt2.cfg",
-                                                         "NoOfSubscribeTopics = 1;\n"
-                                                         "SubscribeTopic1 = \"a\";\n"
-                                                         "NoOfHTTPPublishTopics = 1;\n"
-                                                         "HTTPSendPublishTopic1 = \"b\";\n")),
+    EXPECT_EQ(ReadMosquittoClientCfg(complete, File("mqtt2.cfg",
+                                                    "NoOfSubscribeTopics = 1;\n"
+                                                    "SubscribeTopic1 = \"a\";\n"
+                                                    "NoOfHTTPPublishTopics = 1;\n"
+                                                    "HTTPSendPublishTopic1 = \"b\";\n")),
               0);
     EXPECT_EQ(complete.MosquittoClientcfg.HTTPSendPublishTopic[0], "b");
 }
 
 TEST_F(ConfigReaders, ServerSettingsAndTheirLimits) {
     QuenbyConfig config;
-    const std::string path = dir_.File(
+    const std::string path = File(
         "server.cfg",
         "HTTPServerURL = \"https://example.invalid/x\";\n"
         "httpauthenable = \"2\";\nContentType = \"" +
@@ -142,34 +156,34 @@ TEST_F(ConfigReaders, ServerSettingsAndTheirLimits) {
     EXPECT_EQ(config.ServerClientCfg.i32_DNSLookupTime, 9);
     EXPECT_EQ(config.ServerClientCfg.EnableSecondaryServer, 1);
     QuenbyConfig generic;
-    EXPECT_EQ(ReadGenericCfg(
-                  generic, dir_.File("generic.cfg", "LogFileDir = \"" + std::string(250, 'd') +
+    EXPECT_EQ(
+        ReadGenericCfg(generic, File("generic.cfg", "LogFileDir = \"" + std::string(250, 'd') +
                                                         "\";\nDefaultTimeInFailCase = \"x/\";\n")),
-              0);
+        0);
     EXPECT_EQ(generic.Genericcfg.LogFileDir.size(), 199u);
     EXPECT_EQ(generic.Genericcfg.ps_defaultTime, "x");
 }
 
 TEST_F(ConfigReaders, InputCountsAndEnableFlags) {
     JsonConfig config;
-    EXPECT_EQ(ReadAInputConfig(config, dir_.File("ai.cfg",
-                                                 "NoOfAInput = 12;\nAInput1Enable = 1;\n"
-                                                 "AInput3Enable = 257;\nAInput4Enable = 256;\n"
-                                                 "AInput11Enable = 1;\n")),
+    EXPECT_EQ(ReadAInputConfig(config, File("ai.cfg",
+                                            "NoOfAInput = 12;\nAInput1Enable = 1;\n"
+                                            "AInput3Enable = 257;\nAInput4Enable = 256;\n"
+                                            "AInput11Enable = 1;\n")),
               0);
     EXPECT_EQ(config.JsonConfigAIO.InputEnable[0], 1);
     EXPECT_EQ(config.JsonConfigAIO.InputEnable[1], 0);
     EXPECT_EQ(config.JsonConfigAIO.InputEnable[2], 1);  // low 8 bits of 257
     EXPECT_EQ(config.JsonConfigAIO.InputEnable[3], 0);
-    EXPECT_EQ(ReadDInputConfig(config, dir_.File("di.cfg", "DInput1Enable = 1;\n")), 0);
+    EXPECT_EQ(ReadDInputConfig(config, File("di.cfg", "DInput1Enable = 1;\n")), 0);
     EXPECT_EQ(config.JsonConfigDIO.InputEnable[0], 0);  // no digital count read before
-    EXPECT_EQ(ReadDataSourcesConfig(config, dir_.File("src.cfg", "NoOfSources = 7;\n")), 0);
+    EXPECT_EQ(ReadDataSourcesConfig(config, File("src.cfg", "NoOfSources = 7;\n")), 0);
     EXPECT_EQ(config.ui32_NoOfSources, 7u);
-    EXPECT_EQ(ReadDataSourcesConfig(config, dir_.File("src2.cfg", "Other = 1;\n")), -1);
+    EXPECT_EQ(ReadDataSourcesConfig(config, File("src2.cfg", "Other = 1;\n")), -1);
     RecordTokenIndexes indexes;
-    EXPECT_EQ(ReadDBCtrlConfig(indexes, dir_.File("ctrl.cfg",
-                                                  "EMeterRS485RecordNumberIndex = 3;\n"
-                                                  "EMeterRS485RecordTimeStampIndex = 2;\n")),
+    EXPECT_EQ(ReadDBCtrlConfig(indexes, File("ctrl.cfg",
+                                             "EMeterRS485RecordNumberIndex = 3;\n"
+                                             "EMeterRS485RecordTimeStampIndex = 2;\n")),
               0);
     EXPECT_EQ(indexes.ui16_HTTPRecordIndex, 3);
     EXPECT_EQ(indexes.ui16_EmeterTimeStampIndex, 2);
@@ -181,13 +195,13 @@ TEST_F(ConfigReaders, RegisterMapsAreBounded) {
         "NoOfDevices = 2;\nNoOfEMetersInLine2 = 150;\nNumberOfRegisterMaps_1 = 25;\n"
         "Key_1_1 = \"power\";\nSelectRegister_1_1 = 40001;\nRegisterCount_1_1 = 2;\n"
         "DataType_1_1 = 1;\n";
-    EXPECT_EQ(ReadEnergyMeterConfigs2(ports, dir_.File("line2.cfg", text)), 0);
+    EXPECT_EQ(ReadEnergyMeterConfigs2(ports, File("line2.cfg", text)), 0);
     EXPECT_EQ(ports[1].i32_NoOfMetersPerLine, kMaxMetersPerLine);
     EXPECT_EQ(ports[1].NumOfRegisterMapsPerMeter[0], kMaxRegisterMapsPerMeter);
     EXPECT_EQ(ports[1].Maps[0][0].Key, "power");
     EXPECT_EQ(ports[1].Maps[0][0].SelectRegister, 40001);
     EXPECT_EQ(ports[0].i32_NoOfMetersPerLine, 0);
-    EXPECT_EQ(ReadEnergyMeterConfigs(ports, dir_.Path("missing.cfg")), -1);
+    EXPECT_EQ(ReadEnergyMeterConfigs(ports, dir_ + "/missing.cfg"), -1);
 }
 
 TEST_F(ConfigReaders, StrictNumberParsers) {

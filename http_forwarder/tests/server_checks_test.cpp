@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "http_forwarder/health_packet.h"
 #include "http_forwarder/http_transfer.h"
 #include "http_forwarder/quenby_config.h"
 #include "http_forwarder/quenby_mqtt.h"
-#include "tests/core/scratch_root.h"
 
 namespace gw::http {
 namespace {
@@ -67,7 +69,9 @@ TEST(QuenbyServerChecks, HealthRecordToShortText) {
 
 TEST(QuenbyServerChecks, DeviceIdOfTheFixedPacketFile) {
     unsetenv("GATEWAY_ROOT");
-    gwtest::ScratchDir dir;
+    char tmpl[] = "/tmp/gwsiteXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
     struct Case {
         const char* text;  // nullptr: no file
         int rc;
@@ -82,15 +86,16 @@ TEST(QuenbyServerChecks, DeviceIdOfTheFixedPacketFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
-        const std::string name = "FixedPacketConfig.cfg";
-        dir.Remove(name);
+        const std::string path = dir + "/FixedPacketConfig.cfg";
+        std::filesystem::remove(path);
         if (c.text != nullptr) {
-            dir.File(name, c.text);
+            std::ofstream(path) << c.text;
         }
         Device_Id = "kept";
-        EXPECT_EQ(ReadSiteIDCfg(0, dir.Path(name)), c.rc);
+        EXPECT_EQ(ReadSiteIDCfg(0, path), c.rc);
         EXPECT_EQ(Device_Id, c.device_id);
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(QuenbyServerChecks, NetworkEventSetsQuenbysFlags) {

@@ -2,12 +2,13 @@
 // skipped or refused, and the thread limit.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "modbus_gateway/gateway_config.h"
 #include "modbus_gateway/gateway_log.h"
-#include "tests/core/scratch_root.h"
 
 namespace {
 
@@ -17,15 +18,22 @@ class GatewayConfig : public ::testing::Test {
   protected:
     void SetUp() override {
         unsetenv("GATEWAY_ROOT");
+        char dir[] = "/tmp/gwcfgXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        path_ = std::string(dir) + "/TcpPortConfig.cfg";
         g_logLevel = 2;
     }
+    void TearDown() override {
+        unlink(path_.c_str());
+        rmdir(path_.substr(0, path_.rfind('/')).c_str());
+    }
     int Read(const std::string& text) {
-        const std::string path = dir_.File("TcpPortConfig.cfg", text);
+        std::ofstream(path_) << text;
         InitPortConfigs(serial_, tcp_);
-        return ReadTcpPortConfig(tcp_, path);
+        return ReadTcpPortConfig(tcp_, path_);
     }
 
-    gwtest::ScratchDir dir_;
+    std::string path_;
     SerialPortConfig serial_;
     TcpPortConfig tcp_;
 };
@@ -75,7 +83,7 @@ TEST_F(GatewayConfig, ThreadLimit) {
         ASSERT_EQ(Read(c.text), 0) << c.text;
         EXPECT_EQ(tcp_.maxNumberOfThreads, c.threads) << c.text;
     }
-    EXPECT_EQ(ReadTcpPortConfig(tcp_, dir_.Path("missing.cfg")), -1);
+    EXPECT_EQ(ReadTcpPortConfig(tcp_, path_ + ".missing"), -1);
 }
 
 }  // namespace

@@ -2,19 +2,32 @@
 // the fixed-packet file; the shipped config/ tree wires every request and
 // alarm request to a daemon that subscribes to it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "common/config_reader.h"
 #include "request_scheduler/vendrik_config.h"
-#include "tests/core/scratch_root.h"
 
 namespace gw::vendrik {
 namespace {
 
 class ConfigFiles : public ::testing::Test {
   protected:
-    gwtest::ScratchDir dir_;
+    void SetUp() override {
+        char dir[] = "/tmp/vendrikcfgXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string dir_;
 };
 
 constexpr const char* kRequired =
@@ -23,15 +36,15 @@ constexpr const char* kRequired =
 
 TEST_F(ConfigFiles, SourcesWithMeterCountFallbackAndClamps) {
     CorvaneMainStructure s;
-    const std::string path = dir_.File(
-        "sources.cfg", std::string(kRequired) +
-                           "AIODataSourceEnable = 1; AIODataSourcePerPublishInterval = 300;\n"
-                           "EMeterRS485Line1DataSourceEnable = 1;\n"
-                           "EMeterRS485Line1DataSourcePerPublishInterval = 60;\n"
-                           "NoOfEMetersInLine1 = 4;\n"  // the collector's name only
-                           "NoOfUniqueEMetersInLine2 = 2; NoOfEMetersInLine2 = 9;\n"
-                           "NoOfRS232EMetersInLine1 = 1;\n"
-                           "SNMPLine1DataSourceEnable = 1; NoOfSNMPDevicesInLine1 = 12;\n");
+    const std::string path =
+        Write("sources.cfg", std::string(kRequired) +
+                                 "AIODataSourceEnable = 1; AIODataSourcePerPublishInterval = 300;\n"
+                                 "EMeterRS485Line1DataSourceEnable = 1;\n"
+                                 "EMeterRS485Line1DataSourcePerPublishInterval = 60;\n"
+                                 "NoOfEMetersInLine1 = 4;\n"  // the collector's name only
+                                 "NoOfUniqueEMetersInLine2 = 2; NoOfEMetersInLine2 = 9;\n"
+                                 "NoOfRS232EMetersInLine1 = 1;\n"
+                                 "SNMPLine1DataSourceEnable = 1; NoOfSNMPDevicesInLine1 = 12;\n");
     ASSERT_EQ(ReadSourcesConfig(&s, path), 0);
     const CorvaneSourcesConfigT& c = s.CorvaneSourcesConfig;
     EXPECT_EQ(c.i32_DataSourcesEnableFlags[0], 1);
@@ -45,10 +58,10 @@ TEST_F(ConfigFiles, SourcesWithMeterCountFallbackAndClamps) {
     EXPECT_EQ(s.Max_No_Of_DevicesSNMP, kMaxSNMPDevices);
 
     CorvaneMainStructure many;
-    const std::string lines = dir_.File("lines.cfg",
-                                        "NoOfSources = 40; NoOfEMeterRS485DataSources = 30;\n"
-                                        "NoOfEMeterRS232DataSources = 3; NoOfSNMPDataSources = 2;\n"
-                                        "NoOfDataBases = 6;\n");
+    const std::string lines = Write("lines.cfg",
+                                    "NoOfSources = 40; NoOfEMeterRS485DataSources = 30;\n"
+                                    "NoOfEMeterRS232DataSources = 3; NoOfSNMPDataSources = 2;\n"
+                                    "NoOfDataBases = 6;\n");
     ASSERT_EQ(ReadSourcesConfig(&many, lines), 0);
     EXPECT_EQ(many.CorvaneSourcesConfig.i32_No_Of_Sources, kMaxSources);
     EXPECT_EQ(many.CorvaneSourcesConfig.i32_No_Of_RS485Sources, kMaxRS485Lines);
@@ -59,25 +72,25 @@ TEST_F(ConfigFiles, SourcesWithMeterCountFallbackAndClamps) {
         std::string text = kRequired;
         text.replace(text.find(missing), std::string(missing).size(), "Other");
         CorvaneMainStructure partial;
-        EXPECT_EQ(ReadSourcesConfig(&partial, dir_.File("partial.cfg", text)), -1) << missing;
+        EXPECT_EQ(ReadSourcesConfig(&partial, Write("partial.cfg", text)), -1) << missing;
     }
 }
 
 TEST_F(ConfigFiles, GenericTopicsAndFixedPacket) {
     CorvaneMainStructure s;
-    ASSERT_EQ(ReadGenericConfig(&s, dir_.File("generic.cfg",
-                                              "MainWhileLoopSleepInterval = 70000;\n"
-                                              "IntervalBetweenEachAppDataReq = 250;\n")),
+    ASSERT_EQ(ReadGenericConfig(&s, Write("generic.cfg",
+                                          "MainWhileLoopSleepInterval = 70000;\n"
+                                          "IntervalBetweenEachAppDataReq = 250;\n")),
               0);
     EXPECT_EQ(s.CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval, 4464);
     EXPECT_EQ(s.CorvaneGenericConfig.ui16_IntervalBetweenEachAppDataReq, 250);
 
-    ASSERT_EQ(ReadTopicsConfig(&s, dir_.File("mqtt.cfg",
-                                             "NoOfSubscribeTopics = 3; SubscribeTopic1 = \"a\";\n"
-                                             "SubscribeTopic3 = \"c\";\n"
-                                             "AppDataReqPublishTopic = \"req\";\n"
-                                             "NoOfHTTPPublishTopics = 6;\n"
-                                             "HTTPSendPublishTopic6 = \"alarm\";\n")),
+    ASSERT_EQ(ReadTopicsConfig(&s, Write("mqtt.cfg",
+                                         "NoOfSubscribeTopics = 3; SubscribeTopic1 = \"a\";\n"
+                                         "SubscribeTopic3 = \"c\";\n"
+                                         "AppDataReqPublishTopic = \"req\";\n"
+                                         "NoOfHTTPPublishTopics = 6;\n"
+                                         "HTTPSendPublishTopic6 = \"alarm\";\n")),
               0);
     EXPECT_EQ(s.CorvaneMqttTopics.ui16_NoOfSubscribeTopics, 3);
     EXPECT_EQ(s.CorvaneMqttTopics.i8_SubscribeTopics[2], "c");
@@ -85,15 +98,15 @@ TEST_F(ConfigFiles, GenericTopicsAndFixedPacket) {
     EXPECT_EQ(s.CorvaneMqttTopics.AppDataReqPublishTopic, "req");
     EXPECT_EQ(s.CorvaneMqttTopics.i8_HTTPSendPublishTopics[5], "alarm");
 
-    ASSERT_EQ(ReadSiteIDCfg(&s, dir_.File("fixed.cfg",
-                                          "SiteIDEnable = 1; DeviceIDEnable = 1;\n"
-                                          "DisableVendrik = 1;\n")),
+    ASSERT_EQ(ReadSiteIDCfg(&s, Write("fixed.cfg",
+                                      "SiteIDEnable = 1; DeviceIDEnable = 1;\n"
+                                      "DisableVendrik = 1;\n")),
               0);
     EXPECT_EQ(s.DisableVendrik, 1);
     CorvaneMainStructure no_switch;
-    EXPECT_EQ(ReadSiteIDCfg(&no_switch,
-                            dir_.File("nodevice.cfg", "SiteIDEnable = 1; DisableVendrik = 1;\n")),
-              -1);
+    EXPECT_EQ(
+        ReadSiteIDCfg(&no_switch, Write("nodevice.cfg", "SiteIDEnable = 1; DisableVendrik = 1;\n")),
+        -1);
     EXPECT_EQ(no_switch.DisableVendrik, 0);  // RS485 requests stay on
 }
 

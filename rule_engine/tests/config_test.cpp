@@ -2,34 +2,35 @@
 // the events the digital and analog services publish and its commands reach
 // the command processor.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <fstream>
 #include <string>
 
 #include "common/config_reader.h"
 #include "rule_engine/rules.h"
 #include "rule_engine/wendle_config.h"
-#include "tests/core/scratch_root.h"
 
 namespace gw::wendle {
 namespace {
 
 TEST(WendleConfig, RulesThresholdsAndClamps) {
-    gwtest::ScratchDir dir;
-    const std::string events =
-        dir.File("events.cfg",
-                 "NoOfEvents = 12;\n"
-                 "Event1 = \"HighTemp\"; HighTempEnable = 1;\n"
-                 "HighTempNumberOfSensors = 3; HighTempSensor1Type = 3;\n"
-                 "HighTempSensor1Number = 1; HighTempSensor1TriggerState = 0;\n"
-                 "HighTempNumberOfActions = 1;\n"
-                 "HighTempAction1AlarmRelayNumber = 1;\n"
-                 "HighTempAction1NormalRelayNumber = 2;\n"
-                 "HighTempAction1LowAlarmRelayNumber = 3;\n"
-                 "HighTempAction1FailureRelayNumber = 4;\n"
-                 "HighTempAction1AlarmRelayAction = 2;\n"
-                 "HighTempAction1AlarmRelayOnTimeOut = 300;\n"
-                 "HighTempAction1NormalRelayOffTimeOut = 255;\n"
-                 "Event2 = \"Off\"; OffEnable = 0; OffNumberOfSensors = 1;\n");
+    char dir[] = "/tmp/wendlecfgXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string events = std::string(dir) + "/events.cfg";
+    std::ofstream(events) << "NoOfEvents = 12;\n"
+                             "Event1 = \"HighTemp\"; HighTempEnable = 1;\n"
+                             "HighTempNumberOfSensors = 3; HighTempSensor1Type = 3;\n"
+                             "HighTempSensor1Number = 1; HighTempSensor1TriggerState = 0;\n"
+                             "HighTempNumberOfActions = 1;\n"
+                             "HighTempAction1AlarmRelayNumber = 1;\n"
+                             "HighTempAction1NormalRelayNumber = 2;\n"
+                             "HighTempAction1LowAlarmRelayNumber = 3;\n"
+                             "HighTempAction1FailureRelayNumber = 4;\n"
+                             "HighTempAction1AlarmRelayAction = 2;\n"
+                             "HighTempAction1AlarmRelayOnTimeOut = 300;\n"
+                             "HighTempAction1NormalRelayOffTimeOut = 255;\n"
+                             "Event2 = \"Off\"; OffEnable = 0; OffNumberOfSensors = 1;\n";
     WendleConfig c;
     ASSERT_EQ(ReadEventActionConfig(&c, events), 0);
     EXPECT_EQ(c.ui16_NoOfEvents, kMaxEvents);
@@ -44,16 +45,16 @@ TEST(WendleConfig, RulesThresholdsAndClamps) {
     EXPECT_EQ(e.action[0].group[kNormal].RelayOffTimeOut, 255);
     EXPECT_EQ(c.events[1].numberOfTriggers, 0);  // disabled: not read
 
-    const std::string inputs =
-        dir.File("inputs.cfg",
-                 "NoOfAI = 1; AI1UpperThreshold = 40; AI1LowerThreshold = 10.5;\n"
-                 "noOfTempSensors = 5; TemperatureSensor1UpperThreshold = 45.0;\n");
+    const std::string inputs = std::string(dir) + "/inputs.cfg";
+    std::ofstream(inputs) << "NoOfAI = 1; AI1UpperThreshold = 40; AI1LowerThreshold = 10.5;\n"
+                             "noOfTempSensors = 5; TemperatureSensor1UpperThreshold = 45.0;\n";
     ASSERT_EQ(ReadInputConfig(&c, inputs), 0);
     EXPECT_EQ(c.aio.ai[0].upperThreshold, 40.0f);
     EXPECT_EQ(c.aio.ai[0].lowerThreshold, 10.5f);
     EXPECT_EQ(c.ts.noOfTempSensors, kMaxThresholds);
     EXPECT_EQ(c.ts.ts[0].upperThreshold, 45.0f);
     EXPECT_EQ(c.ts.ts[1].upperThreshold, 0.0f);  // missing: 0.0
+    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 bool Names(const ConfigReader& file, const char* count_key, const char* prefix,

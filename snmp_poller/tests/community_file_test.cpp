@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-
-#include "tests/core/scratch_root.h"
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -19,15 +19,25 @@ using gw::snmp::CommunityFile;
 class CommunityFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        char pattern[] = "/tmp/gwcfXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base_ = pattern;
         saved_root_ = getenv("GATEWAY_ROOT") != nullptr ? getenv("GATEWAY_ROOT") : "";
         unsetenv("GATEWAY_ROOT");
     }
     void TearDown() override {
+        std::filesystem::remove_all(base_);
         if (!saved_root_.empty())
             setenv("GATEWAY_ROOT", saved_root_.c_str(), 1);
     }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
-    gwtest::ScratchDir dir_;
+    std::string base_;
     std::string saved_root_;
 };
 
@@ -43,11 +53,11 @@ TEST_F(CommunityFileTest, TheFileHoldsTheCommunityAsOneQuotedWord) {
     };
     for (const auto& c : cases) {
         CommunityFile file;
-        ASSERT_TRUE(file.Write(dir_.Path("c"), c.community)) << c.community;
-        EXPECT_EQ(dir_.Read("c/snmp.conf"), c.line);
+        ASSERT_TRUE(file.Write(base_ + "/c", c.community)) << c.community;
+        EXPECT_EQ(Contents(base_ + "/c/snmp.conf"), c.line);
         EXPECT_TRUE(file.CommunityArguments().empty());
         struct stat st;
-        ASSERT_EQ(stat(dir_.Path("c/snmp.conf").c_str(), &st), 0);
+        ASSERT_EQ(stat((base_ + "/c/snmp.conf").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     EXPECT_NE(CommunityFile::Refused("a\nrocommunity x"), "");
@@ -56,38 +66,38 @@ TEST_F(CommunityFileTest, TheFileHoldsTheCommunityAsOneQuotedWord) {
     // The empty community is no secret: it stays on the command line, as
     // snmpget takes no empty default community from a file.
     CommunityFile empty;
-    ASSERT_TRUE(empty.Write(dir_.Path("e"), ""));
+    ASSERT_TRUE(empty.Write(base_ + "/e", ""));
     EXPECT_EQ(empty.CommunityArguments(), (std::vector<std::string>{"-c", ""}));
     EXPECT_TRUE(empty.ChildEnvironment().empty());
-    EXPECT_FALSE(std::filesystem::exists(dir_.Path("e")));
+    EXPECT_FALSE(std::filesystem::exists(base_ + "/e"));
 }
 
 TEST_F(CommunityFileTest, ADirectoryOthersMayEnterOrALinkIsNeverUsed) {
-    ASSERT_EQ(mkdir(dir_.Path("open").c_str(), 0755), 0);
-    ASSERT_EQ(chmod(dir_.Path("open").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(dir_.Path("elsewhere").c_str(), 0700), 0);
-    ASSERT_EQ(symlink(dir_.Path("elsewhere").c_str(), dir_.Path("link").c_str()), 0);
+    ASSERT_EQ(mkdir((base_ + "/open").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((base_ + "/open").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((base_ + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((base_ + "/elsewhere").c_str(), (base_ + "/link").c_str()), 0);
     for (const char* dir : {"/open", "/link"}) {
         CommunityFile file;
-        EXPECT_FALSE(file.Write(dir_.Path(dir), "secret")) << dir;
+        EXPECT_FALSE(file.Write(base_ + dir, "secret")) << dir;
         EXPECT_TRUE(file.ChildEnvironment().empty()) << dir;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir_.Path("open/snmp.conf")));
-    EXPECT_FALSE(std::filesystem::exists(dir_.Path("elsewhere/snmp.conf")));
+    EXPECT_FALSE(std::filesystem::exists(base_ + "/open/snmp.conf"));
+    EXPECT_FALSE(std::filesystem::exists(base_ + "/elsewhere/snmp.conf"));
 }
 
 TEST_F(CommunityFileTest, SnmpgetReadsTheFileAfterEverythingElseItReads) {
     CommunityFile file;
-    ASSERT_TRUE(file.Write(dir_.Path("c"), "secret"));
+    ASSERT_TRUE(file.Write(base_ + "/c", "secret"));
     const char* saved = getenv("SNMPCONFPATH");
     const std::string kept = saved != nullptr ? saved : "";
     setenv("SNMPCONFPATH", "/etc/x:/home/y", 1);
     EXPECT_EQ(
         file.ChildEnvironment(),
-        (std::map<std::string, std::string>{{"SNMPCONFPATH", "/etc/x:/home/y:" + dir_.Path("c")}}));
+        (std::map<std::string, std::string>{{"SNMPCONFPATH", "/etc/x:/home/y:" + base_ + "/c"}}));
     unsetenv("SNMPCONFPATH");
     EXPECT_EQ(file.ChildEnvironment(),
-              (std::map<std::string, std::string>{{"SNMP_PERSISTENT_DIR", dir_.Path("c")}}));
+              (std::map<std::string, std::string>{{"SNMP_PERSISTENT_DIR", base_ + "/c"}}));
     if (saved != nullptr)
         setenv("SNMPCONFPATH", kept.c_str(), 1);
 }

@@ -3,8 +3,9 @@
 #include "temperature_service/temperature_record.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
-#include "tests/core/scratch_root.h"
+#include <fstream>
 
 namespace gw::ovesta {
 namespace {
@@ -56,12 +57,13 @@ TEST(TemperatureRecord, ReadingsThatAreNotWhollyAFiniteNumber) {
 }
 
 TEST(TemperatureConfig, SensorIdsLeavingTheOneWireDirectoryAreRefused) {
-    gwtest::ScratchDir dir;
-    const std::string path = dir.File("p.cfg",
-                                      "NoOfTemperatureSensors = 12;\n"
-                                      "TemperatureSensorAddress_1 = \"28.0000056A1B2C\";\n"
-                                      "TemperatureSensorAddress_2 = \"../../etc\";\n"
-                                      "TemperatureSensorAddress_3 = \"..\";\n");
+    char dir[] = "/tmp/ovestacfgXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/p.cfg";
+    std::ofstream(path) << "NoOfTemperatureSensors = 12;\n"
+                           "TemperatureSensorAddress_1 = \"28.0000056A1B2C\";\n"
+                           "TemperatureSensorAddress_2 = \"../../etc\";\n"
+                           "TemperatureSensorAddress_3 = \"..\";\n";
     InputPubConfig c;
     ASSERT_EQ(ReadNoOfInputs(&c, path), 0);
     EXPECT_EQ(c.ui16_NoOfInput, kMaxSensors);
@@ -70,6 +72,7 @@ TEST(TemperatureConfig, SensorIdsLeavingTheOneWireDirectoryAreRefused) {
     EXPECT_TRUE(c.InputConfig[1].refused);
     EXPECT_TRUE(c.InputConfig[2].refused);
     EXPECT_TRUE(c.InputConfig[3].refused);  // missing: names no sensor
+    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace
