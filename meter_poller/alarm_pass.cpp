@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "common/unique_handle.h"
 #include "meter_poller/meter_link.h"
 #include "meter_poller/pellmar_log.h"
+#include "records/alarm_packet.h"
 #include "records/register_values.h"
 
 namespace gw::meter {
@@ -24,6 +24,9 @@ namespace gw::meter {
 using namespace gw::records;
 
 namespace {
+
+// The packet's meter numbers are those of line 1's table.
+static_assert(kAlarmPacketLastMeter == kMaxMetersPerLine);
 
 const MeterConfig& Line1Meter(const SendParams& params, int32_t m) {
     return params.RS485PortConfig[0].Meters[m - 1];
@@ -56,16 +59,6 @@ std::string BuildAlarmEventChange(const FixedPacketConfig& fp, const std::string
     record += "\"00:00:00\",";
     record += ">";
     return record;
-}
-
-std::string BuildModbusAlarmPacket(const FixedPacketConfig& fp, int32_t meter,
-                                   uint32_t alarm_status, uint32_t event_status, const char* kind) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s,%d,%d,%" PRId32 ",%" PRId32 ",%s,%s",
-                  fp.Individualregisterstartmark.c_str(), meter, 1,
-                  static_cast<int32_t>(alarm_status), static_cast<int32_t>(event_status), kind,
-                  fp.Individualregisterendmark.c_str());
-    return text;
 }
 
 AlarmPass::AlarmPass(PollerIo& io) : io_(io), meters_(new MeterAlarmState[kMaxMetersPerLine]) {}
@@ -334,8 +327,10 @@ void AlarmPass::DecidePacket(int32_t m, bool reached) {
     s.MeterAlarmChanged = 0;
     if (io_.params.FixedPacketConfig.EnableModbusAlarmPacketPublish != 1)
         return;
-    const std::string packet = BuildModbusAlarmPacket(
-        io_.params.FixedPacketConfig, m, s.gui32_AlarmStatus, s.gui32_EventStatus, kind);
+    const FixedPacketConfig& fp = io_.params.FixedPacketConfig;
+    const std::string packet = WriteModbusAlarmPacket(
+        fp.Individualregisterstartmark, fp.Individualregisterendmark,
+        {m, kAlarmPacketLine, s.gui32_AlarmStatus, s.gui32_EventStatus}, kind);
     const std::string& topic = io_.params.MqttTopics.i8_PellmarPubTopics[4];
     std::printf("######## cfg->topic = <%s> ########\n", topic.c_str());
     std::printf("######## cfg->msglen = <%zu> ########\n", packet.size());

@@ -22,10 +22,6 @@ std::string BuildAlarmEventChange(const FixedPacketConfig& fp, const std::string
                                   const std::string& state, const std::string& value,
                                   const std::string& time_stamp);
 
-// The ModbusAlarmPacket text "%s,%d,%d,%d,%d,%s,%s".
-std::string BuildModbusAlarmPacket(const FixedPacketConfig& fp, int32_t meter,
-                                   uint32_t alarm_status, uint32_t event_status, const char* kind);
-
 class AlarmPass {
   public:
     explicit AlarmPass(PollerIo& io);

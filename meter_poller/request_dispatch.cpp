@@ -10,6 +10,7 @@
 #include "meter_poller/meter_writes.h"
 #include "meter_poller/pellmar_log.h"
 #include "meter_poller/request_fields.h"
+#include "records/alarm_packet.h"
 #include "records/request_text.h"
 
 namespace gw::meter {
@@ -143,22 +144,17 @@ void WriteRequestAction(PollerIo& io, const std::string& payload, bool retain,
 }
 
 void AlarmRequest(PollerIo& io, const std::string& payload, int32_t req_id) {
-    const std::optional<std::vector<int32_t>> numbers = RequestNumbers(payload, 4);
-    if (!numbers) {
+    // The alarm pass's own ModbusAlarmPacket: its marks are whatever the
+    // configuration holds, so only the four numbers are read.
+    const std::optional<records::ModbusAlarmPacket> packet =
+        records::ReadModbusAlarmPacket(payload);
+    if (!packet) {
         RefuseRequest("AppDataMultiReqAlarm", "four whole numbers must follow the start mark");
         return;
     }
-    const int32_t meter = (*numbers)[0];
-    const int32_t line = (*numbers)[1];
-    const int32_t alarm_status = (*numbers)[2];
-    const int32_t event_status = (*numbers)[3];
-    std::printf("sSendParams.MqttAppDataReqFields.i32_MeterID : %d\n", meter);
-    std::printf("sSendParams.MqttAppDataReqFields.i32_UniqueMeterID : %d\n", meter - 1);
-    std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
-    std::printf("sSendParams.MqttAppDataReqFields.i32_AlarmStatus : %u\n",
-                static_cast<uint32_t>(alarm_status));
-    std::printf("sSendParams.MqttAppDataReqFields.i32_EventStatus : %u\n",
-                static_cast<uint32_t>(event_status));
+    const int32_t meter = packet->meter;
+    const int32_t line = packet->line;
+    // What the numbers name is checked before any arithmetic on them.
     if (line != 1 && line != 2) {
         RefuseRequest("AppDataMultiReqAlarm",
                       "line " + std::to_string(line) + " is neither 1 nor 2");
@@ -171,6 +167,11 @@ void AlarmRequest(PollerIo& io, const std::string& payload, int32_t req_id) {
             "meter " + std::to_string(meter) + " is not a meter of line " + std::to_string(line));
         return;
     }
+    std::printf("sSendParams.MqttAppDataReqFields.i32_MeterID : %d\n", meter);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_UniqueMeterID : %d\n", meter - 1);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_InterfaceID : %d\n", line);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_AlarmStatus : %u\n", packet->alarm_status);
+    std::printf("sSendParams.MqttAppDataReqFields.i32_EventStatus : %u\n", packet->event_status);
     if (line == 1) {
         std::printf("sSendParams.RS485PortConfig[0].NumOfBlocksPerMeterInterface1[%d] : %d\n",
                     meter - 1, port.Meters[meter - 1].NumOfBlocks);
@@ -180,8 +181,8 @@ void AlarmRequest(PollerIo& io, const std::string& payload, int32_t req_id) {
     request.req_id = req_id;  // the id of the request served before
     request.line = line;
     request.meter = meter;
-    request.alarm_status = alarm_status;
-    request.event_status = event_status;
+    request.alarm_status = static_cast<int32_t>(packet->alarm_status);
+    request.event_status = static_cast<int32_t>(packet->event_status);
     ReadMeter(io, request);
 }
 

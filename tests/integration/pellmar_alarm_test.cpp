@@ -126,6 +126,30 @@ TEST_F(PellmarAlarm, RaisesAndClearsWithHysteresisAndAnswersItsOwnPacket) {
     EXPECT_EQ(rtu.BadFrames(), 0);
 }
 
+// The packet carries the configured register marks, whatever they are: with
+// "[" and "]" the pass's own packet still comes back as an alarm request, as
+// does one published by hand, each answered by a type 2 record with both masks.
+TEST_F(PellmarAlarm, PacketWithOtherMarksComesBackAsAType2Record) {
+    SetFixed("Registerstartmark", "\"[\"");
+    SetFixed("Registerendmark", "\"]\"");
+    StartPellmar(pellmar);
+    SetValueAndWaitForPass(pellmar, 150);
+    auto packet = cap.WaitFor(kAlarmPacketTopic);
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_EQ(packet->payload, "[,1,1,1,0,2,]");
+    auto record = cap.WaitFor(kType2Topic);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(MaskTime(record->payload),
+              "1,\"GW0001\",2,0,1,1,\"M1\",1,1,\"\",\"255\",\"40001\",\"3\",\"1\",\"[\",\"40001-1-"
+              "96\",\"]\",\"<time>\",1,0,\"00\",\"00:00:00\",");
+    ASSERT_TRUE(cap.Publish(kAlarmPacketTopic, "[,2,1,5,0,2,]", 1));
+    ASSERT_TRUE(cap.WaitForCount(kType2Topic, 2));
+    EXPECT_EQ(MaskTime(cap.Messages(kType2Topic)[1].payload),
+              "2,\"GW0001\",2,0,1,2,\"M2\",1,2,\"\",\"255\",\"40001\",\"3\",\"1\",\"[\",\"40001-1-"
+              "0\",\"]\",\"<time>\",5,0,\"00\",\"00:00:00\",");
+    EXPECT_EQ(pellmar.CountOutput("AppDataMultiReqAlarm refused"), 0);
+}
+
 TEST_F(PellmarAlarm, StoredMasksHoldAcrossARestart) {
     StartPellmar(pellmar);
     SetValueAndWaitForPass(pellmar, 150);
