@@ -14,6 +14,7 @@ int Mosquitto_Initialization(MqttClientConfig& cfg, const MqttTopics& topics,
     std::vector<std::string> subscribe;
     for (int i = 0; i < topics.i32_NumOfSubscribedTopics; ++i)
         subscribe.push_back(topics.i8_PellmarSubTopics[i]);
+    cfg.shown_payload_chars = kShownReceivedChars;
     PollerClientParams params;
     params.id_base = "Pellmar1";
     params.connect_attempts = 6;

@@ -7,8 +7,13 @@
 #include "common/root_path.h"
 #include "common/time_utils.h"
 #include "common/unique_handle.h"
+#include "common/visible_text.h"
 
 namespace gw::meter {
+
+std::string ShownReceived(const std::string& text) {
+    return VisibleText(text, kShownReceivedChars);
+}
 
 void WriteLogRotateLog(const std::string& text) {
     vFileLogger(text.c_str());

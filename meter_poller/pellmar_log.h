@@ -1,6 +1,7 @@
 // The poller's log files and time stamp.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace gw::meter {
@@ -9,6 +10,14 @@ constexpr const char* kPellmarLogDir = "/tmp/Log/Pellmar";
 constexpr const char* kPellmarLogFile = "/tmp/Log/Pellmar/EnergyMeterLogrotateLog.txt";
 constexpr const char* kPellmarLogRotateConfig = "/etc/logrotate.d/EnergyMeterLogrotateConfig";
 constexpr const char* kComStatusLogFile = "/tmp/Log/Pellmar/COMStatusLogs.txt";
+
+// How much of a received text (a topic, a payload, a request's copy) the
+// poller prints or logs: the daemons' usual cut.
+constexpr size_t kShownReceivedChars = 600;
+
+// A received text as the poller prints or logs it: every byte that is not
+// printable ASCII as \xNN, cut after kShownReceivedChars characters with "...".
+std::string ShownReceived(const std::string& text);
 
 // "[stamp]:text\n" into EnergyMeterLogrotateLog.txt, then logrotate.
 void WriteLogRotateLog(const std::string& text);

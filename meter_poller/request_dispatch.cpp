@@ -124,7 +124,7 @@ void WriteRequestAction(PollerIo& io, const std::string& payload, bool retain,
     req_id = request.req_id;
     std::printf("\n ******************** Req ID = %d ******************** \n", request.req_id);
     std::printf("\n ******************** COMMAND = %s ******************** \n",
-                request.command.c_str());
+                ShownReceived(request.command).c_str());
     std::printf("\n ******************** Interface ID = %d ******************** \n", request.line);
     std::printf("\n ******************** Meter ID = %d ******************** \n", request.meter);
     std::printf("\n ******************** FunctionCode = %d ******************** \n",
@@ -190,7 +190,8 @@ void AlarmRequest(PollerIo& io, const std::string& payload, int32_t req_id) {
 
 void PerformOnMessageAction(PollerIo& io, const IncomingMessage& message,
                             std::atomic<int32_t>& req_id) {
-    PrintMessageArrived(message.topic, message.payload, message.payload.size());
+    PrintMessageArrived(ShownReceived(message.topic), ShownReceived(message.payload),
+                        message.payload.size());
     std::printf("retain = <%d>\n", message.retain ? 1 : 0);
     const MqttTopics& topics = io.params.MqttTopics;
     std::printf("sSendParams.MqttTopics.i8_PellmarSubTopics[0] : %s\n",

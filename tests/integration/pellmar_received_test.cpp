@@ -1,5 +1,6 @@
 // What Pellmar receives is outside input: numbers at the ends of 32 bits on
-// every request topic are checked before any arithmetic on them.
+// every request topic are checked before any arithmetic on them, and the
+// bytes of a payload reach its output and log only in visible form, cut.
 #include "tests/integration/pellmar_rig.h"
 
 namespace pellmar_it {
@@ -75,6 +76,29 @@ TEST_F(PellmarReceived, NumbersAtThe32BitEndsAreRefusedAndTheNextRequestIsServed
     EXPECT_EQ(rtu.Slave(1).RequestCount(), 0u);
     EXPECT_TRUE(pellmar.Running());
     // The rig's tear-down finds no sanitizer report in the daemon's standard error.
+}
+
+TEST_F(PellmarReceived, PayloadBytesReachTheOutputVisibleAndCut) {
+    // Terminal escapes (clear the screen, set the title) and a long payload.
+    const std::string escapes = "\x1b[2J\x1b]0;owned\x07,x";
+    const std::string longer = "<," + std::string(2000, '7') + "\x1b[1m";
+    Send(kAlarmPacketTopic, escapes);
+    Send(kAlarmPacketTopic, longer);
+    ASSERT_TRUE(pellmar.WaitForOutputLine("AppDataMultiReqAlarm refused", kMustCome, 2));
+    const std::string out = pellmar.Stdout();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+    EXPECT_NE(out.find("payload = <\\x1B[2J\\x1B]0;owned\\x07,x>"), std::string::npos) << out;
+    // Cut after 600 characters of what arrived, its length still given whole.
+    const std::string cut = "<," + std::string(598, '7') + "...";
+    EXPECT_NE(out.find("payload = <" + cut + ">"), std::string::npos);
+    EXPECT_NE(out.find("Payload = <" + cut + ">"), std::string::npos);
+    EXPECT_EQ(out.find(std::string(599, '7')), std::string::npos);
+    EXPECT_NE(out.find("payloadlen = <2006>"), std::string::npos);
+    const std::string log = root.Read(board::kPellmarLog).value_or("");
+    EXPECT_NE(log.find("AppDataMultiReqAlarm refused"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(log.find(std::string(599, '7')), std::string::npos);
 }
 
 }  // namespace
