@@ -109,7 +109,9 @@ void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const s
                             const std::string& record) {
     std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n",
                 VisibleText(msg.command).c_str());
-    command_response_back(Result(word, "INVALID_COMMAND"), topic, msg.request_id);
+    // DO answers every command it does not carry out DO=FAIL.
+    command_response_back(Result(word, word == CommandWord::kDo ? "FAIL" : "INVALID_COMMAND"),
+                          topic, msg.request_id);
     log_.WriteDB(record, 0);
 }
 
@@ -157,6 +159,13 @@ void RavelleService::PerformOnMessageAction(const std::string& topic, const std:
         return;
     }
     const CommandWord word = FindCommandWord(msg.command);
+    if (word != CommandWord::kNone && word != CommandWord::kUpgrade && !msg.request_id_read) {
+        // A request id that is not wholly a number: the command is not
+        // carried out, and its answer carries request id 0.
+        std::printf("======\n: request id invalid \n========\n");
+        Refuse(word, msg, topic, record);
+        return;
+    }
     switch (word) {
         case CommandWord::kNone:
             std::printf("======\n: i8_TempCommandString = <%s> not found \n========\n",
