@@ -379,10 +379,12 @@ int RavelleService::Mosquitto_Initialization() {
     // broker and are handed over when it is back. Subscriptions are at QoS 1
     // and every command is carried out and answered before its callback
     // returns (and with it the acknowledgement): a kill never loses one, and
-    // at most the one in hand comes again. A reboot or SIM switch is the
-    // exception by design: acknowledged once its row is written, it is never
-    // handed over again, so a board that reboots is not rebooted once more
-    // at the next start. The instance lock keeps a second copy from taking
+    // what the broker had in flight at the kill comes again (carried out,
+    // answered and logged again: the log is at-least-once, see the README).
+    // A reboot or SIM switch is the exception by design: acknowledged once
+    // its row is written, it is never handed over again, so a board that
+    // reboots is not rebooted once more at the next start (and one whose
+    // process ends in the pause is never run). The instance lock keeps a second copy from taking
     // the same id.
     client_.id = client_id_stable("Ravelle");
     client_.clean_session = false;
