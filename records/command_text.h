@@ -97,9 +97,10 @@ std::string WriteRelayCommand(int32_t seq, const RelayCommand& cmd);
 //    16-bit rule setting (0 to 255), one setting for each state a reading
 //    is classified into (Alarm, Normal, LowAlarm, Failure); a relay number of
 //    kRelayCommandNoRelay sends nothing.
-// The reader takes relay 1 to 4 with actions 0 to 4 and every period; it
-// answers any other relay number RELAY=INVALID_COMMAND, and an action above 4
-// leaves no command word in the message (an unknown command).
+// ParseRelay takes relay 1 to 4 with actions 0 to 4 and every period and
+// refuses any other relay number (the command processor answers
+// RELAY=INVALID_COMMAND); an action above 4 leaves no command word in the
+// message (an unknown command to the command processor).
 constexpr int32_t kRelayCommandFirstSeq = 0;
 constexpr int32_t kRelayCommandLastSeq = 999;
 constexpr uint8_t kRelayCommandNoRelay = 255;
