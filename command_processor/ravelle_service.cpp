@@ -109,7 +109,9 @@ void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const s
                             const std::string& record) {
     std::printf("======\n: i8_TempCommandString = <%s> invalid \n========\n",
                 VisibleText(msg.command).c_str());
-    command_response_back(Result(word, "INVALID_COMMAND"), topic, msg.request_id);
+    // DO answers every command it does not carry out DO=FAIL.
+    command_response_back(Result(word, word == CommandWord::kDo ? "FAIL" : "INVALID_COMMAND"),
+                          topic, msg.request_id);
     log_.WriteDB(record, 0);
 }
 
@@ -157,6 +159,13 @@ void RavelleService::PerformOnMessageAction(const std::string& topic, const std:
         return;
     }
     const CommandWord word = FindCommandWord(msg.command);
+    if (word != CommandWord::kNone && word != CommandWord::kUpgrade && !msg.request_id_read) {
+        // A request id that is not wholly a number: the command is not
+        // carried out, and its answer carries request id 0.
+        std::printf("======\n: request id invalid \n========\n");
+        Refuse(word, msg, topic, record);
+        return;
+    }
     switch (word) {
         case CommandWord::kNone:
             std::printf("======\n: i8_TempCommandString = <%s> not found \n========\n",
@@ -370,10 +379,12 @@ int RavelleService::Mosquitto_Initialization() {
     // broker and are handed over when it is back. Subscriptions are at QoS 1
     // and every command is carried out and answered before its callback
     // returns (and with it the acknowledgement): a kill never loses one, and
-    // at most the one in hand comes again. A reboot or SIM switch is the
-    // exception by design: acknowledged once its row is written, it is never
-    // handed over again, so a board that reboots is not rebooted once more
-    // at the next start. The instance lock keeps a second copy from taking
+    // what the broker had in flight at the kill comes again (carried out,
+    // answered and logged again: the log is at-least-once, see the README).
+    // A reboot or SIM switch is the exception by design: acknowledged once
+    // its row is written, it is never handed over again, so a board that
+    // reboots is not rebooted once more at the next start (and one whose
+    // process ends in the pause is never run). The instance lock keeps a second copy from taking
     // the same id.
     client_.id = client_id_stable("Ravelle");
     client_.clean_session = false;

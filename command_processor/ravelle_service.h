@@ -76,8 +76,9 @@ class RavelleService {
     void HandleReadAll(const CommandMessage& msg, const std::string& topic,
                        const std::string& record);
     void HandleDo(const CommandMessage& msg, const std::string& topic, const std::string& record);
-    // An invalid command: answered WORD=INVALID_COMMAND at once, one row with
-    // status 0, nothing published or run.
+    // An invalid command (a field or the request id not wholly a number, or
+    // out of range): answered WORD=INVALID_COMMAND (DO: DO=FAIL) at once,
+    // one row with status 0, nothing published or run.
     void Refuse(CommandWord word, const CommandMessage& msg, const std::string& topic,
                 const std::string& record);
 

@@ -1,6 +1,8 @@
 #include "records/command_text.h"
 
-#include <cstdlib>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 
 #include "common/number_parse.h"
 #include "records/record_tokens.h"
@@ -37,12 +39,13 @@ bool Present(const std::vector<std::string>& fields, size_t index) {
     return index < fields.size();
 }
 
-int32_t Number(const std::vector<std::string>& fields, size_t index) {
-    return Present(fields, index) ? ReadNumber(fields[index]) : 0;
-}
-
-bool InRange(int32_t value, int32_t low, int32_t high) {
-    return value >= low && value <= high;
+// Field `index` as a number from `low` to `high` into *value: true when the
+// field is wholly such a number, or missing (then 0, which the caller
+// judges); false for anything else.
+bool Number(const std::vector<std::string>& fields, size_t index, int32_t low, int32_t high,
+            int32_t* value) {
+    *value = 0;
+    return !Present(fields, index) || WholeNumber(fields[index], low, high, value);
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ CommandMessage SplitCommandMessage(const std::string& payload) {
     tokens.resize(4 > tokens.size() ? 4 : tokens.size());
     CommandMessage msg;
     msg.start_mark = tokens[0].substr(0, 11);
-    msg.request_id = ReadNumber(tokens[1]);
+    msg.request_id_read = WholeNumber(tokens[1], &msg.request_id);
     msg.command = tokens[2];
     msg.end_mark = tokens[3].substr(0, 7);
     return msg;
@@ -96,31 +99,27 @@ std::vector<std::string> CommandFields(const std::string& command, char separato
     return parts;
 }
 
-int32_t ReadNumber(const std::string& text) {
-    return StrToLong32(text.c_str(), nullptr, 10);
-}
-
 std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields) {
-    const int32_t relay = Number(fields, 0);
-    const int32_t action = Number(fields, 1);
-    if (!InRange(relay, 1, 4) || !InRange(action, 0, 4)) {
+    int32_t relay = 0;
+    int32_t action = 0;
+    if (!Number(fields, 0, 1, 4, &relay) || relay == 0 || !Number(fields, 1, 0, 4, &action)) {
         return std::nullopt;
     }
     RelayCommand cmd;
     cmd.relay = static_cast<uint8_t>(relay);
     cmd.action = static_cast<uint8_t>(action);
+    // The periods travel in 8 bits: a longer one is refused, never wrapped.
     int32_t on = 0;
     int32_t off = 0;
+    bool read = true;
     if (action == 2) {
-        on = Number(fields, 2);
+        read = Number(fields, 2, 0, 255, &on);
     } else if (action == 3) {
-        off = Number(fields, 2);
+        read = Number(fields, 2, 0, 255, &off);
     } else if (action == 4) {
-        on = Number(fields, 2);
-        off = Number(fields, 3);
+        read = Number(fields, 2, 0, 255, &on) && Number(fields, 3, 0, 255, &off);
     }
-    // The periods travel in 8 bits: a longer one is refused, never wrapped.
-    if (!InRange(on, 0, 255) || !InRange(off, 0, 255)) {
+    if (!read) {
         return std::nullopt;
     }
     cmd.on_period = static_cast<uint8_t>(on);
@@ -153,9 +152,9 @@ std::string WriteRelayCommand(int32_t seq, const RelayCommand& cmd) {
 }
 
 std::optional<ReadRs485Command> ParseReadRs485(const std::vector<std::string>& fields) {
-    const int32_t interface_id = Number(fields, 0);
-    const int32_t meter = Number(fields, 1);
-    if (!InRange(interface_id, 0, 255) || !InRange(meter, 0, 255)) {
+    int32_t interface_id = 0;
+    int32_t meter = 0;
+    if (!Number(fields, 0, 0, 255, &interface_id) || !Number(fields, 1, 0, 255, &meter)) {
         return std::nullopt;
     }
     ReadRs485Command cmd;
@@ -169,13 +168,17 @@ std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>&
     if (!Present(fields, 5)) {
         return std::nullopt;
     }
-    const int32_t port = Number(fields, 0);
-    const int32_t slave = Number(fields, 1);
-    const int32_t function_code = Number(fields, 2);
-    const int32_t count = Number(fields, 4);
+    int32_t port = 0;
+    int32_t slave = 0;
+    int32_t function_code = 0;
+    int32_t start_register = 0;
+    int32_t count = 0;
     const std::string& data = fields[5];
-    if (!InRange(port, 0, 255) || !InRange(slave, 0, 255) || !InRange(function_code, 0, 255) ||
-        !InRange(count, 1, 255) || data.size() > kMaxWriteData || data.empty() || data[0] != '#') {
+    if (!Number(fields, 0, 0, 255, &port) || !Number(fields, 1, 0, 255, &slave) ||
+        !Number(fields, 2, 0, 255, &function_code) ||
+        !Number(fields, 3, INT32_MIN, INT32_MAX, &start_register) ||
+        !Number(fields, 4, 1, 255, &count) || data.size() > kMaxWriteData || data.empty() ||
+        data[0] != '#') {
         return std::nullopt;
     }
     // One value after each "#", as many as the count: the request puts the
@@ -198,47 +201,53 @@ std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>&
     cmd.port = static_cast<uint8_t>(port);
     cmd.slave = static_cast<uint8_t>(slave);
     cmd.function_code = static_cast<uint8_t>(function_code);
-    cmd.start_register = ReadNumber(fields[3]);
+    cmd.start_register = start_register;
     cmd.count = static_cast<uint8_t>(count);
     cmd.data = data;
     return cmd;
 }
 
 std::optional<ReadIoCommand> ParseReadIo(const std::vector<std::string>& fields) {
-    const int32_t type = Number(fields, 0);
-    const int32_t number = Number(fields, 1);
-    if (!InRange(type, 1, 6) || !InRange(number, 0, 255)) {
+    int32_t type = 0;
+    int32_t number = 0;
+    if (!Number(fields, 0, 1, 6, &type) || type == 0 || !Number(fields, 1, 0, 255, &number)) {
         return std::nullopt;
     }
     return ReadIoCommand{static_cast<uint8_t>(type), static_cast<uint8_t>(number)};
 }
 
 std::optional<uint8_t> ParseSystemValue(const std::vector<std::string>& fields) {
-    const int32_t value = Number(fields, 0);
-    if (value != 1 && value != 2) {
+    int32_t value = 0;
+    if (!Number(fields, 0, 1, 2, &value) || value == 0) {
         return std::nullopt;
     }
     return static_cast<uint8_t>(value);
 }
 
 std::optional<SetAoCommand> ParseSetAo(const std::vector<std::string>& fields) {
-    const int32_t number = Number(fields, 0);
-    if (!InRange(number, 0, 255)) {
+    int32_t number = 0;
+    if (!Number(fields, 0, 0, 255, &number)) {
         return std::nullopt;
     }
     SetAoCommand cmd;
     cmd.number = static_cast<uint8_t>(number);
-    cmd.value = Present(fields, 1) ? std::strtof(fields[1].c_str(), nullptr) : 0.0f;
+    if (Present(fields, 1)) {
+        double value = 0.0;
+        // The value travels in a float: one beyond it is refused, never
+        // sent as infinity.
+        if (!WholeDecimal(fields[1], &value) || std::fabs(value) > FLT_MAX) {
+            return std::nullopt;
+        }
+        cmd.value = static_cast<float>(value);
+    }
     return cmd;
 }
 
 std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields) {
-    if (!Present(fields, 1)) {
-        return std::nullopt;
-    }
-    const int32_t number = Number(fields, 0);
-    const int32_t value = Number(fields, 1);
-    if (!InRange(number, 1, 4) || !InRange(value, 0, 1)) {
+    int32_t number = 0;
+    int32_t value = 0;
+    if (!Present(fields, 1) || !Number(fields, 0, 1, 4, &number) ||
+        !Number(fields, 1, 0, 1, &value)) {
         return std::nullopt;
     }
     return DoCommand{static_cast<uint8_t>(number), static_cast<uint8_t>(value)};

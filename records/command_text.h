@@ -3,11 +3,16 @@
 // separated by ",":
 //   <,<request id>,<command>,>
 // and the command texts it carries: the word that names the command, and
-// each command's fields read whole and checked against their ranges before
-// they are narrowed to the widths the messages carry, so that an
-// out-of-range number never wraps into a valid one (SYS_REBOOT=257 is not
-// SYS_REBOOT=1). The rule engine writes RELAY commands with WriteRelayCommand;
-// the server's commands arrive from outside.
+// each command's fields. Commands come from the least trusted peer, the
+// server: every number in them is read with the one whole-number rule
+// (common/number_parse.h: an optional sign and decimal digits, nothing
+// before, between or after them) and checked against its range before it is
+// narrowed to the width the messages carry, so that neither trailing text
+// ("DO-1-1;touch x", "SYS_REBOOT=1abc") nor an out-of-range number
+// (SYS_REBOOT=257 is not SYS_REBOOT=1) is ever taken for a valid command.
+// SETAO's value, a decimal fraction, is read with the one strict decimal rule
+// (WholeDecimal) and must fit a float. The rule engine writes RELAY commands
+// with WriteRelayCommand; the server's commands arrive from outside.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +42,13 @@ enum class CommandWord {
 // ignored, each token cut to 50 characters; a missing token is empty).
 struct CommandMessage {
     std::string start_mark;  // up to 11 characters
-    int32_t request_id = 0;  // the second token as a decimal number
-    std::string command;     // up to 50 characters
-    std::string end_mark;    // up to 7 characters
+    // The second token when it is wholly a whole number of 32 bits
+    // (request_id_read), else 0: a command without a readable request id is
+    // refused, and answered with request id 0.
+    int32_t request_id = 0;
+    bool request_id_read = false;
+    std::string command;   // up to 50 characters
+    std::string end_mark;  // up to 7 characters
 };
 CommandMessage SplitCommandMessage(const std::string& payload);
 
@@ -53,13 +62,10 @@ const char* ResultWord(CommandWord word);
 
 // The fields after the command word: `command` split at `separator`, with
 // consecutive separators counting as one and the first part (the word) left
-// out.
+// out. Each parser below reads the fields its command takes; a field it
+// names but that is missing reads 0 where noted, a field that is present
+// must be wholly a number in range; fields past those it takes are not read.
 std::vector<std::string> CommandFields(const std::string& command, char separator);
-
-// A number as the command fields are read: leading blanks, an optional sign,
-// then digits, up to the first other character; no digits reads 0. Values
-// beyond 32 bits saturate (and then fail every range check).
-int32_t ReadNumber(const std::string& text);
 
 // RELAY-relay[-action[-on period | -off period | -on period-off period]].
 struct RelayCommand {
@@ -68,8 +74,9 @@ struct RelayCommand {
     uint8_t on_period = 0;  // seconds
     uint8_t off_period = 0;
 };
-// nullopt: relay number missing, 0 or above 4, action above 4 (or negative),
-// or a period outside 0..255 seconds.
+// A missing action or period reads 0. nullopt: relay number missing, 0 or
+// above 4, action above 4 (or negative), a period outside 0..255 seconds, or
+// a field that is not wholly a whole number.
 std::optional<RelayCommand> ParseRelay(const std::vector<std::string>& fields);
 
 // The RELAY command text of `cmd`: "RELAY-r-a" for actions 0 and 1, with
@@ -82,13 +89,30 @@ std::string RelayCommandText(const RelayCommand& cmd);
 // Without a NUL.
 std::string WriteRelayCommand(int32_t seq, const RelayCommand& cmd);
 
+// What WriteRelayCommand is written over by its one writer, the rule engine
+// (records/tests round-trips every command it can write through the reader):
+//  - seq: its sequence counter, kRelayCommandFirstSeq to kRelayCommandLastSeq
+//    and round again;
+//  - relay number, action, on period and off period: each the low 8 bits of a
+//    16-bit rule setting (0 to 255), one setting for each state a reading
+//    is classified into (Alarm, Normal, LowAlarm, Failure); a relay number of
+//    kRelayCommandNoRelay sends nothing.
+// ParseRelay takes relay 1 to 4 with actions 0 to 4 and every period and
+// refuses any other relay number (the command processor answers
+// RELAY=INVALID_COMMAND); an action above 4 leaves no command word in the
+// message (an unknown command to the command processor).
+constexpr int32_t kRelayCommandFirstSeq = 0;
+constexpr int32_t kRelayCommandLastSeq = 999;
+constexpr uint8_t kRelayCommandNoRelay = 255;
+
 // READRS485Data-interface-meter.
 struct ReadRs485Command {
     uint8_t interface_id = 0;
     uint8_t meter = 0;
     bool complete = false;  // both fields present
 };
-// nullopt: a field outside 0..255. A missing field reads 0 (complete false).
+// nullopt: a field outside 0..255 or not wholly a whole number. A missing
+// field reads 0 (complete false).
 std::optional<ReadRs485Command> ParseReadRs485(const std::vector<std::string>& fields);
 
 // WriteRS485Data-port-slave-function code-start register-count-data, the
@@ -104,9 +128,11 @@ struct WriteRs485Command {
 // The longest data the request carries whole.
 constexpr size_t kMaxWriteData = 99;
 // nullopt unless the request is well formed: all six fields present, the
-// numbers in range (port, slave, function code and count 0..255, the count
-// at least 1), the data at most kMaxWriteData characters, beginning with "#",
-// with one non-empty value after each "#" and as many values as the count.
+// five numbers wholly whole numbers in range (port, slave, function code and
+// count 0..255, the count at least 1, the start register 32 bits), the data
+// at most kMaxWriteData characters, beginning with "#", with one non-empty
+// value after each "#" and as many values as the count. The values
+// themselves go to the meter poller as they are (it reads them).
 std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>& fields);
 
 // READIO-type-number: types 1 and 2 read a digital input, 3 to 6 one of the
@@ -115,10 +141,12 @@ struct ReadIoCommand {
     uint8_t type = 0;
     uint8_t number = 0;
 };
-// nullopt: a type outside 1..6 or a number outside 0..255.
+// A missing number reads 0. nullopt: a type missing or outside 1..6, a
+// number outside 0..255, or a field not wholly a whole number.
 std::optional<ReadIoCommand> ParseReadIo(const std::vector<std::string>& fields);
 
-// SYS_REBOOT=value and SIM_SWITCH=value: 1 or 2, else nullopt.
+// SYS_REBOOT=value and SIM_SWITCH=value: the field wholly 1 or 2, else
+// nullopt.
 std::optional<uint8_t> ParseSystemValue(const std::vector<std::string>& fields);
 
 // SETAO-number-value.
@@ -126,7 +154,10 @@ struct SetAoCommand {
     uint8_t number = 0;
     float value = 0.0f;
 };
-// nullopt: a number outside 0..255. A missing field reads 0.
+// A missing field reads 0. nullopt: a number outside 0..255 or not wholly a
+// whole number, or a value that is not wholly a decimal number
+// (WholeDecimal: optional sign, digits with an optional point, optional
+// exponent, nothing else) or that no float holds finitely.
 std::optional<SetAoCommand> ParseSetAo(const std::vector<std::string>& fields);
 
 // DO-number-value.
@@ -134,8 +165,8 @@ struct DoCommand {
     uint8_t number = 0;
     uint8_t value = 0;
 };
-// nullopt unless both fields are present, the number is 1..4 and the value
-// 0 or 1.
+// nullopt unless both fields are present and wholly whole numbers, the
+// number 1..4 and the value 0 or 1.
 std::optional<DoCommand> ParseDo(const std::vector<std::string>& fields);
 
 }  // namespace gw::records

@@ -85,27 +85,45 @@ TEST_F(RavelleCommands, EachCommandPublishesItsMessageAndAnswers) {
 TEST_F(RavelleCommands, InvalidFormsAreAnsweredAndNothingIsPublishedOrRun) {
     struct Case {
         const char* payload;
+        int reply_id;
         const char* result;
     } cases[] = {
-        {"<,1,SYS_REBOOT=3,>", "SYS_REBOOT=INVALID_COMMAND"},
-        {"<,2,SYS_REBOOT=257,>", "SYS_REBOOT=INVALID_COMMAND"},
-        {"<,3,SYS_REBOOT=258,>", "SYS_REBOOT=INVALID_COMMAND"},
-        {"<,4,SIM_SWITCH=258,>", "SIM_SWITCH=INVALID_COMMAND"},
-        {"<,5,SIM_SWITCH=0,>", "SIM_SWITCH=INVALID_COMMAND"},
-        {"<,6,RELAY-0,>", "RELAY=INVALID_COMMAND"},
-        {"<,7,RELAY-5-0,>", "RELAY=INVALID_COMMAND"},
-        {"<,8,RELAY-257-0,>", "RELAY=INVALID_COMMAND"},
-        {"<,9,RELAY-1-5,>", "RELAY=INVALID_COMMAND"},
-        {"<,10,RELAY-1-2-300,>", "RELAY=INVALID_COMMAND"},
-        {"<,11,READIO-7-1,>", "READIO=INVALID_COMMAND"},
-        {"<,12,READIO-259-1,>", "READIO=INVALID_COMMAND"},
-        {"<,13,WriteRS485Data-1-5-16-100-2-10#20,>", "WRITERS485Data=INVALID_COMMAND"},
-        {"<,14,WriteRS485Data-1-5-16-100,>", "WRITERS485Data=INVALID_COMMAND"},
-        {"<,15,WriteRS485Data-1-5-16-100-3-#1#2,>", "WRITERS485Data=INVALID_COMMAND"},
+        {"<,1,SYS_REBOOT=3,>", 1, "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,2,SYS_REBOOT=257,>", 2, "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,3,SYS_REBOOT=258,>", 3, "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,4,SIM_SWITCH=258,>", 4, "SIM_SWITCH=INVALID_COMMAND"},
+        {"<,5,SIM_SWITCH=0,>", 5, "SIM_SWITCH=INVALID_COMMAND"},
+        {"<,6,RELAY-0,>", 6, "RELAY=INVALID_COMMAND"},
+        {"<,7,RELAY-5-0,>", 7, "RELAY=INVALID_COMMAND"},
+        {"<,8,RELAY-257-0,>", 8, "RELAY=INVALID_COMMAND"},
+        {"<,9,RELAY-1-5,>", 9, "RELAY=INVALID_COMMAND"},
+        {"<,10,RELAY-1-2-300,>", 10, "RELAY=INVALID_COMMAND"},
+        {"<,11,READIO-7-1,>", 11, "READIO=INVALID_COMMAND"},
+        {"<,12,READIO-259-1,>", 12, "READIO=INVALID_COMMAND"},
+        {"<,13,WriteRS485Data-1-5-16-100-2-10#20,>", 13, "WRITERS485Data=INVALID_COMMAND"},
+        {"<,14,WriteRS485Data-1-5-16-100,>", 14, "WRITERS485Data=INVALID_COMMAND"},
+        {"<,15,WriteRS485Data-1-5-16-100-3-#1#2,>", 15, "WRITERS485Data=INVALID_COMMAND"},
+        // A number with anything before, in or after it is no number.
+        {"<,17,RELAY-2-0abc,>", 17, "RELAY=INVALID_COMMAND"},
+        {"<,18,RELAY- 2-0,>", 18, "RELAY=INVALID_COMMAND"},
+        {"<,19,RELAY-3-2-5s,>", 19, "RELAY=INVALID_COMMAND"},
+        {"<,20,READIO-1-4.9,>", 20, "READIO=INVALID_COMMAND"},
+        {"<,21,SETAO-1-2.5abc,>", 21, "SETAO=INVALID_COMMAND"},
+        {"<,22,SYS_REBOOT=1abc,>", 22, "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,23,SIM_SWITCH=2;reboot,>", 23, "SIM_SWITCH=INVALID_COMMAND"},
+        {"<,24,READRS485Data-1-5x,>", 24, "READRS485Data=INVALID_COMMAND"},
+        {"<,25,WriteRS485Data-1-5-16-100x-1-#1,>", 25, "WRITERS485Data=INVALID_COMMAND"},
+        {"<,26,DO-1-1x,>", 26, "DO=FAIL"},
+        {"<,27,DO-1-1;touch x,>", 27, "DO=FAIL"},
+        // A request id that is no number: refused, answered with id 0.
+        {"<,2x,SYS_REBOOT=2,>", 0, "SYS_REBOOT=INVALID_COMMAND"},
+        {"<,,RELAY-1-0,>", 0, "RELAY=INVALID_COMMAND"},
+        {"<, 28,READIO-1-1,>", 0, "READIO=INVALID_COMMAND"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Command(c.payload));
-        EXPECT_TRUE(IsResponse(Response(), std::stoi(c.payload + 2), c.result)) << c.payload;
+        const std::string reply = Response();
+        EXPECT_TRUE(IsResponse(reply, c.reply_id, c.result)) << c.payload << " -> " << reply;
     }
     // A valid relay command as the barrier: its switching is the only
     // ControlData, its result the only RELAY result.
@@ -119,6 +137,10 @@ TEST_F(RavelleCommands, InvalidFormsAreAnsweredAndNothingIsPublishedOrRun) {
             EXPECT_EQ(m.payload, Nul("<,2,4,0,0,>"));
         }
     }
+    // Each refused command left one row with status 0, the barrier its
+    // completion row.
+    EXPECT_EQ(Sql("select count(*) from Ravelle_table where Status = 0"),
+              std::to_string(std::size(cases) + 1));
     EXPECT_FALSE(root.Exists(kBoardActions));
     EXPECT_TRUE(ravelle.Running());
 }

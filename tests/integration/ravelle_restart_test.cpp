@@ -1,9 +1,11 @@
 // Ravelle keeps a persistent session on the local broker: commands published
 // while it is stopped wait there and are each carried out and answered once
 // it is back, and a kill in the middle of a burst loses none (a command in
-// hand at the kill may be answered twice).
+// hand at the kill may be answered twice, and logged twice).
 #include <csignal>
+#include <cstdio>
 #include <map>
+#include <sstream>
 
 #include "tests/integration/ravelle_rig.h"
 
@@ -45,8 +47,9 @@ TEST_F(RavelleRestart, CommandsPublishedWhileStoppedAreEachAnsweredOnceAfterTheS
 
     for (int id = 1; id <= kReads; ++id) {
         ASSERT_TRUE(Command(ReadIo(id)));
-        if (id <= kRelays)
+        if (id <= kRelays) {
             ASSERT_TRUE(Command("<," + std::to_string(100 + id) + ",RELAY-2-1,>"));
+        }
     }
     Process restarted;
     StartRavelle(restarted, broker);
@@ -83,16 +86,32 @@ TEST_F(RavelleRestart, KillDuringABurstLosesNoCommand) {
     StartRavelle(restarted, broker);
     ASSERT_TRUE(BarrierAnswered(kCommands + 1));
     const std::map<int, int> answered = ReadIoAnswers(cap.Messages(kEreqResponse));
+    // The log is at-least-once: every command has its row, and one the
+    // broker hands over again may have a second row, whether or not the
+    // outputs and answer of its first run left before the kill.
+    std::map<int, int> rows;
+    std::istringstream records(Sql("select Record from Ravelle_table"));
+    for (std::string line; std::getline(records, line);) {
+        if (line.size() > 2 && line.find("READIO-1-1") != std::string::npos)
+            ++rows[std::atoi(line.c_str() + 2)];
+    }
     int twice = 0;
+    int logged_twice = 0;
     for (int id = 1; id <= kCommands; ++id) {
         const int times = answered.count(id) ? answered.at(id) : 0;
+        const int logged = rows.count(id) ? rows.at(id) : 0;
         EXPECT_GE(times, 1) << "command " << id << " was never answered";
         EXPECT_LE(times, 2) << "command " << id;
+        EXPECT_GE(logged, 1) << "command " << id << " has no row";
+        EXPECT_LE(logged, 2) << "command " << id;
         twice += times > 1 ? 1 : 0;
+        logged_twice += logged > 1 ? 1 : 0;
     }
     // Only what the broker had in flight to Ravelle at the kill (at most its
     // in-flight limit of 20) can come twice.
     EXPECT_LE(twice, 20);
+    EXPECT_LE(logged_twice, 20);
+    std::printf("answered twice: %d, logged twice: %d of %d\n", twice, logged_twice, kCommands);
     restarted.Stop();
 }
 
