@@ -124,7 +124,8 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
     }
     records::DbPacket packet;
     std::string why;
-    if (!records::ReadDbPacket(received, context.indexes.ui16_HTTPRecordIndex,
+    if (!records::ReadDbPacket(received, records::kHttpDbPacketFields,
+                               context.indexes.ui16_HTTPRecordIndex,
                                context.indexes.ui16_EmeterTimeStampIndex, &packet, &why)) {
         // Not a row the collector can have sent: there is no record to
         // deliver nor a number to acknowledge.

@@ -148,7 +148,8 @@ void HandleRecord(const Route& route, const std::string& received, const Receive
     Positions(route.source, &number_pos, &time_pos);
     gw::records::DbPacket packet;
     std::string why;
-    if (!gw::records::ReadDbPacket(received, number_pos, time_pos, &packet, &why)) {
+    if (!gw::records::ReadDbPacket(received, gw::records::kMqttDbPacketFields, number_pos, time_pos,
+                                   &packet, &why)) {
         // Not a row the collector can have sent: there is no record to relay
         // nor a number to acknowledge.
         const std::string line =

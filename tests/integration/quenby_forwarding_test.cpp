@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -96,6 +97,39 @@ TEST_F(QuenbyForwarding, EachSourceIsPostedAndAcknowledged) {
         EXPECT_FALSE(request.HasHeader("Authorization"));
         EXPECT_EQ(request.body, c.document);
     }
+}
+
+TEST_F(QuenbyForwarding, RowWithCommasInItsValuesIsPostedAndTheNextOneFollows) {
+    StartQuenby();
+    // An analog row whose values hold 55 commas: 64 fields, of which the
+    // forwarder reads the first 50; then the source's next row.
+    std::string values = "4.00";
+    for (int i = 1; i <= 55; ++i)
+        values += "," + std::to_string(i) + ".00";
+    const std::string wide = "<,SITE0001,2024-03-01 10:15:00,20,8,1.0_2.0," + values + ",0,>";
+    ASSERT_EQ(std::count(wide.begin(), wide.end(), ','), 63);
+    struct Row {
+        std::string packet;
+        std::string read_time;
+        int number;
+    };
+    const Row rows[] = {
+        {wide, kReadTime, 20},
+        {"<,SITE0001,2024-03-01 10:16:00,21,8,1.0_2.0,4.00_12.50,0,>", "2024-03-01 10:16:00", 21},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        server.Clear();
+        auto ack = Forward(kAIO, row.packet);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_NE(AckTime(ack->payload, row.read_time, row.number, 255), "") << ack->payload;
+        ASSERT_EQ(server.Count(), 1u);
+        EXPECT_NE(
+            server.Requests()[0].body.find("\"record_number\":" + std::to_string(row.number) + ","),
+            std::string::npos)
+            << server.Requests()[0].body;
+    }
+    EXPECT_EQ(quenby.CountOutput("DbPacket refused"), 0);
 }
 
 TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
