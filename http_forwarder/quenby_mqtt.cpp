@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
+#include "common/time_utils.h"
 #include "forwarding/record_queue.h"
 
 namespace gw::http {
@@ -58,6 +59,10 @@ MessageWorker g_worker(
     gw::fwd::kRecordQueueMax,
     [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
     gw::fwd::RecordDropReporter(FileLogger));
+
+void LogLine(const char* text) {
+    FileLogger(text);
+}
 
 void ReportMessageFailure(const char* what) {
     printf("Failure: message on the network thread: %s\n", what);
@@ -121,8 +126,12 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     steps.check_label = "qv_mosquitto_client_topic_check";
     steps.check_publish_topic = false;  // only the subscribe topics are the client's own
     steps.mode_in_check_lines = false;
-    // One attempt: the forwarder ends when the broker is not there.
-    steps.retry.attempts = 1;
+    // The broker may come up after the forwarder (both start with the
+    // board): four attempts 5 s apart, as the other daemons make, before the
+    // forwarder ends.
+    steps.retry.attempts = kQuenbyConnectAttempts;
+    steps.retry.pause = [] { SleepInSecond(kQuenbyConnectPauseSeconds); };
+    steps.retry.log = LogLine;
     return mosquitto_client_bring_up(&cfg, steps);
 }
 

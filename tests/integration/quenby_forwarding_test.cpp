@@ -388,14 +388,37 @@ TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 0, 0}));
     EXPECT_NE(root.Read(kLogFile).value_or("").find("Quenby: received SIGTERM"), std::string::npos);
-    // Without a broker: one connect attempt, then exit status 255.
+    // Without a broker: four connect attempts 5 s apart, then exit status
+    // 255.
     broker.Stop();
     Process lonely;
     ASSERT_TRUE(lonely.Start("Quenby"));
     status = lonely.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 255, 0}));
+    EXPECT_EQ(lonely.CountOutput("Failure: mosquitto_client_connect"), 4);
     EXPECT_EQ(lonely.CountOutput("Failure: qv_mosquitto_initialization"), 1);
+    EXPECT_NE(root.Read(kLogFile).value_or("").find(
+                  "mosquitto_client_connect failure & number of retries over"),
+              std::string::npos);
+}
+
+TEST_F(QuenbyForwarding, BrokerThatComesUpAfterTheForwarderIsWaitedFor) {
+    broker.Stop();
+    ASSERT_TRUE(quenby.Start("Quenby"));
+    ASSERT_TRUE(quenby.WaitForOutputLine("Failure: mosquitto_client_connect"));
+    // The broker comes up 2 s after the forwarder's first attempt.
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(capture.WaitConnected());
+    ASSERT_TRUE(WaitReady(quenby)) << quenby.Stdout().substr(0, 2000);
+    EXPECT_EQ(quenby.CountOutput("Failure: qv_mosquitto_initialization"), 0);
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "") << ack->payload;
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, c.document);
 }
 
 }  // namespace
