@@ -9,6 +9,7 @@
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "forwarding/record_queue.h"
+#include "forwarding/shared_utilities.h"
 
 namespace gw::http {
 
@@ -18,8 +19,8 @@ namespace {
 
 // Runs on the worker thread: one record after the other, in arrival order.
 void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
-    FileLogger(message.topic);
-    FileLogger(message.payload);
+    FileLogger(ShownText(message.topic));
+    FileLogger(ShownText(message.payload));
     const auto& topics = context.config.MosquittoClientcfg.SubscribeTopic;
     bool record_topic = false;
     for (const SourceSlot& slot : SourceSlots()) {
@@ -46,11 +47,12 @@ void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
         } catch (const std::exception& e) {
             // Nothing may end the worker: the record is simply not
             // acknowledged, and the collector sends it again.
-            printf("Record on %s not handled: %s\n", message.topic.c_str(), e.what());
+            printf("Record on %s not handled: %s\n", ShownText(message.topic).c_str(), e.what());
         }
     }
     if (!record_topic) {
-        printf("Message on %s is not a record topic of this forwarder\n", message.topic.c_str());
+        printf("Message on %s is not a record topic of this forwarder\n",
+               ShownText(message.topic).c_str());
     }
 }
 
@@ -95,6 +97,7 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     cfg.clean_session = false;
     cfg.debug = true;
     cfg.quiet = false;
+    cfg.shown_payload_chars = kShownTextChars;
     // Quenby_sub_client_config_load: the configured subscribe topics, which
     // the check below validates and every connection subscribes.
     const MosquittoClientSettings& mqtt = context.config.MosquittoClientcfg;

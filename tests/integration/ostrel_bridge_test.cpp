@@ -32,7 +32,7 @@ TEST_F(OstrelBridge, CommandsRelayedWholeAndNotRetainedResponsesGoBack) {
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->payload, command);
     EXPECT_FALSE(relayed->retain);
-    EXPECT_TRUE(WaitUntil([&] { return Log().find("\\nforged log line") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("\\x0Aforged log line") != std::string::npos; }));
     EXPECT_EQ(Log().find("\nforged log line"), std::string::npos);
 
     // Nothing is stored on the local command topic: a command processor that

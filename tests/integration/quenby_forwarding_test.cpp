@@ -132,6 +132,53 @@ TEST_F(QuenbyForwarding, RowWithCommasInItsValuesIsPostedAndTheNextOneFollows) {
     EXPECT_EQ(quenby.CountOutput("DbPacket refused"), 0);
 }
 
+TEST_F(QuenbyForwarding, ReceivedTextIsShownVisiblyAndCut) {
+    // Terminal escapes in a record and in the server's answer, a long value,
+    // and a flood far beyond any DbPacket.
+    const std::string escapes = "\x1b[2J\x1b]0;pwned\x07";
+    server.SetResponse(200, escapes + "accepted");
+    StartQuenby();
+    const std::string row =
+        "<,SITE0001,2024-03-01 10:15:00,20,8,1.0_2.0," + escapes + std::string(1500, 'x') + ",0,>";
+    auto ack = Forward(kAIO, row);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, 20, 255), "") << ack->payload;
+    ASSERT_TRUE(capture.Publish(kAIO.packet_topic, std::string(100000, 'y'), 2));
+    ASSERT_TRUE(quenby.WaitForOutputLine("AIO DbPacket refused"));
+    const std::string outputs[] = {quenby.Stdout(), root.Read(kLogFile).value_or("")};
+    for (const std::string& text : outputs) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x07'), std::string::npos);
+        EXPECT_NE(text.find("\\x1B[2J\\x1B]0;pwned\\x07"), std::string::npos);
+        EXPECT_EQ(text.find(std::string(601, 'x')), std::string::npos);
+        EXPECT_EQ(text.find(std::string(601, 'y')), std::string::npos);
+    }
+    EXPECT_NE(outputs[0].find(std::string(600, 'y') + "..."), std::string::npos);
+}
+
+TEST_F(QuenbyForwarding, CredentialsInTheUrlAreNeverShown) {
+    const std::string secret = "secret-7Zq";
+    std::string url = server.Url("/gateway/records");
+    ASSERT_EQ(url.rfind("http://", 0), 0u);
+    url.insert(7, "gw-user:" + secret + "@");
+    SetServerUrl(url);
+    Set(kServerCfg, "SecondaryServerURL", "\"http://gw-user:" + secret + "@127.0.0.1:9/test\"");
+    StartQuenby();
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "") << ack->payload;
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, c.document);
+    for (const std::string& text : {quenby.Stdout(), root.Read(kLogFile).value_or("")}) {
+        EXPECT_EQ(text.find(secret), std::string::npos);
+    }
+    // The rest of the URL as configured.
+    EXPECT_NE(quenby.Stdout().find("URL = http://***@127.0.0.1:"), std::string::npos);
+    EXPECT_NE(quenby.Stdout().find("SecondaryServerURL = http://***@127.0.0.1:9/test"),
+              std::string::npos);
+}
+
 TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
     StartQuenby();
     const SourceCase c = SourceCases()[4];  // DIO
