@@ -6,6 +6,7 @@
 
 #include "forwarding/document_rules.h"
 #include "forwarding/documents.h"
+#include "forwarding/shared_utilities.h"
 
 namespace gw::fwd {
 
@@ -111,7 +112,7 @@ std::vector<RegisterBlock> SplitBlocks(const std::string& field, const std::stri
         block.register_count = LeadingInteger(piece.substr(q, end_count - q));
         block.data = piece.substr(end_count + 1);
         printf("Block: FirstRegister %d RegisterCount %d Data %s\n", block.first_register,
-               block.register_count, block.data.c_str());
+               block.register_count, ShownText(block.data).c_str());
         blocks.push_back(std::move(block));
     }
     return blocks;

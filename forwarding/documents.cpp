@@ -223,7 +223,7 @@ std::string BuildInputJson(Source source, const RecordTokens& tokens, const Json
     std::vector<std::string> values =
         SplitInputValues(tokens[6], separator, count, source == Source::kTemperature);
     for (size_t i = 0; i < values.size(); ++i) {
-        printf("%s input value[%zu] = %s\n", SourceName(source), i, values[i].c_str());
+        printf("%s input value[%zu] = %s\n", SourceName(source), i, ShownText(values[i]).c_str());
     }
     return BuildJson(Style(source), tokens, config, values, options);
 }

@@ -13,6 +13,7 @@
 #include "common/number_parse.h"
 #include "common/time_utils.h"
 #include "common/unique_handle.h"
+#include "common/visible_text.h"
 
 namespace gw::fwd {
 
@@ -135,11 +136,15 @@ bool WholeInteger(const char* text, const char* end, Int value) {
 
 }  // namespace
 
+std::string ShownText(const std::string& text) {
+    return VisibleText(text, kShownTextChars);
+}
+
 int32_t qv_strtol(const char* text, int16_t base) {
     if (text == nullptr) {
         return -1;
     }
-    printf("pc8_StrVal : %s\n", text);
+    printf("pc8_StrVal : %s\n", ShownText(text).c_str());
     char* end = nullptr;
     errno = 0;
     // The board's strtol: `long` is 32 bits there.
@@ -215,7 +220,7 @@ int TimeConversion(const std::string& text, size_t size, std::string* out) {
     const std::string stamp = text.substr(0, text.find(','));
     const size_t blank = stamp.find(' ');
     if (blank == std::string::npos) {
-        printf("Time conversion: '%s' has no time of day\n", stamp.c_str());
+        printf("Time conversion: '%s' has no time of day\n", ShownText(stamp).c_str());
         return -1;
     }
     const std::string date = stamp.substr(0, blank);
@@ -223,17 +228,17 @@ int TimeConversion(const std::string& text, size_t size, std::string* out) {
     const size_t first = date.find('/');
     const size_t second = first == std::string::npos ? first : date.find('/', first + 1);
     if (second == std::string::npos) {
-        printf("Time conversion: '%s' is not day/month/year\n", date.c_str());
+        printf("Time conversion: '%s' is not day/month/year\n", ShownText(date).c_str());
         return -1;
     }
     const std::string day = date.substr(0, first);
     const std::string month = date.substr(first + 1, second - first - 1);
     const std::string year = date.substr(second + 1);
-    printf("Time=%s,day=%s,month=%s,year=%s\n", time_of_day.c_str(), day.c_str(), month.c_str(),
-           year.c_str());
+    printf("Time=%s,day=%s,month=%s,year=%s\n", ShownText(time_of_day).c_str(),
+           ShownText(day).c_str(), ShownText(month).c_str(), ShownText(year).c_str());
     const int32_t full_year = qv_strtol(year.c_str(), 10);
     if (full_year < 0) {
-        printf("Time conversion: year '%s' is not a whole number\n", year.c_str());
+        printf("Time conversion: year '%s' is not a whole number\n", ShownText(year).c_str());
         return -1;
     }
     const int32_t converted_year = full_year % 100;
@@ -245,7 +250,7 @@ int TimeConversion(const std::string& text, size_t size, std::string* out) {
     } else if (converted.size() > size - 1) {
         converted.resize(size - 1);
     }
-    printf("Converted Time = %s\n", converted.c_str());
+    printf("Converted Time = %s\n", ShownText(converted).c_str());
     *out = converted;
     return 0;
 }

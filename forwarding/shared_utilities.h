@@ -14,6 +14,16 @@
 
 namespace gw::fwd {
 
+// Characters of a received text (a payload, a topic, a server's answer, a
+// document or value built from them) that the forwarders print or log, as
+// the other daemons cut theirs.
+constexpr size_t kShownTextChars = 600;
+
+// A received text as the forwarders print and log it: every byte that is not
+// printable ASCII as \xNN (terminal escapes, line ends and all), cut after
+// kShownTextChars characters with "...".
+std::string ShownText(const std::string& text);
+
 // Longest entry of a list file; a longer line arrives as several entries.
 constexpr size_t kListEntryMax = 499;
 

@@ -29,7 +29,8 @@ std::vector<std::string> Fields(const std::string& record) {
 bool WholeNumber(const std::string& text, const char* name, int64_t* value) {
     const int64_t parsed = fwd::qv_strtoll(text.c_str(), 10);
     if (parsed == -1 && text != "-1") {
-        printf("Health record: %s '%s' is not a whole number\n", name, text.c_str());
+        printf("Health record: %s '%s' is not a whole number\n", name,
+               fwd::ShownText(text).c_str());
         return false;
     }
     *value = parsed;

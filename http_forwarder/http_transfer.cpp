@@ -43,7 +43,7 @@ size_t qv_message_callback(char* data, size_t size, size_t count, void* user) {
     body->pC8_ResBody.append(data, bytes);
     if (body->pC8_ResBody.size() > kResponseBodyMax) {
         printf("copied response exceeds maximum pC8_ResBody size, response message '%s'\n",
-               body->pC8_ResBody.c_str());
+               ShownText(body->pC8_ResBody).c_str());
         body->pC8_ResBody.clear();
         body->overflow = true;
         return 0;  // libcurl ends the transfer with its write error
@@ -154,15 +154,16 @@ int qv_run_curl_client(const ServerClientSettings& server, const std::string& do
     TRACE_START(kModule);
     (void)record_number;
     ResBodyContent body;
-    printf("prepared packet *** %s ***\n", document.c_str());
-    FileLogger("prepared packet *** " + document + " ***");
+    const std::string shown_document = ShownText(document);
+    printf("prepared packet *** %s ***\n", shown_document.c_str());
+    FileLogger("prepared packet *** " + shown_document + " ***");
 
     CurlHandle curl(curl_easy_init());
     if (!curl) {
         printf("Error: curl easy init\n");
         return -1;
     }
-    printf("URL = %s\n", server.pc8_HTTPServerURL.c_str());
+    printf("URL = %s\n", UrlForDisplay(server.pc8_HTTPServerURL).c_str());
     if (server.has_HTTPServerURL) {
         curl_easy_setopt(curl.get(), CURLOPT_URL, server.pc8_HTTPServerURL.c_str());
     }
@@ -210,10 +211,12 @@ int qv_run_curl_client(const ServerClientSettings& server, const std::string& do
         PrintAndLog(line);
         return -1;
     }
+    // The server's answer is outside text: shown, never printed raw.
+    const std::string shown_body = ShownText(body.pC8_ResBody);
     printf("RESPONSE MESSAGE:\n----------START---------%s\n--------END---------\n",
-           body.pC8_ResBody.c_str());
+           shown_body.c_str());
     printf("Response message length---------%zu\n", body.pC8_ResBody.size());
-    FileLogger("RESPONSE MESSAGE:\n----------START---------" + body.pC8_ResBody +
+    FileLogger("RESPONSE MESSAGE:\n----------START---------" + shown_body +
                "\n--------END---------    ");
     double total = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &total);
@@ -227,7 +230,7 @@ int qv_run_curl_client(const ServerClientSettings& server, const std::string& do
     if (server.serverresponsevalidationenable == 1) {
         ReadServerResponseString(server_response);
         printf("SeverResponseString:%s\n", server_response.c_str());
-        printf("ResBodyContent.pC8_ResBody:%s\n", body.pC8_ResBody.c_str());
+        printf("ResBodyContent.pC8_ResBody:%s\n", shown_body.c_str());
         // An empty rejection text is found in every body: with the check on
         // and no text to compare, nothing counts as accepted.
         if (body.pC8_ResBody.find(server_response) != std::string::npos) {
@@ -270,8 +273,9 @@ int qv_check_server_response(const std::string& body, uint16_t record_index,
 
 int PublishToTestServer(const ServerClientSettings& server, const std::string& document) {
     ResBodyContent body;
-    printf("prepared packet *** %s ***\n", document.c_str());
-    FileLogger("Test Server prepared packet: \n *** " + document + " ***\n");
+    const std::string shown_document = ShownText(document);
+    printf("prepared packet *** %s ***\n", shown_document.c_str());
+    FileLogger("Test Server prepared packet: \n *** " + shown_document + " ***\n");
     CurlHandle curl(curl_easy_init());
     if (!curl) {
         PrintAndLog("Test Server Error: curl easy init");
@@ -310,7 +314,7 @@ int PublishToTestServer(const ServerClientSettings& server, const std::string& d
         return -1;
     }
     printf("Test server RESPONSE MESSAGE:\n----------START---------%s\n--------END---------\n",
-           body.pC8_ResBody.c_str());
+           ShownText(body.pC8_ResBody).c_str());
     return 0;
 }
 

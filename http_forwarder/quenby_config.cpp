@@ -1,5 +1,6 @@
 #include "http_forwarder/quenby_config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -130,7 +131,8 @@ int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
     if (file.String("HTTPServerURL", &text)) {
         server.pc8_HTTPServerURL = text;
         server.has_HTTPServerURL = true;
-        printf("psQuenbyConfig->ServerClientCfg.pc8_HTTPServerURL = %s\n", text.c_str());
+        printf("psQuenbyConfig->ServerClientCfg.pc8_HTTPServerURL = %s\n",
+               UrlForDisplay(text).c_str());
     } else {
         Missing("HTTPServerURL");
     }
@@ -155,8 +157,11 @@ int ReadCommonServerClientCfg(QuenbyConfig& config, const std::string& path) {
                "psQuenbyConfig->ServerClientCfg.httpmethod = %d\n");
     ReadNumber(file, "EnableSecondaryServer", &server.EnableSecondaryServer,
                "psQuenbyConfig->ServerClientCfg.EnableSecondaryServer = %d\n");
-    ReadText(file, "SecondaryServerURL", &server.SecondaryServerURL, 4096,
-             "psQuenbyConfig->ServerClientCfg.SecondaryServerURL = %s\n");
+    ReadText(file, "SecondaryServerURL", &server.SecondaryServerURL, 4096, nullptr);
+    if (!server.SecondaryServerURL.empty()) {
+        printf("psQuenbyConfig->ServerClientCfg.SecondaryServerURL = %s\n",
+               UrlForDisplay(server.SecondaryServerURL).c_str());
+    }
     ReportMissingKeys(path);
     TRACE_END(kModule);
     return 0;
@@ -313,10 +318,21 @@ int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes) {
         printf(
             "Warning: authentication is configured for the plain http:// URL %s; the "
             "credentials travel unencrypted\n",
-            server.pc8_HTTPServerURL.c_str());
+            UrlForDisplay(server.pc8_HTTPServerURL).c_str());
     }
     TRACE_END(kModule);
     return own_files_read;
+}
+
+std::string UrlForDisplay(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", host), url.size());
+    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < host || at >= end) {
+        return url;
+    }
+    return url.substr(0, host) + "***" + url.substr(at);
 }
 
 std::string LogFilePathOf(const QuenbyConfig& config) {

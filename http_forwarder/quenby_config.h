@@ -95,4 +95,9 @@ int ReadConfig(QuenbyConfig& config, RecordTokenIndexes& indexes);
 // The log file path: LogFileDir followed directly by LogFileName.
 std::string LogFilePathOf(const QuenbyConfig& config);
 
+// A server URL as the forwarder prints it: credentials in it
+// ("http://user:secret@host/...") shown as "***" ("http://***@host/..."),
+// the rest as configured.
+std::string UrlForDisplay(const std::string& url);
+
 }  // namespace gw::http

@@ -7,7 +7,9 @@
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
+#include "common/time_utils.h"
 #include "forwarding/record_queue.h"
+#include "forwarding/shared_utilities.h"
 
 namespace gw::http {
 
@@ -17,8 +19,8 @@ namespace {
 
 // Runs on the worker thread: one record after the other, in arrival order.
 void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
-    FileLogger(message.topic);
-    FileLogger(message.payload);
+    FileLogger(ShownText(message.topic));
+    FileLogger(ShownText(message.payload));
     const auto& topics = context.config.MosquittoClientcfg.SubscribeTopic;
     bool record_topic = false;
     for (const SourceSlot& slot : SourceSlots()) {
@@ -45,11 +47,12 @@ void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
         } catch (const std::exception& e) {
             // Nothing may end the worker: the record is simply not
             // acknowledged, and the collector sends it again.
-            printf("Record on %s not handled: %s\n", message.topic.c_str(), e.what());
+            printf("Record on %s not handled: %s\n", ShownText(message.topic).c_str(), e.what());
         }
     }
     if (!record_topic) {
-        printf("Message on %s is not a record topic of this forwarder\n", message.topic.c_str());
+        printf("Message on %s is not a record topic of this forwarder\n",
+               ShownText(message.topic).c_str());
     }
 }
 
@@ -58,6 +61,10 @@ MessageWorker g_worker(
     gw::fwd::kRecordQueueMax,
     [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
     gw::fwd::RecordDropReporter(FileLogger));
+
+void LogLine(const char* text) {
+    FileLogger(text);
+}
 
 void ReportMessageFailure(const char* what) {
     printf("Failure: message on the network thread: %s\n", what);
@@ -90,6 +97,7 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     cfg.clean_session = false;
     cfg.debug = true;
     cfg.quiet = false;
+    cfg.shown_payload_chars = kShownTextChars;
     // Quenby_sub_client_config_load: the configured subscribe topics, which
     // the check below validates and every connection subscribes.
     const MosquittoClientSettings& mqtt = context.config.MosquittoClientcfg;
@@ -121,8 +129,12 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     steps.check_label = "qv_mosquitto_client_topic_check";
     steps.check_publish_topic = false;  // only the subscribe topics are the client's own
     steps.mode_in_check_lines = false;
-    // One attempt: the forwarder ends when the broker is not there.
-    steps.retry.attempts = 1;
+    // The broker may come up after the forwarder (both start with the
+    // board): four attempts 5 s apart, as the other daemons make, before the
+    // forwarder ends.
+    steps.retry.attempts = kQuenbyConnectAttempts;
+    steps.retry.pause = [] { SleepInSecond(kQuenbyConnectPauseSeconds); };
+    steps.retry.log = LogLine;
     return mosquitto_client_bring_up(&cfg, steps);
 }
 

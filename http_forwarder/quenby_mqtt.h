@@ -1,4 +1,4 @@
-// The forwarder's local MQTT client: connects once to the board's broker,
+// The forwarder's local MQTT client: connects to the board's broker,
 // subscribes SubscribeTopic1..N on every (re)connection, hands each DbPacket
 // to the record handler and publishes the acknowledgements.
 //
@@ -16,9 +16,15 @@ namespace gw::http {
 // in-flight limit 20, clean session.
 extern const MqttClientDefaults kQuenbyClientDefaults;
 
-// Brings the client up in one pass (topic check, client creation, a single
-// connect attempt) and starts the record worker. 0 when connected with its
-// network thread running, -1 otherwise.
+// Connect attempts at start, and the pause between two of them.
+constexpr int kQuenbyConnectAttempts = 4;
+constexpr int kQuenbyConnectPauseSeconds = 5;
+
+// Brings the client up in one pass (topic check, client creation, up to
+// kQuenbyConnectAttempts connects kQuenbyConnectPauseSeconds apart, the last
+// failure logged as "mosquitto_client_connect failure & number of retries
+// over") and starts the record worker. 0 when connected with its network
+// thread running, -1 otherwise.
 int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context);
 
 // Takes the client down: the record worker ends after the record in hand, the

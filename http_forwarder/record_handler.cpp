@@ -46,12 +46,14 @@ int PublishSendStatus(QuenbyContext& context, const SourceSlot& slot) {
     ack.status = data.ui16_HTTPRecordDataSentStatus[i];
     ack.sent_time = data.c8_HTTPRecordDataSentTime[i];
     const std::string record = records::WriteSendStatus(ack);
-    printf("%s\n", record.c_str());
+    // The read time in it is the received text's.
+    const std::string shown = ShownText(record);
+    printf("%s\n", shown.c_str());
     if (slot.source != Source::kRS485) {
         FileLogger(topic);
-        FileLogger(record);
+        FileLogger(shown);
         printf("%s Data to be published to %s:\n%s\n\n", AckName(slot.source), topic.c_str(),
-               record.c_str());
+               shown.c_str());
     }
     // The terminating NUL travels as the last payload byte.
     std::string payload = record;
@@ -78,14 +80,16 @@ bool BuildRecordDocument(const QuenbyContext& context, Source source, const Reco
         FileLogger(std::string(SourceName(source)) + " record could not be built: out of memory");
         return false;
     }
+    // Built from the received text: shown, never printed raw.
+    const std::string shown = ShownText(*document);
     if (source == Source::kAIO && !as_json) {
-        printf("AIO HTTPDataTobeSent : %s\n", document->c_str());
+        printf("AIO HTTPDataTobeSent : %s\n", shown.c_str());
     } else {
         printf("%s c8_PayloadTobeSent(%s) : %s\n", SourceName(source), as_json ? "JSON" : "CSV",
-               document->c_str());
+               shown.c_str());
     }
     if (as_json && source != Source::kRS485) {
-        FileLogger(*document);
+        FileLogger(shown);
     }
     return true;
 }
@@ -111,7 +115,7 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
     printf("MultiBlockEnable : %d, EnableCustomChar : %d\n", json.MultiBlockEnable,
            json.i8_EnableCustomChar);
     const std::string& received = payload;
-    printf("Payload : %s\n", received.c_str());
+    printf("Payload : %s\n", ShownText(received).c_str());
 
     ReadNetworkStatus(context.flags);
     const Source source = slot.source;
@@ -124,7 +128,8 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
     }
     records::DbPacket packet;
     std::string why;
-    if (!records::ReadDbPacket(received, context.indexes.ui16_HTTPRecordIndex,
+    if (!records::ReadDbPacket(received, records::kHttpDbPacketFields,
+                               context.indexes.ui16_HTTPRecordIndex,
                                context.indexes.ui16_EmeterTimeStampIndex, &packet, &why)) {
         // Not a row the collector can have sent: there is no record to
         // deliver nor a number to acknowledge.

@@ -395,8 +395,8 @@ void on_message_mosq2(struct mosquitto* /*mosq*/, void* /*obj*/,
             return;
         const std::string topic = msg->topic;
         const std::string text = PayloadText(msg);
-        const std::string shown = EscapeForLog(text);
-        const std::string shown_topic = EscapeForLog(topic);
+        const std::string shown = gw::fwd::ShownText(text);
+        const std::string shown_topic = gw::fwd::ShownText(topic);
         std::printf("On message external broker\n");
         std::printf("Message received from external broker : %s\n", shown.c_str());
         std::printf("Topic received from external broker : %s\n", shown_topic.c_str());

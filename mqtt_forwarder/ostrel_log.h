@@ -19,9 +19,4 @@ const std::string& OstrelLogPath();
 // Appends one line to the log file and rotates it. Safe from any thread.
 void FileLogger(const std::string& message);
 
-// Outside text for a log line: control characters (line ends among them)
-// become \n, \r, \t or \xHH, so a received payload can never forge or split a
-// log line.
-std::string EscapeForLog(const std::string& text);
-
 }  // namespace gw::mqtt

@@ -133,9 +133,11 @@ int32_t PublishRecord(const Route& route, const gw::records::RecordTokens& token
         FileLogger(std::string(route.word) + " document could not be built: out of memory");
         return 0;
     }
-    std::printf("%s : %s\n", doc.label.c_str(), doc.payload.c_str());
+    // Built from the received text: shown, never printed raw.
+    const std::string shown = gw::fwd::ShownText(doc.payload);
+    std::printf("%s : %s\n", doc.label.c_str(), shown.c_str());
     if (doc.log_it)
-        FileLogger(doc.payload);
+        FileLogger(shown);
     const int rc = PublishExternalRecord(*topic, doc.payload, msg.qos, msg.retain);
     std::printf("%s : publish mosq2 result for External Publish : %d\n", route.word, rc);
     return rc == MOSQ_ERR_SUCCESS ? 255 : 0;
@@ -148,7 +150,8 @@ void HandleRecord(const Route& route, const std::string& received, const Receive
     Positions(route.source, &number_pos, &time_pos);
     gw::records::DbPacket packet;
     std::string why;
-    if (!gw::records::ReadDbPacket(received, number_pos, time_pos, &packet, &why)) {
+    if (!gw::records::ReadDbPacket(received, gw::records::kMqttDbPacketFields, number_pos, time_pos,
+                                   &packet, &why)) {
         // Not a row the collector can have sent: there is no record to relay
         // nor a number to acknowledge.
         const std::string line =
@@ -160,13 +163,15 @@ void HandleRecord(const Route& route, const std::string& received, const Receive
     const gw::records::RecordTokens& tokens = packet.values;
     const char* tag = route.source == kDIO ? "DIO " : "";
     for (size_t i = 0; i < tokens.Count(); ++i)
-        std::printf("%si16_ModbusDataArrElements[%zu] = %s\n", tag, i, tokens[i].c_str());
+        std::printf("%si16_ModbusDataArrElements[%zu] = %s\n", tag, i,
+                    gw::fwd::ShownText(tokens[i]).c_str());
     std::printf("%sNumber of tokens : %zu\n", tag, tokens.Count());
 
     info.i32_CurrentRecordNumber[s] = packet.RecordNumber16();
     info.i8_CurrentRecordReadTime[s] = packet.read_time;
     std::printf("%s Record Number to be sent : %d\n", route.word, info.i32_CurrentRecordNumber[s]);
-    std::printf("%s Record Read time : %s\n", route.word, info.i8_CurrentRecordReadTime[s].c_str());
+    std::printf("%s Record Read time : %s\n", route.word,
+                gw::fwd::ShownText(info.i8_CurrentRecordReadTime[s]).c_str());
     FileLogger(std::string(route.word) + " Record Number to be sent : " +
                std::to_string(info.i32_CurrentRecordNumber[s]) + "\n");
 
@@ -190,7 +195,7 @@ void HandleRecord(const Route& route, const std::string& received, const Receive
         std::printf("%s\n", route.up_text);
         std::printf("Current record number : %d, last status : %d, read time : %s\n",
                     info.i32_CurrentRecordNumber[s], info.i32_LastRecordSentStatus[s],
-                    info.i8_CurrentRecordReadTime[s].c_str());
+                    gw::fwd::ShownText(info.i8_CurrentRecordReadTime[s]).c_str());
         info.i32_CurrentRecordSentStatus[s] = PublishRecord(route, tokens, received, msg);
         FileLogger(std::string("OstrelRecordInformation.i32_CurrentRecordSentStatus[") +
                    route.word + "] : " + std::to_string(info.i32_CurrentRecordSentStatus[s]) +
@@ -217,7 +222,8 @@ void HandleRecord(const Route& route, const std::string& received, const Receive
         "Last status : %d, last record number : %d, last sent time : %s, last read time : "
         "%s\n",
         info.i32_LastRecordSentStatus[s], info.i32_LastSentRecordNumber[s],
-        info.i8_LastDataSentTime[s].c_str(), info.i8_LastRecordReadTime[s].c_str());
+        info.i8_LastDataSentTime[s].c_str(),
+        gw::fwd::ShownText(info.i8_LastRecordReadTime[s]).c_str());
 }
 
 // The command processor's response goes out unchanged (up to its NUL), with
@@ -239,7 +245,7 @@ void RelayCommandResponse(const std::string& text, const ReceivedMessage& msg) {
 void RelayMessage(const ReceivedMessage& msg) {
     CallbackFence(ReportMessageFailure, [&] {
         const std::string& received = msg.payload;
-        FileLogger(EscapeForLog(received));
+        FileLogger(gw::fwd::ShownText(received));
         ReadNetworkStatus();
         for (const Route& route : kRoutes) {
             const std::string* sub = TopicAt(mosq1_local_cfg.sub_topic, route.sub_slot);

@@ -68,20 +68,22 @@ bool WriteDbPacket(const std::vector<std::string>& values, size_t number_positio
     return true;
 }
 
-bool ReadDbPacket(const std::string& text, size_t number_position, size_t time_position,
-                  DbPacket* packet, std::string* why) {
+bool ReadDbPacket(const std::string& text, size_t max_fields, size_t number_position,
+                  size_t time_position, DbPacket* packet, std::string* why) {
     // The length first: a text far beyond the limit is not split at all.
     if (text.size() > kMaxDbPacket) {
         return WithinLimits(text.size(), 0, 0, why);
     }
-    // Every value whole, so that the limits see what was sent.
-    RecordTokens values(text, std::string::npos, std::string::npos);
+    // The kept fields whole, so that the limits see what was sent; a value
+    // holding commas makes more fields than the row has columns, and the
+    // fields past the kept ones are ignored.
+    RecordTokens values(text, max_fields, std::string::npos);
     size_t longest = 0;
     for (size_t i = 0; i < values.Count(); ++i) {
         longest = std::max(longest, values[i].size());
     }
     int32_t number = 0;
-    if (!WithinLimits(text.size(), values.Count(), longest, why)) {
+    if (!WithinLimits(text.size(), 0, longest, why)) {
         return false;
     }
     if (!ReadRecordNumber(values[number_position], &number)) {

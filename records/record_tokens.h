@@ -9,8 +9,9 @@
 
 namespace gw::records {
 
-// Values kept of a record and their length unless told otherwise: a DbPacket
-// (records/db_packet.h) has at most 50 values of at most 1999 characters.
+// Values kept of a record and their length unless told otherwise: the fields
+// the HTTP forwarder keeps of a DbPacket, and the longest value the collector
+// writes into one (records/db_packet.h).
 constexpr size_t kRecordTokensMax = 50;
 constexpr size_t kRecordTokenLengthMax = 1999;
 

@@ -164,6 +164,22 @@ TEST_F(ConfigReaders, ServerSettingsAndTheirLimits) {
     EXPECT_EQ(generic.Genericcfg.ps_defaultTime, "x");
 }
 
+TEST(UrlForDisplay, CredentialsAreMaskedAndTheRestKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:secret@host:8080/path?q=1", "http://***@host:8080/path?q=1"},
+        {"https://user@host/", "https://***@host/"},
+        {"http://us@er:pa@ss@host/x", "http://***@host/x"},
+        {"user:secret@host/x", "***@host/x"},
+        {"http://host/mail?to=a@b", "http://host/mail?to=a@b"},
+        {"http://host#frag@x", "http://host#frag@x"},
+        {"http://host:8080/path", "http://host:8080/path"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases) {
+        EXPECT_EQ(UrlForDisplay(url), shown) << url;
+    }
+}
+
 TEST_F(ConfigReaders, InputCountsAndEnableFlags) {
     JsonConfig config;
     EXPECT_EQ(ReadAInputConfig(config, File("ai.cfg",

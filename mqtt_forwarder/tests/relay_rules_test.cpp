@@ -1,5 +1,5 @@
-// Small rules of the relay: which external topics are commands, log escaping
-// and the analog burst document.
+// Small rules of the relay: which external topics are commands and the analog
+// burst document.
 #include <gtest/gtest.h>
 
 #include "mqtt_forwarder/broker_bridge.h"
@@ -19,13 +19,6 @@ TEST(RelayRules, CommandTopicsAreSubscribedAndNotOurOwn) {
     EXPECT_FALSE(IsRelayableCommandTopic(ext, "site/resp"));   // our response
     EXPECT_FALSE(IsRelayableCommandTopic(ext, "site/rs485"));  // our record
     EXPECT_FALSE(IsRelayableCommandTopic(ext, "elsewhere/cmd"));
-}
-
-TEST(RelayRules, LoggedTextCannotSplitLines) {
-    EXPECT_EQ(EscapeForLog("a\nb\rc\td\x01\x7f"
-                           "e"),
-              "a\\nb\\rc\\td\\x01\\x7Fe");
-    EXPECT_EQ(EscapeForLog("<,1,DO=SUCCESS,>"), "<,1,DO=SUCCESS,>");
 }
 
 TEST(RelayRules, AnalogBurstDocument) {

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     received = received.substr(0, received.find('\0'));
 
     SetSwitches(layouts.quenby.JsonConfig, switches);
-    const gw::records::RecordTokens http_tokens(received, gw::records::kRecordTokensMax,
+    const gw::records::RecordTokens http_tokens(received, gw::records::kHttpDbPacketFields,
                                                 gw::records::kRecordTokenLengthMax);
     const std::string http_document = gw::fwd::BuildDocument(
         source, http_tokens, received, layouts.quenby.JsonConfig, layouts.quenby.RS485PortConfig);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SetSwitches(gw::mqtt::OstrelConfig.JsonConfig, switches);
     gw::mqtt::Genericcfg.ui32_BurstAIEnable = (switches & 16) != 0 ? 1 : 0;
-    const gw::records::RecordTokens mqtt_tokens(received, gw::records::kMaxDbPacketValues,
+    const gw::records::RecordTokens mqtt_tokens(received, gw::records::kMqttDbPacketFields,
                                                 gw::records::kMaxDbPacketValue);
     gw::mqtt::OstrelDocument document;
     if (!gw::mqtt::BuildOstrelDocument(source, mqtt_tokens, received, &document)) {

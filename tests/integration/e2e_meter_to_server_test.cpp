@@ -1,12 +1,20 @@
 // A meter reading's whole road on one machine: a simulated Modbus TCP meter,
 // the meter poller (Pellmar), the record collector (Corvane) with its SQLite
 // rings, the HTTP forwarder (Quenby) and a real HTTP server, all talking
-// through a real broker.
+// through a real broker; and with the MQTT forwarder (Ostrel) and the
+// server's TLS broker beside them, a meter whose many register blocks are
+// joined by ",".
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "tests/integration/ostrel_rig.h"
+#include "tests/integration/pellmar_rig.h"
 #include "tests/integration/quenby_rig.h"
 #include "tests/support/modbus_sim.h"
+#include "tests/support/tls_broker.h"
 
 namespace quenbytest {
 namespace {
@@ -168,6 +176,147 @@ TEST_F(MeterToServer, RowsWaitWhileTheServerIsDownAndAllArriveInOrder) {
                                     ",10.0000,>,"),
                   std::string::npos)
             << request.body;
+    }
+}
+
+// A meter whose record joins its register blocks with "," (the block
+// separator) and writes each register it cannot read as "," (the failure
+// text): 20 blocks (the poller's most per meter), the last of which names no
+// register, make a row of 59 fields. The collector stores the record, and its
+// row reaches the HTTP server and the server's TLS broker and is marked
+// delivered, as does the meter's next row.
+class ManyBlocksToBothServers : public QuenbyRig {
+  protected:
+    static constexpr int kBlocks = 20;
+    static constexpr int kUnreadRegisters = 12;
+
+    void SetUp() override {
+        for (const char* program : {"Corvane", "Pellmar", "Ostrel", "sqlite3"}) {
+            ASSERT_TRUE(RequireProgram(program));
+        }
+        QuenbyRig::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Set(kFixedPacketCfg, "EnableJSON", "0");
+        Set(kFixedPacketCfg, "MultiblockEnable", "1");
+        Set(kFixedPacketCfg, "MultiBlockEnable", "1");
+        Set(kFixedPacketCfg, "BlockSeperatorCharacter", "\",\"");
+        Set(kFixedPacketCfg, "FailureDataCharacter", "\",\"");
+        Set(kSourcesCfg, "NoOfSources", "3");
+        // One Modbus TCP meter: 19 blocks of two holding registers each, and
+        // one block below the first holding register.
+        pellmar_it::TestMeter device;
+        device.comm_type = 2;
+        device.port = 1502;
+        for (int b = 0; b < kBlocks - 1; ++b) {
+            device.blocks.push_back({40001 + 2 * b, 2, 3});
+        }
+        device.blocks.push_back({40000, kUnreadRegisters, 3});
+        ASSERT_TRUE(root.Write(kLineOneCfg, pellmar_it::DeviceFile(1, {device})));
+        ASSERT_TRUE(meter.Start(1502));
+        for (int r = 0; r < 2 * kBlocks; ++r) {
+            meter.Device().SetHolding(r, static_cast<uint16_t>(0x100 + r));
+        }
+        ASSERT_TRUE(root.Write(board::kModemAnalytics, "Operator A,LTE,x,-71,-95,12,3\n"));
+        ASSERT_TRUE(root.MakeDirs(board::kDiskDir));
+        ASSERT_TRUE(root.Write(board::kGpio42Value, "0\n"));
+        for (const char* key : {"AIODataSourceEnable", "DIODataSourceEnable",
+                                "TEMPERATUREDataSourceEnable", "EMeterRS485Line2DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"}) {
+            Set(kSourcesCfg, key, "0");
+        }
+        Set(kSourcesCfg, "EMeterRS485Line1DataSourceEnable", "1");
+        Set(kSourcesCfg, "NoOfEMetersInLine1", "1");
+        Set(kSourcesCfg, "NoOfBlocks1_1", std::to_string(kBlocks));
+        Set(board::kCorvaneGenericCfg, "MainWhileLoopSleepInterval", "100");
+        Set(board::kPellmarMqttCfg, "MainLoopWaitIntervalInMilliSeconds", "50");
+
+        // The server's TLS broker and Ostrel's login to it.
+        ASSERT_TRUE(MakeTestCertificates(root.Path(ostrel_rig::kCertDir), &certs));
+        ASSERT_EQ(root.SetConfigValue(ostrel_rig::kExternalCfg, "password",
+                                      std::string("\"") + ostrel_rig::kPassword + "\""),
+                  1);
+        external = std::make_unique<TlsBroker>(certs, ostrel_rig::PasswordBroker());
+        ASSERT_TRUE(external->Start());
+        ASSERT_TRUE(external_server.Connect());
+        ASSERT_TRUE(external_server.Subscribe(topic::kExternalAll, 2));
+        ASSERT_TRUE(capture.Subscribe(topic::kAllLocal, 2));
+
+        ASSERT_TRUE(corvane.Start("Corvane"));
+        ASSERT_TRUE(WaitReady(corvane));
+        StartQuenby();
+        ASSERT_TRUE(ostrel.Start("Ostrel", {"OstrelApp"}));
+        ASSERT_TRUE(WaitReady(ostrel, {nullptr, &broker, external.get()}));
+        ASSERT_TRUE(pellmar.Start("Pellmar"));
+        ASSERT_TRUE(WaitReady(pellmar, {&capture}));
+    }
+
+    std::string Sql(const std::string& sql) { return SqliteRows(root.Path(board::kRS485Db), sql); }
+
+    ModbusTcpSim meter;
+    TlsCertificates certs;
+    std::unique_ptr<TlsBroker> external;
+    MqttCapture external_server{"127.0.0.1", 1884};
+    Process corvane;
+    Process pellmar;
+    Process ostrel;
+};
+
+TEST_F(ManyBlocksToBothServers, RowWithItsBlocksJoinedByCommasAndTheNextRowAreDelivered) {
+    for (int request_id = 1; request_id <= 2; ++request_id) {
+        SCOPED_TRACE(request_id);
+        const std::string marker = ",0," + std::to_string(request_id) + ",1,";
+        ASSERT_TRUE(capture.Publish(topic::kAppDataMultiReq,
+                                    "<,12," + std::to_string(request_id) + ",1,>", 1));
+        const auto record = capture.WaitForMatch(
+            topic::kEnergyMeterData,
+            [&](const MqttMessage& m) { return m.payload.find(marker) != std::string::npos; });
+        ASSERT_TRUE(record.has_value()) << "no meter record for request " << request_id;
+        // Every block in the one record, the blocks joined by ",", the
+        // unread registers written as ",".
+        std::string unread = "40000-" + std::to_string(kUnreadRegisters) + "-,";
+        for (int r = 1; r < kUnreadRegisters; ++r) {
+            unread += "-,";
+        }
+        EXPECT_NE(record->payload.find("\"40001-2-100-101,40003-2-102-103,"), std::string::npos)
+            << record->payload;
+        EXPECT_NE(record->payload.find(",40037-2-124-125," + unread + "\""), std::string::npos)
+            << record->payload;
+
+        // The row reaches both servers and is marked delivered.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Sql("select TxStatus from EnergyMeter_RS485_table where RecordNumber=" +
+                       std::to_string(request_id)) == "255";
+        })) << Sql("select * from EnergyMeter_RS485_table")
+            << "\n"
+            << corvane.Stdout().substr(0, 4000);
+        auto numbered = [&](const std::string& document) {
+            return RecordNumberOf(document) == request_id;
+        };
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto requests = server.Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [&](const HttpRequest& r) { return numbered(r.body); });
+        })) << "no HTTP document of row "
+            << request_id;
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto documents = external_server.Messages(topic::kExternalRS485);
+            return std::any_of(documents.begin(), documents.end(),
+                               [&](const MqttMessage& m) { return numbered(m.payload); });
+        })) << "no external document of row "
+            << request_id;
+    }
+    // Neither forwarder refused a row, and each acknowledged each with 255.
+    EXPECT_EQ(quenby.CountOutput("DbPacket refused"), 0);
+    EXPECT_EQ(ostrel.CountOutput("DbPacket refused"), 0);
+    for (int number = 1; number <= 2; ++number) {
+        const std::string status = "," + std::to_string(number) + ",255,";
+        size_t delivered = 0;
+        for (const MqttMessage& ack : capture.Messages(topic::kRS485SendStatus)) {
+            delivered += ack.payload.find(status) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GE(delivered, 2u) << number;
     }
 }
 

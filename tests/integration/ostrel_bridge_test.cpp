@@ -32,7 +32,7 @@ TEST_F(OstrelBridge, CommandsRelayedWholeAndNotRetainedResponsesGoBack) {
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->payload, command);
     EXPECT_FALSE(relayed->retain);
-    EXPECT_TRUE(WaitUntil([&] { return Log().find("\\nforged log line") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("\\x0Aforged log line") != std::string::npos; }));
     EXPECT_EQ(Log().find("\nforged log line"), std::string::npos);
 
     // Nothing is stored on the local command topic: a command processor that
@@ -266,8 +266,9 @@ TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
     // client alone.
     const int deliveries = PublishRowAndCountDeliveries();
     ASSERT_GE(deliveries, 1);
-    if (deliveries > 1)
+    if (deliveries > 1) {
         EXPECT_TRUE(collector.WaitFor(topic::kDIOSendStatus).has_value());
+    }
     EXPECT_EQ(server.Count(topic::kExternalAll), 0u);
     EXPECT_EQ(external->CountLog("as gateway"), 0);
     EXPECT_EQ(external->CountLog("u'gateway'"), 0);

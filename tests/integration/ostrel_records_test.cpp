@@ -244,6 +244,94 @@ TEST_F(OstrelRecords, AnalogBurstDocument) {
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:06", 27, 255)) << ack->payload;
 }
 
+TEST_F(OstrelRecords, MeterRowsWithCommasInTheirRegistersAreRelayedWhole) {
+    ASSERT_TRUE(StartAll());
+    // Register blocks joined by "," as the block separator: 61 blocks (60
+    // commas, 88 fields), then 121 blocks (148 fields, past the 130 the relay
+    // keeps), then the source's next row.
+    auto row = [](int number, int blocks) {
+        std::string registers;
+        for (int i = 0; i < blocks; ++i)
+            registers += (i ? "," : "") + std::to_string(40001 + i) + "-1-00E6";
+        return Join({"<",
+                     "S1",
+                     "2026-12-17 10:0" + std::to_string(number % 10) + ":00",
+                     std::to_string(number),
+                     "5",
+                     "1.0",
+                     "1",
+                     "M1",
+                     "ModelX",
+                     "7",
+                     "",
+                     "40001",
+                     "3",
+                     "4",
+                     "0",
+                     "255",
+                     "<",
+                     registers,
+                     ">",
+                     "0",
+                     ">",
+                     "0",
+                     "0",
+                     "OpX",
+                     "4G",
+                     "-71",
+                     "356938035643809",
+                     "0"});
+    };
+    const std::pair<int, int> rows[] = {{31, 61}, {32, 121}, {33, 1}};
+    for (const auto& [number, blocks] : rows) {
+        SCOPED_TRACE(number);
+        const std::string text = row(number, blocks);
+        ASSERT_TRUE(collector.Publish(kRS485In, text, 2));
+        auto doc = server.WaitFor(topic::kExternalRS485);
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(doc->payload, text);
+        auto ack = collector.WaitFor(topic::kRS485SendStatus);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:0" + std::to_string(number % 10) + ":00",
+                          number, 255))
+            << ack->payload;
+    }
+    EXPECT_EQ(ostrel.CountOutput("DbPacket refused"), 0);
+}
+
+TEST_F(OstrelRecords, ReceivedTextIsShownVisiblyAndCut) {
+    ASSERT_TRUE(StartAll());
+    // Terminal escapes and a long value in a record and in a command, and a
+    // flood far beyond any DbPacket.
+    const std::string escapes = "\x1b[2J\x1b]0;pwned\x07";
+    const std::string row =
+        "<,S1,2026-12-17 10:00:05,26,10,1.0," + escapes + std::string(1500, 'x') + ",0,>";
+    ASSERT_TRUE(collector.Publish(kAIOIn, row, 2));
+    auto ack = collector.WaitFor(topic::kAIOSendStatus);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:05", 26, 255)) << ack->payload;
+    // The server gets the record's bytes as they are.
+    auto doc = server.WaitFor(topic::kExternalAIO);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->payload, row);
+    const std::string command = "<,1," + escapes + std::string(1000, 'z') + ",>";
+    ASSERT_TRUE(server.Publish(kCommandExt, command, 2));
+    auto relayed = collector.WaitFor(kCommandOut);
+    ASSERT_TRUE(relayed.has_value());
+    EXPECT_EQ(relayed->payload, command);
+    ASSERT_TRUE(collector.Publish(kAIOIn, std::string(100000, 'y'), 2));
+    ASSERT_TRUE(ostrel.WaitForOutputLine("AIO DbPacket refused"));
+    const std::string outputs[] = {ostrel.Stdout(), Log()};
+    for (const std::string& text : outputs) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x07'), std::string::npos);
+        EXPECT_NE(text.find("\\x1B[2J\\x1B]0;pwned\\x07"), std::string::npos);
+        for (const char c : {'x', 'y', 'z'})
+            EXPECT_EQ(text.find(std::string(601, c)), std::string::npos) << c;
+    }
+    EXPECT_NE(outputs[1].find(std::string(600, 'y') + "..."), std::string::npos);
+}
+
 TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing) {
     ASSERT_TRUE(StartAll());
     const char* ack_topic = topic::kDIOSendStatus;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -96,6 +97,86 @@ TEST_F(QuenbyForwarding, EachSourceIsPostedAndAcknowledged) {
         EXPECT_FALSE(request.HasHeader("Authorization"));
         EXPECT_EQ(request.body, c.document);
     }
+}
+
+TEST_F(QuenbyForwarding, RowWithCommasInItsValuesIsPostedAndTheNextOneFollows) {
+    StartQuenby();
+    // An analog row whose values hold 55 commas: 64 fields, of which the
+    // forwarder reads the first 50; then the source's next row.
+    std::string values = "4.00";
+    for (int i = 1; i <= 55; ++i)
+        values += "," + std::to_string(i) + ".00";
+    const std::string wide = "<,SITE0001,2024-03-01 10:15:00,20,8,1.0_2.0," + values + ",0,>";
+    ASSERT_EQ(std::count(wide.begin(), wide.end(), ','), 63);
+    struct Row {
+        std::string packet;
+        std::string read_time;
+        int number;
+    };
+    const Row rows[] = {
+        {wide, kReadTime, 20},
+        {"<,SITE0001,2024-03-01 10:16:00,21,8,1.0_2.0,4.00_12.50,0,>", "2024-03-01 10:16:00", 21},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        server.Clear();
+        auto ack = Forward(kAIO, row.packet);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_NE(AckTime(ack->payload, row.read_time, row.number, 255), "") << ack->payload;
+        ASSERT_EQ(server.Count(), 1u);
+        EXPECT_NE(
+            server.Requests()[0].body.find("\"record_number\":" + std::to_string(row.number) + ","),
+            std::string::npos)
+            << server.Requests()[0].body;
+    }
+    EXPECT_EQ(quenby.CountOutput("DbPacket refused"), 0);
+}
+
+TEST_F(QuenbyForwarding, ReceivedTextIsShownVisiblyAndCut) {
+    // Terminal escapes in a record and in the server's answer, a long value,
+    // and a flood far beyond any DbPacket.
+    const std::string escapes = "\x1b[2J\x1b]0;pwned\x07";
+    server.SetResponse(200, escapes + "accepted");
+    StartQuenby();
+    const std::string row =
+        "<,SITE0001,2024-03-01 10:15:00,20,8,1.0_2.0," + escapes + std::string(1500, 'x') + ",0,>";
+    auto ack = Forward(kAIO, row);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, 20, 255), "") << ack->payload;
+    ASSERT_TRUE(capture.Publish(kAIO.packet_topic, std::string(100000, 'y'), 2));
+    ASSERT_TRUE(quenby.WaitForOutputLine("AIO DbPacket refused"));
+    const std::string outputs[] = {quenby.Stdout(), root.Read(kLogFile).value_or("")};
+    for (const std::string& text : outputs) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x07'), std::string::npos);
+        EXPECT_NE(text.find("\\x1B[2J\\x1B]0;pwned\\x07"), std::string::npos);
+        EXPECT_EQ(text.find(std::string(601, 'x')), std::string::npos);
+        EXPECT_EQ(text.find(std::string(601, 'y')), std::string::npos);
+    }
+    EXPECT_NE(outputs[0].find(std::string(600, 'y') + "..."), std::string::npos);
+}
+
+TEST_F(QuenbyForwarding, CredentialsInTheUrlAreNeverShown) {
+    const std::string secret = "secret-7Zq";
+    std::string url = server.Url("/gateway/records");
+    ASSERT_EQ(url.rfind("http://", 0), 0u);
+    url.insert(7, "gw-user:" + secret + "@");
+    SetServerUrl(url);
+    Set(kServerCfg, "SecondaryServerURL", "\"http://gw-user:" + secret + "@127.0.0.1:9/test\"");
+    StartQuenby();
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "") << ack->payload;
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, c.document);
+    for (const std::string& text : {quenby.Stdout(), root.Read(kLogFile).value_or("")}) {
+        EXPECT_EQ(text.find(secret), std::string::npos);
+    }
+    // The rest of the URL as configured.
+    EXPECT_NE(quenby.Stdout().find("URL = http://***@127.0.0.1:"), std::string::npos);
+    EXPECT_NE(quenby.Stdout().find("SecondaryServerURL = http://***@127.0.0.1:9/test"),
+              std::string::npos);
 }
 
 TEST_F(QuenbyForwarding, RepeatOfADeliveredRowIsAnsweredWithoutAPost) {
@@ -354,14 +435,37 @@ TEST_F(QuenbyForwarding, SecondInstanceAndMissingBroker) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 0, 0}));
     EXPECT_NE(root.Read(kLogFile).value_or("").find("Quenby: received SIGTERM"), std::string::npos);
-    // Without a broker: one connect attempt, then exit status 255.
+    // Without a broker: four connect attempts 5 s apart, then exit status
+    // 255.
     broker.Stop();
     Process lonely;
     ASSERT_TRUE(lonely.Start("Quenby"));
     status = lonely.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, (ExitStatus{true, 255, 0}));
+    EXPECT_EQ(lonely.CountOutput("Failure: mosquitto_client_connect"), 4);
     EXPECT_EQ(lonely.CountOutput("Failure: qv_mosquitto_initialization"), 1);
+    EXPECT_NE(root.Read(kLogFile).value_or("").find(
+                  "mosquitto_client_connect failure & number of retries over"),
+              std::string::npos);
+}
+
+TEST_F(QuenbyForwarding, BrokerThatComesUpAfterTheForwarderIsWaitedFor) {
+    broker.Stop();
+    ASSERT_TRUE(quenby.Start("Quenby"));
+    ASSERT_TRUE(quenby.WaitForOutputLine("Failure: mosquitto_client_connect"));
+    // The broker comes up 2 s after the forwarder's first attempt.
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(capture.WaitConnected());
+    ASSERT_TRUE(WaitReady(quenby)) << quenby.Stdout().substr(0, 2000);
+    EXPECT_EQ(quenby.CountOutput("Failure: qv_mosquitto_initialization"), 0);
+    const SourceCase c = SourceCases()[4];  // DIO
+    auto ack = Forward(*c.source, c.packet);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 255), "") << ack->payload;
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, c.document);
 }
 
 }  // namespace
