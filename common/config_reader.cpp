@@ -129,7 +129,9 @@ bool ConfigReader::Load(const std::string& path) {
     const std::string real = RootPath(path);
     std::string text;
     if (!ReadWholeFile(real, &text)) {
-        fprintf(stderr, "%s:%d - %s\n", real.c_str(), 0, "file I/O error");
+        // A refused path is named as it was given (RootPath() said why).
+        fprintf(stderr, "%s:%d - %s\n", real.empty() ? path.c_str() : real.c_str(), 0,
+                "file I/O error");
         return false;
     }
     if (config_read_string(&cfg_, MarkWideIntegers(text).c_str()) != CONFIG_TRUE) {

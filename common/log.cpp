@@ -281,16 +281,19 @@ char* PutNumber(char* p, long long v, int width) {
 
 void LogLineTo(const char* path_or_null, const char* message) {
     TRACE_START("FileLogger");
-    std::string path;
+    std::string board_path;
     if (path_or_null != nullptr) {
-        path = RootPath(path_or_null);
+        board_path = path_or_null;
     } else {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
-        path = RootPath(g_log_file);
+        board_path = g_log_file;
     }
+    const std::string path = RootPath(board_path);
     gw::UniqueFile file(std::fopen(path.c_str(), "a+e"));
     if (!file) {
-        std::printf("Can not open log file '%s'\n", path.c_str());
+        // A path the root refused is named as configured.
+        std::printf("Can not open log file '%s'\n",
+                    path.empty() ? board_path.c_str() : path.c_str());
         std::perror("open");
         return;
     }
@@ -457,6 +460,9 @@ int RunLogRotate(const std::string& config_path) {
     }
     // Under a root logrotate keeps its state inside the root too.
     const std::string config = PreparedConfig(config_path, root);
+    if (config.empty()) {
+        return -1;  // a configuration path the root refused (and named)
+    }
     const size_t slash = config.find_last_of('/');
     const std::string state = root + "/var/lib/logrotate/" + config.substr(slash + 1) + ".status";
     return RunCommand({"logrotate", "-s", state, config});

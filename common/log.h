@@ -100,7 +100,8 @@ void RotateLogIfDue(long long size);
 // Under a root the configuration is first copied with every log file pattern
 // (an absolute path outside a { } block) moved below the root, so that
 // logrotate rotates the root's files and keeps its state inside the root.
-// Returns logrotate's exit status, or -1 when it could not be run.
+// Returns logrotate's exit status, or -1 when it could not be run (also for a
+// configuration path the root refuses: logrotate is not started).
 int RunLogRotate(const std::string& config_path);
 
 // Writes "<text>" as one line in the form of this daemon's log (stamp from the

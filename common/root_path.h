@@ -14,8 +14,11 @@
 // root (the root itself or root + "/...") is returned unchanged, so applying
 // RootPath twice is harmless. Under a root, a relative path and a path with a
 // ".." component are refused: a line naming it and the root goes to standard
-// error and the result is the empty text (which no open, mkdir or exec
-// accepts). Without a root, paths are the board's and never refused.
+// error and the result is the empty text, which every opener of this tree
+// refuses: open, mkdir and exec fail on it, and so do the SQLite connection
+// (records/sqlite_handles.h; SQLite itself would open a private temporary
+// database), the command runner and logrotate. Without a root, paths are the
+// board's and never refused.
 std::string RootPath(const std::string& path);
 
 // True when one of `path`'s components is "..".

@@ -62,6 +62,10 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd =
         envp.push_back(nullptr);
     }
     const std::string program = argv[0][0] == '/' ? RootPath(argv[0]) : argv[0];
+    if (program.empty()) {
+        errno = ENOENT;  // a path RootPath() refused (and named): nothing is run
+        return -1;
+    }
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     args.push_back(const_cast<char*>(program.c_str()));

@@ -11,7 +11,8 @@
 
 // Runs argv[0] with the arguments argv[1..] and waits for it to end.
 // - An absolute program path goes through RootPath(); a bare name is looked up
-//   in PATH. A relative path with a slash is used as it is.
+//   in PATH. A relative path with a slash is used as it is. A path RootPath()
+//   refuses is not run (-1, errno ENOENT).
 // - The child gets the default signal dispositions and an empty signal mask
 //   (the daemons block signals for their signal thread), and inherits standard
 //   input, output and error.

@@ -53,17 +53,20 @@ std::optional<int> AnswerToolOptions(const ToolCommandLine& line, const ToolUsag
         return RefuseCommandLine(usage, std::string("unknown option ") + line.unknown_option);
     }
     if (line.help) {
-        usage.print(usage.help, usage.program, true);
+        usage.print(stdout, usage.program, true);
         return 0;
     }
     return std::nullopt;
 }
 
 int RefuseCommandLine(const ToolUsage& usage, const std::string& reason, int status) {
-    if (!reason.empty()) {
-        std::fprintf(usage.refusals, "%s: %s\n", usage.program, reason.c_str());
-    }
-    usage.print(usage.refusals, usage.program, false);
+    return RefuseCommandLineWithLines(
+        usage, reason.empty() ? reason : std::string(usage.program) + ": " + reason + "\n", status);
+}
+
+int RefuseCommandLineWithLines(const ToolUsage& usage, const std::string& lines, int status) {
+    std::fputs(lines.c_str(), stderr);
+    usage.print(stderr, usage.program, false);
     return status;
 }
 

@@ -1,8 +1,10 @@
 // The command-line rules every test tool shares, so that each tool reads its
 // whole command line the same way before it touches a line, a pin or a file:
-// -h / --help prints the usage and exits 0 (whatever else is given, unless an
-// unknown option is there too); any other option is refused with the usage
-// and status 1; "--" ends the options, so an operand may begin with '-'; a
+// -h / --help prints the usage on standard output and exits 0 (whatever else
+// is given, unless an unknown option is there too); any other option, and any
+// command line a tool refuses, gets the reason and the usage on standard
+// error and status 1 (a tool keeps another status only where its own rule
+// gives one); "--" ends the options, so an operand may begin with '-'; a
 // number on the command line is wholly a decimal number.
 #pragma once
 
@@ -38,13 +40,12 @@ ToolCommandLine SplitToolCommandLine(int argc, char** argv,
 // argv[0], or `fallback` when the tool was started without one.
 const char* ToolProgram(int argc, char** argv, const char* fallback);
 
-// How a tool shows its usage. `print` writes it to `out`; `help` is true for
-// -h / --help (a tool may say more there than after a refusal).
+// How a tool shows its usage. `print` writes it to `out`: standard output for
+// -h / --help (`help` true: a tool may say more there), standard error after
+// a refusal.
 struct ToolUsage {
     const char* program;  // the name refusals begin with
     void (*print)(FILE* out, const char* program, bool help);
-    FILE* refusals = stderr;  // where a refusal and its usage go
-    FILE* help = stdout;      // where the usage for -h / --help goes
 };
 
 // The answer to the options, before the tool looks at its operands: the exit
@@ -53,8 +54,12 @@ struct ToolUsage {
 std::optional<int> AnswerToolOptions(const ToolCommandLine& line, const ToolUsage& usage);
 
 // A refused command line: "<program>: <reason>" (when there is a reason) and
-// the usage on usage.refusals; returns `status` for main().
+// the usage on standard error; returns `status` for main().
 int RefuseCommandLine(const ToolUsage& usage, const std::string& reason, int status = 1);
+
+// The same for a tool whose refusal has lines of its own: `lines` as they are
+// (each ending with a line end), then the usage, on standard error.
+int RefuseCommandLineWithLines(const ToolUsage& usage, const std::string& lines, int status = 1);
 
 // A number operand is read with the whole-number rule, gw::WholeNumber
 // (common/number_parse.h).

@@ -10,18 +10,27 @@ namespace gw::records {
 int32_t gi32_RecordCount = 0;
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)), refused_(std::exchange(other.refused_, false)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
     if (this != &other) {
         Close();
         db_ = std::exchange(other.db_, nullptr);
+        refused_ = std::exchange(other.refused_, false);
     }
     return *this;
 }
 
 bool SqliteConnection::Open(const std::string& file, int busy_timeout_ms) {
     Close();
+    refused_ = false;
+    // SQLite takes an empty name for a private temporary database, which
+    // would look like a ring or a log that works and keep nothing: the empty
+    // name is what RootPath() gives for a path it refused (and has named).
+    if (file.empty()) {
+        refused_ = true;
+        return false;
+    }
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
         return false;
@@ -37,6 +46,8 @@ void SqliteConnection::Close() {
 }
 
 std::string SqliteConnection::Error() const {
+    if (refused_)
+        return kRefusedFileName;
     if (db_ == nullptr)
         return "out of memory";
     const char* e = sqlite3_errmsg(db_);
@@ -45,6 +56,11 @@ std::string SqliteConnection::Error() const {
 
 bool SqliteConnection::Exec(const std::string& sql, std::string* error, SqliteRowCallback row,
                             void* context) const {
+    if (db_ == nullptr) {  // never opened, or refused
+        if (error != nullptr)
+            *error = Error();
+        return false;
+    }
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), row, context, &err);
     if (rc != SQLITE_OK && error != nullptr)

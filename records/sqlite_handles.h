@@ -13,6 +13,9 @@
 
 namespace gw::records {
 
+// Error() after Open() with an empty name.
+constexpr const char* kRefusedFileName = "no database file name (a refused path)";
+
 // Row callback of Exec(): the signature sqlite3_exec calls for each row.
 using SqliteRowCallback = int (*)(void* context, int argc, char** argv, char** column_names);
 
@@ -30,13 +33,16 @@ class SqliteConnection {
     // writing, creating an empty file when it is missing, and waits up to
     // `busy_timeout_ms` for a lock another connection holds. After a failed
     // open the handle is kept until Close() so that Error() can tell why.
+    // An empty name is refused (Error() is kRefusedFileName): it is what
+    // RootPath() gives for a path it refused, and SQLite would open a private
+    // temporary database for it.
     bool Open(const std::string& file, int busy_timeout_ms);
     // Closes the connection (statements prepared on it must be gone first).
     void Close();
 
     sqlite3* Handle() const { return db_; }
     // SQLite's text for the last failure on this connection ("out of memory"
-    // when there is no handle at all).
+    // when there is no handle at all; kRefusedFileName after an empty name).
     std::string Error() const;
 
     // Runs one or more statements; `row` (may be null) is called with
@@ -53,6 +59,7 @@ class SqliteConnection {
 
   private:
     sqlite3* db_ = nullptr;
+    bool refused_ = false;  // the last Open() was given an empty name
 };
 
 // One prepared statement, finalized by the destructor. It must not outlive

@@ -73,28 +73,18 @@ TEST(ToolArgs, SplitsOptionsFromOperands) {
     EXPECT_STREQ(gw::ToolProgram(named.argc(), named.argv(), "Fallback"), "tool");
 }
 
-// What a stream received, read back from its temporary file.
-std::string Contents(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string out;
-    char buf[256];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    return out;
-}
-
 void TestUsage(FILE* out, const char* program, bool help) {
     std::fprintf(out, "Usage: %s%s\n", program, help ? " (in full)" : "");
 }
 
-TEST(ToolArgs, AnswersHelpAndRefusalsWithTheUsage) {
+// -h / --help: the usage on standard output; a refusal: its reason and the
+// usage on standard error, for every tool alike.
+TEST(ToolArgs, AnswersHelpOnStandardOutputAndRefusalsOnStandardError) {
     const struct {
         std::vector<std::string> args;
         int status;  // -1: the tool goes on
-        const char* help_text;
-        const char* refusal_text;
+        const char* out;
+        const char* err;
     } cases[] = {
         {{"5"}, -1, "", ""},
         {{}, -1, "", ""},
@@ -103,34 +93,31 @@ TEST(ToolArgs, AnswersHelpAndRefusalsWithTheUsage) {
         {{"-h", "-x", "-y"}, 1, "", "tool: unknown option -x\nUsage: tool\n"},
         {{"--", "-x"}, -1, "", ""},
     };
+    const gw::ToolUsage usage{"tool", TestUsage};
     for (const auto& c : cases) {
         std::string name;
         for (const std::string& a : c.args)
             name += " '" + a + "'";
         SCOPED_TRACE(name);
-        FILE* help = std::tmpfile();
-        FILE* refusals = std::tmpfile();
-        ASSERT_NE(help, nullptr);
-        ASSERT_NE(refusals, nullptr);
-        const gw::ToolUsage usage{"tool", TestUsage, refusals, help};
         Argv line(c.args);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const std::optional<int> status =
             gw::AnswerToolOptions(gw::SplitToolCommandLine(line.argc(), line.argv()), usage);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
         EXPECT_EQ(status.value_or(-1), c.status);
-        EXPECT_EQ(Contents(help), c.help_text);
-        EXPECT_EQ(Contents(refusals), c.refusal_text);
-        std::fclose(help);
-        std::fclose(refusals);
     }
 
-    FILE* refusals = std::tmpfile();
-    ASSERT_NE(refusals, nullptr);
-    const gw::ToolUsage usage{"tool", TestUsage, refusals, nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(gw::RefuseCommandLine(usage, "slave id '0x5' is not a number"), 1);
     EXPECT_EQ(gw::RefuseCommandLine(usage, "", 255), 255);
-    EXPECT_EQ(Contents(refusals),
-              "tool: slave id '0x5' is not a number\nUsage: tool\nUsage: tool\n");
-    std::fclose(refusals);
+    EXPECT_EQ(gw::RefuseCommandLineWithLines(usage, "Please enter Slave ID\n"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tool: slave id '0x5' is not a number\nUsage: tool\nUsage: tool\n"
+              "Please enter Slave ID\nUsage: tool\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

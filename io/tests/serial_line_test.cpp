@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "io/line_lock.h"
+#include "io/modbus_link.h"
 #include "tests/core/scratch_root.h"
 
 namespace {
@@ -142,6 +143,39 @@ bool ThreadSleeps(const std::atomic<pid_t>& tid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Under a root, a device path the root refuses (relative, or with "..")
+// opens nothing, though the device it would lead to is there: the serial
+// line and the Modbus RTU link both fail after the line naming the path.
+TEST_F(PtyLine, RefusedDevicePathsOpenNothing) {
+    gwtest::ScratchRoot root;
+    ASSERT_TRUE(root.MakeDirs("/dev"));
+    ASSERT_EQ(symlink(slave_path_.c_str(), root.Path("/dev/ttyHSL0").c_str()), 0);
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(root.Dir().c_str()), 0);  // where "dev/ttyHSL0" would lead
+    for (const char* device : {"dev/ttyHSL0", "/dev/../dev/ttyHSL0"}) {
+        SCOPED_TRACE(device);
+        testing::internal::CaptureStderr();
+        gw::io::SerialLine line;
+        EXPECT_EQ(line.Open(device), -1);
+        gw::io::ModbusLinkSettings link;
+        link.comm_type = gw::io::kModbusRtu;
+        link.serial_port = device;
+        link.baud_rate = 9600;
+        link.data_bits = 8;
+        link.stop_bits = 1;
+        link.slave_id = 1;
+        gw::io::LinkFailure failure = gw::io::LinkFailure::kNone;
+        EXPECT_FALSE(gw::io::OpenModbusLink(link, &failure));
+        EXPECT_EQ(failure, gw::io::LinkFailure::kCreate);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("Refused path '") + device + "'"), std::string::npos) << err;
+    }
+    ASSERT_EQ(chdir(saved), 0);
+    gw::io::SerialLine line;  // the board's own path of the same device opens
+    EXPECT_GE(line.Open("/dev/ttyHSL0"), 0);
 }
 
 TEST(LineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {

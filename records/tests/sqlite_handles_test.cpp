@@ -77,6 +77,22 @@ TEST_F(SqliteHandles, FailuresCarrySqlitesText) {
     EXPECT_NE(error.find("no such table: no_table"), std::string::npos) << error;
 }
 
+// The empty name is what RootPath() gives for a path it refused: SQLite would
+// open a private temporary database for it, which takes rows and keeps none.
+TEST_F(SqliteHandles, AnEmptyNameIsRefusedNotATemporaryDatabase) {
+    SqliteConnection db;
+    ASSERT_TRUE(db.Open(file_, 100)) << db.Error();
+    EXPECT_FALSE(db.Open("", 100));
+    EXPECT_EQ(db.Handle(), nullptr);
+    EXPECT_EQ(db.Error(), gw::records::kRefusedFileName);
+    std::string error;
+    EXPECT_FALSE(db.Exec("CREATE TABLE t (n)", &error));
+    // The next open of a real file works as before.
+    ASSERT_TRUE(db.Open(file_, 100)) << db.Error();
+    EXPECT_TRUE(db.Exec("CREATE TABLE t (n)", &error)) << error;
+    EXPECT_EQ(db.Error(), "not an error");
+}
+
 TEST_F(SqliteHandles, LeavingTheScopeReleasesTheFile) {
     SqliteConnection other;
     ASSERT_TRUE(other.Open(file_, 0)) << other.Error();

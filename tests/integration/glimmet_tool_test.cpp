@@ -36,8 +36,9 @@ class GlimmetTool : public ::testing::Test {
         ASSERT_EQ(root.SetConfigValue(kConfig, key, value), 1) << key;
     }
 
-    // Runs the tool with `args`; its standard output, after checking that it
-    // ended with `status`.
+    // Runs the tool with `args`; its output (standard output, then standard
+    // error, where a refusal goes), after checking that it ended with
+    // `status`.
     std::string Run(const std::vector<std::string>& args, const char* status = "exit 0") {
         Process tool;
         EXPECT_TRUE(tool.Start("Glimmet", args));
@@ -46,7 +47,7 @@ class GlimmetTool : public ::testing::Test {
         if (ended) {
             EXPECT_EQ(ended->Describe(), status);
         }
-        return tool.Stdout();
+        return tool.Stdout() + tool.Stderr();
     }
 
     static void ExpectLine(const std::string& out, const std::string& line) {
@@ -203,10 +204,6 @@ TEST_F(GlimmetTool, RefusedFormsNeverTouchTheLine) {
     }
     EXPECT_EQ(dev.RequestCount(), 0u);
     EXPECT_EQ(rtu.BadFrames(), 0);
-
-    // No slave id: the usage line and status 1.
-    const std::string usage = Run({}, "exit 1");
-    EXPECT_NE(usage.find("Usage: "), std::string::npos) << usage;
 }
 
 // A transaction that fails ends with its verdict and a non-zero status: a

@@ -119,9 +119,11 @@ TEST_F(HarrowbyTool, ArgumentsAreCheckedBeforeThePortIsTouched) {
         const auto status = tool.WaitForExit();
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(status->Describe(), c.status);
-        EXPECT_NE(tool.Stdout().find(c.line), std::string::npos) << tool.Stdout();
-        EXPECT_NE(tool.Stdout().find("Usage: "), std::string::npos) << tool.Stdout();
-        EXPECT_EQ(tool.Stdout().find("Before reading parity"), std::string::npos);  // no file read
+        // Standard output for -h / --help, standard error for a refusal.
+        const std::string out = tool.Stdout() + tool.Stderr();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_NE(out.find("Usage: "), std::string::npos) << out;
+        EXPECT_EQ(out.find("Before reading parity"), std::string::npos);  // no file read
     }
     EXPECT_TRUE(line.Received().empty()) << line.Received().size() << " bytes on the line";
 

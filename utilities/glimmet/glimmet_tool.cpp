@@ -487,7 +487,7 @@ int WriteModbusRTU(const Settings& s, int slave) {
 }
 
 int RunGlimmet(int argc, char** argv) {
-    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Glimmet"), PrintUsage, stdout};
+    const gw::ToolUsage usage{gw::ToolProgram(argc, argv, "Glimmet"), PrintUsage};
     // The whole command line first: a wrong one must never reach the line.
     const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
     if (const std::optional<int> status = gw::AnswerToolOptions(line, usage)) {

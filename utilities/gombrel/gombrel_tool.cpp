@@ -65,8 +65,8 @@ int RunGombrel(int argc, char** argv) {
             usage, std::string("output number '") + line.operands[0] + "' is not a number");
     }
     if (!gw::WholeNumber(line.operands[1], 0, 1, &value)) {
-        std::printf("Invalid Value:Value should be 0 or 1.\n");
-        return gw::RefuseCommandLine(usage, "", 255);
+        return gw::RefuseCommandLineWithLines(usage, "Invalid Value:Value should be 0 or 1.\n",
+                                              255);
     }
     gw::ConfigReader config;
     if (!config.Load(kConfigFile)) {
@@ -79,10 +79,10 @@ int RunGombrel(int argc, char** argv) {
         return 1;
     }
     if (n < 1 || n > number_of_dos) {
-        std::fprintf(stderr,
-                     "Invalid outputPinNumber: %d. Please enter a number between 1 and %d.\n", n,
-                     number_of_dos);
-        return gw::RefuseCommandLine(usage, "");
+        return gw::RefuseCommandLineWithLines(
+            usage, "Invalid outputPinNumber: " + std::to_string(n) +
+                       ". Please enter a number between 1 and " + std::to_string(number_of_dos) +
+                       ".\n");
     }
     const std::string key = "DO" + std::to_string(n);
     int32_t pin = 0;

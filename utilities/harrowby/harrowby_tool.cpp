@@ -164,7 +164,7 @@ void PrintHexValues(const uint8_t* bytes, size_t n) {
 }
 
 int RunHarrowby(int argc, char** argv) {
-    const ToolUsage usage{ToolProgram(argc, argv, "Harrowby"), PrintUsage, stdout};
+    const ToolUsage usage{ToolProgram(argc, argv, "Harrowby"), PrintUsage};
     // The whole command line first: a wrong one never reaches the port.
     const ToolCommandLine line = SplitToolCommandLine(argc, argv);
     if (const std::optional<int> status = AnswerToolOptions(line, usage)) {
@@ -173,8 +173,7 @@ int RunHarrowby(int argc, char** argv) {
     uint8_t slave_id = 0;
     std::string error;
     if (!ParseSlaveId(line.operands, &slave_id, &error)) {
-        std::printf("%s\n", error.c_str());
-        return RefuseCommandLine(usage, "");
+        return RefuseCommandLineWithLines(usage, error + "\n");
     }
     RS232Config config;
     // A file that cannot be read leaves every setting at 0: the run shows it.

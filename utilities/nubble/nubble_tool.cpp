@@ -281,7 +281,7 @@ bool ParseOperands(const std::vector<const char*>& operands, Arguments* args,
 
 int RunNubble(int argc, char** argv) {
     // The tool has always named itself "Nubble" whatever it was started as.
-    const gw::ToolUsage usage{"Nubble", PrintUsage, stdout};
+    const gw::ToolUsage usage{"Nubble", PrintUsage};
     // The whole command line first: a wrong one never reaches the settings,
     // GPIO 39 or the converter.
     const gw::ToolCommandLine line = gw::SplitToolCommandLine(argc, argv);
@@ -291,8 +291,7 @@ int RunNubble(int argc, char** argv) {
     Arguments args;
     std::string refusal;
     if (!ParseOperands(line.operands, &args, &refusal)) {
-        std::fputs(refusal.c_str(), stdout);
-        return gw::RefuseCommandLine(usage, "");
+        return gw::RefuseCommandLineWithLines(usage, refusal);
     }
     Settings s;
     if (!ReadSettings(&s)) {

@@ -31,8 +31,8 @@ int RunTallet(int argc, char** argv) {
         return *status;
     }
     if (line.operands.empty()) {
-        std::printf("Please enter temperature sensor address to be read : e.g 28.XXXXXXXXXXXX\n");
-        return gw::RefuseCommandLine(usage, "");
+        return gw::RefuseCommandLineWithLines(
+            usage, "Please enter temperature sensor address to be read : e.g 28.XXXXXXXXXXXX\n");
     }
     if (line.operands.size() > 1) {
         return gw::RefuseCommandLine(usage, "one sensor id only");
