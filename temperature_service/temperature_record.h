@@ -47,9 +47,9 @@ int Read_Single_TemperatureSensor(const std::string& sensor_id, std::string* slo
 // cannot be read or whose id was refused). 0.
 int READ_ALL_TEMPERATURE_SENSORS(const InputPubConfig& config, ReadingTable* table);
 
-// Fields 6 and 7: the values and the read time. HoldPrevState 1:
-// "v1-...-vn","<time>",; HoldPrevState 0 (and any value but 1): the first
-// four slots joined by "-" without quotes, then "<time>",.
+// Fields 6 and 7: the values and the read time. HoldPrevState 1 (and any
+// value but 0): "v1-...-vn","<time>",; HoldPrevState 0: the first four slots
+// joined by "-", "v1-v2-v3-v4","<time>",.
 std::string PackValues(const InputPubConfig& config, const ReadingTable& table,
                        const std::string& read_time);
 
