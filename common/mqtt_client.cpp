@@ -357,7 +357,7 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
     if (!text.empty() && text.back() == '\0') {
         text.pop_back();
     }
-    const std::string shown = gw::VisibleText(text);
+    const std::string shown = gw::VisibleText(text, cfg->shown_payload_chars);
     if (!cfg->verbose) {
         std::fputs(shown.c_str(), stdout);
         if (cfg->eol) {

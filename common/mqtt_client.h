@@ -109,6 +109,9 @@ struct MqttClientConfig {
     int filter_out_count = 0;
     bool verbose = false;  // print the topic before each payload
     bool eol = false;      // print a newline after each printed payload
+    // Characters of a received payload printed (in its visible form, cut
+    // with "..." when longer); npos: all of it.
+    size_t shown_payload_chars = std::string::npos;
     struct mosquitto* mosq = nullptr;
     struct mosquitto_message message_broker {};  // copy of the last message received
 

@@ -23,6 +23,14 @@ constexpr int kSensorReadTimeoutMs = 3000;
 // The longest record the collector stores whole.
 constexpr size_t kCollectorRecordChars = 199;
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr int32_t kHoldPrevStateRange[] = {0, 1, 2, -1};
+constexpr int32_t kDeviceIDEnableRange[] = {0, 1, 2};
+constexpr int kSensorCountRange[] = {0, 1, 4, kMaxSensors};
+
 using ReadingTable = std::array<std::string, kMaxSensors>;
 
 // True when `text` is wholly a finite decimal number: blanks before it, an
