@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "collector/ack_update.h"
-#include "collector/record_fields.h"
 #include "collector/ring_writer.h"
 #include "collector/source_info.h"
 #include "common/board_status.h"
@@ -15,7 +14,6 @@
 #include "common/root_path.h"
 #include "common/trace.h"
 #include "common/visible_text.h"
-#include "records/record_tokens.h"
 #include "records/source_record.h"
 
 namespace {
