@@ -604,6 +604,27 @@ TEST_F(CorvaneIt, StatusFieldsAreTheCollectorsOwnAndMalformedRecordsAreRefused) 
     EXPECT_NE(out.find(std::string(kShownPayloadChars, 'x') + "..."), std::string::npos);
 }
 
+// The same for a polled source: a meter record whose transmit fields say
+// delivered is stored unsent; a meter record whose line is not a whole
+// number is refused with the reason.
+TEST_F(CorvaneIt, MeterRecordsTransmitFieldsAreTheCollectorsOwn) {
+    EnableOnly({"EMeterRS485Line1DataSourceEnable"});
+    StartCorvane(corvane);
+    std::string delivered = kMeterRecord;
+    delivered.replace(delivered.find("\"00\",\"00:00:00\""), 15, "\"255\",\"12:00:00\"");
+    Publish(topic::kEnergyMeterData, delivered);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written"));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
+                  "select TxStatus, TxStatusTime from EnergyMeter_RS485_table"),
+              "0|00:00:00");
+    std::string bad_line = kMeterRecord;
+    bad_line.replace(bad_line.find(",7,1,") + 3, 1, "1x");
+    Publish(topic::kEnergyMeterData, bad_line);
+    EXPECT_TRUE(corvane.WaitForOutputLine(
+        "RS485 record refused (field 5 '1x' is not a whole number): not stored: 2,\"GW0001\""));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db", "select count(*) from EnergyMeter_RS485_table"), "1");
+}
+
 // An RS232 device with many registers gives a record far longer than the
 // other sources' short records; it is stored whole.
 TEST_F(CorvaneIt, LongRS232RecordIsStoredWhole) {
