@@ -12,6 +12,14 @@
 
 namespace gw::ai {
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr uint8_t kRecordTypeRange[] = {0, 3};  // periodic or burst, request (alarm: 2)
+constexpr uint8_t kReadStatusRange[] = {0, kReadOk, kReadFailed};
+constexpr bool kBurstModeRange[] = {false, true};
+
 // "%.2f" of the values of inputs 1..inputs joined by '_' (no quotes).
 std::string JoinAIValues(const IOPubData& data, int inputs);
 // The same in double quotes.

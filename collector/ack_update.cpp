@@ -13,6 +13,7 @@
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "common/visible_text.h"
 #include "records/send_status.h"
 
 namespace {
@@ -162,7 +163,8 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
     }
     if (changed == 0)
         printf("No row of table %s has record number %d and read time '%s': no row updated\n",
-               p.i8_TableName.c_str(), u.i32_RecordNum, u.i8_RecordReadTimeStamp.c_str());
+               p.i8_TableName.c_str(), u.i32_RecordNum,
+               gw::VisibleText(u.i8_RecordReadTimeStamp).c_str());
     printf("Updating Record %d to table %s is successfull\n", u.i32_RecordNum,
            p.i8_TableName.c_str());
     TRACE_END(kModule);
@@ -178,12 +180,12 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
         QueueAcknowledgementPin();
     // The HTTP forwarder sends the terminating NUL, the MQTT forwarder does not.
     const std::string text = PayloadText(payload, len);
-    printf("parsed payload = |%s|\n", text.c_str());
+    printf("parsed payload = |%s|\n", gw::VisibleText(text, kShownPayloadChars).c_str());
     gw::records::SendStatus ack;
     std::string why;
     if (!gw::records::ReadSendStatus(text, &ack, &why)) {
         printf("Acknowledgement for the %s database refused (%s): ignored\n", info.name,
-               why.c_str());
+               gw::VisibleText(why, kShownPayloadChars).c_str());
         return;
     }
 

@@ -37,6 +37,9 @@ int Corvane_sub_client_config_load(MqttClientConfig* cfg) {
     const CorvaneMqttTopicsT& t = gCorvaneMainStructure.CorvaneMqttTopics;
     cfg->host = "127.0.0.1";
     cfg->debug = true;
+    // A received payload is printed three times: a flood of long payloads
+    // must not fill the output.
+    cfg->shown_payload_chars = kShownPayloadChars;
     cfg->topic_count = t.ui16_NoOfSubscribeTopics;
     cfg->topics.clear();
     for (int i = 0; i < cfg->topic_count; ++i) {

@@ -41,6 +41,9 @@ constexpr int kMaxTopics = gw::records::kMaxSettingTopics;
 using gw::records::kMaxMetersPerLine;
 
 // Length limits of texts taken from outside (characters, terminator excluded).
+// Characters of a received text (a payload, a refused record) printed or
+// logged, in its visible form (common/visible_text.h).
+constexpr size_t kShownPayloadChars = 300;
 constexpr size_t kMaxAIORecord = 2999;
 constexpr size_t kMaxDIORecord = 199;
 constexpr size_t kMaxTemperatureRecord = 199;

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "collector/ack_update.h"
-#include "collector/record_fields.h"
 #include "collector/ring_writer.h"
 #include "collector/source_info.h"
 #include "common/board_status.h"
+#include "common/log.h"
 #include "common/mqtt_client.h"
 #include "common/mqtt_helpers.h"
 #include "common/root_path.h"
 #include "common/trace.h"
-#include "records/record_tokens.h"
+#include "common/visible_text.h"
+#include "records/source_record.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ const std::string& StampReadTime(CorvaneMainStructure* s, Source src) {
     return stamp;
 }
 
+// A record that is not of its source's form is printed and logged with the
+// reason, in its visible form, and not stored.
+void RefuseRecord(const CorvaneSourceInfo& info, const std::string& text,
+                  const std::string& reason) {
+    const std::string shown = gw::VisibleText(text, kShownPayloadChars);
+    printf("%s record refused (%s): not stored: %s\n", info.name, reason.c_str(), shown.c_str());
+    WriteLogMessage("%s record refused (%s): not stored: %s", info.name, reason.c_str(),
+                    shown.c_str());
+}
+
 void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     static const size_t kLimit[3] = {kMaxAIORecord, kMaxDIORecord, kMaxTemperatureRecord};
     static const char* kAlarmLine[3] = {
@@ -53,7 +64,13 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
                text.size(), kLimit[src]);
         return;
     }
-    int32_t request_id = FieldToInt(FieldAt(gw::records::SplitFields(text), 4));
+    gw::records::StoredRecord record;
+    std::string reason;
+    if (!gw::records::ReadStoredRecord(src, text, &record, &reason)) {
+        RefuseRecord(info, text, reason);
+        return;
+    }
+    const int32_t request_id = record.request_id;
     gi32_SendRecordsFlag = 0;
     CorvaneWriteArgs args({text, StampReadTime(s, src)});
     args.request_id = request_id;
@@ -87,16 +104,17 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
                text.size(), kMaxWorkText);
         return;
     }
-    size_t comma = text.find(',');
-    if (comma == std::string::npos) {
-        printf("%s record without any comma: not stored\n", info.name);
+    int32_t index = 0;
+    std::string rest;
+    gw::records::StoredRecord record;
+    std::string reason;
+    if (!gw::records::SplitPolledRecord(text, &index, &rest, &reason) ||
+        !gw::records::ReadStoredRecord(src, rest, &record, &reason)) {
+        RefuseRecord(info, text, reason);
         return;
     }
-    std::vector<std::string> fields = gw::records::SplitFields(text);
-    int32_t index = FieldToInt(fields[0]);
-    std::string rest = text.substr(comma + 1);
-    int32_t request_id = FieldToInt(FieldAt(fields, 4));
-    int32_t line = FieldToInt(FieldAt(fields, 5));
+    const int32_t request_id = record.request_id;
+    const int32_t line = record.line;
 
     const int max_index = src == Source::kRS485   ? kMaxMetersPerLine
                           : src == Source::kRS232 ? kMaxRS232Devices

@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "records/source_record.h"
 #include "records/sqlite_ring.h"
 
 namespace {
@@ -465,9 +466,14 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
                    PackedRowLayout* layout) {
     const CorvaneSiteConfigT& site = s->CorvaneSiteConfig;
     const CorvaneDBDataT& d = s->CorvaneDBData;
-    std::vector<DbValue> record;
-    if (!SplitRecordValues(args.text, &record, error))
+    gw::records::StoredRecord stored;
+    if (!gw::records::ReadStoredRecord(src, args.text, &stored, error))
         return false;
+    // The row's transmit status and time are the collector's own: a new row
+    // is unsent, whatever the record says.
+    std::vector<DbValue>& record = stored.values;
+    record[stored.tx_status] = DbValue::Integer(s->CorvaneDBParams.src[src].ui16_TxStatus);
+    record[stored.tx_time] = DbValue::Text(gw::records::UnsentTxTime(src));
 
     const bool site_enabled = site.i32_SiteIDEnable == 1;
     const bool device_enabled = site.i32_DeviceIDEnable == 1;

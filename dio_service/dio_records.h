@@ -17,6 +17,14 @@ namespace gw::dio {
 // The transmit time of a record not yet sent.
 constexpr const char* kNoTxTime = "00/00/00 00:00:00";
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr bool kLatchModeRange[] = {false, true};  // HoldPrevState 1, any other value
+constexpr int kRecordTypeRange[] = {0, 2};         // digital record, event record
+constexpr bool kReadFailureRange[] = {false, true};
+
 // The character a table byte contributes to a values field: the state
 // characters as they are, '8' for an input not in use.
 char ValueChar(uint8_t state);

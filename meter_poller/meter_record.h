@@ -7,6 +7,14 @@
 
 namespace gw::meter {
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr int32_t kDeviceIDEnableRange[] = {0, 1, 2};
+constexpr int32_t kMultiblockEnableRange[] = {0, 1, 2};
+constexpr int32_t kRecordTypeRange[] = {kRecordMulti, kRecordInternal, kRecordAlarm};
+
 // Builds the record (22 fields, 21 without the device id, trailing comma).
 // Type 0 and 1 records carry masks 0; type 2 records the request's masks.
 std::string BuildMeterRecord(const SendParams& params, const MeterRequest& request,

@@ -18,6 +18,14 @@ constexpr int kRecordMulti = 0;
 constexpr int kRecordData = 1;
 constexpr int kRecordAlarm = 2;
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr int32_t kSiteIDEnableRange[] = {0, 1, 2};
+constexpr int kRecordTypeRange[] = {kRecordMulti, kRecordData, kRecordAlarm};
+constexpr bool kReadOkRange[] = {false, true};
+
 // The data text of a read: status, start register, function code, register
 // count and start mark, the data, the end mark; each in double quotes and
 // followed by ",". With `ok`, `data` holds the register bytes (high byte

@@ -17,6 +17,14 @@ constexpr int kRecordPeriodic = 0;
 constexpr int kRecordData = 1;
 constexpr int kRecordAlarm = 2;
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr int32_t kDeviceIDEnableRange[] = {0, 1, 2};
+constexpr int kRecordTypeRange[] = {kRecordPeriodic, kRecordData, kRecordAlarm};
+constexpr bool kReadOkRange[] = {false, true};
+
 // Runs a program from its argument vector and collects its standard output;
 // returns its exit status (RunCommandCapture unless a test gives another).
 using CommandRunner = std::function<int(const std::vector<std::string>& argv, std::string* output)>;

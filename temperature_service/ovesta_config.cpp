@@ -112,7 +112,8 @@ int ReadTopicsConfig(InputPubConfig* config, const std::string& path) {
 int ReadConfig(InputPubConfig* config) {
     ReadNoOfInputs(config, kConfigParametersFile);
     ReadInputConfig(config, kConfigParametersFile);
-    gw::iosvc::ReadGenericConfig(&config->Generic, kGenericFile, kDaemon);
+    // A HoldPrevState other than 0 and 1 packs the quoted values of 1.
+    gw::iosvc::ReadGenericConfig(&config->Generic, kGenericFile, kDaemon, 1);
     ReadTopicsConfig(config, kTopicsFile);
     if (gw::records::ReadFixedPacketConfig(&config->FixedPacket,
                                            gw::records::kFixedPacketConfigPath) != 0) {

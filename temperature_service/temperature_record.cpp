@@ -83,16 +83,18 @@ int READ_ALL_TEMPERATURE_SENSORS(const InputPubConfig& config, ReadingTable* tab
 std::string PackValues(const InputPubConfig& config, const ReadingTable& table,
                        const std::string& read_time) {
     std::string values;
-    if (config.Generic.i32_HoldPrevState != 1) {
+    if (config.Generic.i32_HoldPrevState == 0) {
         // PackDInput: four positions, the first four sensors (empty when
-        // fewer are configured), without enclosing quotes.
+        // fewer are configured). Between double quotes like every text of
+        // the record, or the collector could not store it (a bare field is a
+        // number there).
         for (int i = 0; i < 4; ++i) {
             if (i > 0) {
                 values += "-";
             }
             values += i < Count(config) ? table[static_cast<size_t>(i)] : "";
         }
-        return values + "," + Quoted(read_time) + ",";
+        return Quoted(values) + "," + Quoted(read_time) + ",";
     }
     for (int i = 0; i < Count(config); ++i) {
         if (i > 0) {

@@ -23,6 +23,14 @@ constexpr int kSensorReadTimeoutMs = 3000;
 // The longest record the collector stores whole.
 constexpr size_t kCollectorRecordChars = 199;
 
+// The settings and values this record's form depends on, over their ranges
+// (any other value behaves as one of these): the collector's reader is run
+// over every combination of them (tests/roundtrip). A new setting of the
+// record belongs here.
+constexpr int32_t kHoldPrevStateRange[] = {0, 1, 2, -1};
+constexpr int32_t kDeviceIDEnableRange[] = {0, 1, 2};
+constexpr int kSensorCountRange[] = {0, 1, 4, kMaxSensors};
+
 using ReadingTable = std::array<std::string, kMaxSensors>;
 
 // True when `text` is wholly a finite decimal number: blanks before it, an
@@ -47,9 +55,9 @@ int Read_Single_TemperatureSensor(const std::string& sensor_id, std::string* slo
 // cannot be read or whose id was refused). 0.
 int READ_ALL_TEMPERATURE_SENSORS(const InputPubConfig& config, ReadingTable* table);
 
-// Fields 6 and 7: the values and the read time. HoldPrevState 1:
-// "v1-...-vn","<time>",; HoldPrevState 0 (and any value but 1): the first
-// four slots joined by "-" without quotes, then "<time>",.
+// Fields 6 and 7: the values and the read time. HoldPrevState 1 (and any
+// value but 0): "v1-...-vn","<time>",; HoldPrevState 0: the first four slots
+// joined by "-", "v1-v2-v3-v4","<time>",.
 std::string PackValues(const InputPubConfig& config, const ReadingTable& table,
                        const std::string& read_time);
 

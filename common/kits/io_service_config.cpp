@@ -49,7 +49,8 @@ ServiceConfigFile::~ServiceConfigFile() {
     }
 }
 
-int ReadGenericConfig(IoGenericConfig* config, const std::string& path, const char* daemon) {
+int ReadGenericConfig(IoGenericConfig* config, const std::string& path, const char* daemon,
+                      int32_t other_hold_taken_as) {
     TRACE_START(kModule);
     if (config == nullptr) {
         TRACE_END(kModule);
@@ -70,12 +71,13 @@ int ReadGenericConfig(IoGenericConfig* config, const std::string& path, const ch
     }
     if (reader.Int("HoldPrevState", &value)) {
         std::printf("i32_HoldPrevState = %d\n", value);
-        // Latch mode is a switch that only 1 turns on, as a missing key leaves
-        // it off: any other value is plain mode, in every record and reply.
+        // A value other than 0 and 1 is taken as the daemon says (the digital
+        // service: plain mode, 0; the temperature service: its quoted values, 1).
         if (value != 0 && value != 1) {
-            std::printf("%s: HoldPrevState = %d in %s is neither 0 nor 1; taken as 0\n",
-                        daemon != nullptr ? daemon : kModule, value, ::RootPath(path).c_str());
-            value = 0;
+            std::printf("%s: HoldPrevState = %d in %s is neither 0 nor 1; taken as %d\n",
+                        daemon != nullptr ? daemon : kModule, value, ::RootPath(path).c_str(),
+                        other_hold_taken_as);
+            value = other_hold_taken_as;
         }
         config->i32_HoldPrevState = value;
     } else {

@@ -52,13 +52,13 @@ void ReportUnreadableServiceFile(const char* daemon, const std::string& path,
 // Reads InputReadProcessInterval, HoldPrevState,
 // ClearPrevStatesBasedOnHTTPRequest, ClearPrevStatesBasedOnFTPRequest,
 // LogFileDir and LogFileName (texts cut to kLogNameChars) from `path` (board
-// path). A HoldPrevState other than 0 or 1 is taken as 0 (plain mode), with a
-// warning. A missing key prints "No '%s' setting in configuration file\n" and
-// leaves its field as it was. With `daemon`, an unreadable file and the keys
-// the file lacks are named as ServiceConfigFile does. 0, or -1 when the file
+// path). A HoldPrevState other than 0 or 1 is taken as `other_hold_taken_as`
+// (0, plain mode, unless the daemon says otherwise), with a warning. A missing key prints "No '%s'
+// setting in configuration file\n" and leaves its field as it was. With `daemon`, an unreadable
+// file and the keys the file lacks are named as ServiceConfigFile does. 0, or -1 when the file
 // cannot be read.
 int ReadGenericConfig(IoGenericConfig* config, const std::string& path,
-                      const char* daemon = nullptr);
+                      const char* daemon = nullptr, int32_t other_hold_taken_as = 0);
 
 // What a daemon without its generic file or one of its keys goes without.
 constexpr const char* kGenericConsequence =

@@ -32,8 +32,8 @@ TEST(TemperatureRecord, FieldsAndPackings) {
               "\"00/00/00 00:00:00\",\">\"");
     EXPECT_EQ(PackValues(Config(3, 1), t, time), "\"21.5-99.99-\",\"15/01/2024 10:00:00\",");
     EXPECT_EQ(PackValues(Config(0, 1), t, time), "\"\",\"15/01/2024 10:00:00\",");
-    EXPECT_EQ(PackValues(Config(2, 0), t, time), "21.5-99.99--,\"15/01/2024 10:00:00\",");
-    EXPECT_EQ(PackValues(Config(2, 7), t, time), PackValues(Config(2, 0), t, time));
+    EXPECT_EQ(PackValues(Config(2, 0), t, time), "\"21.5-99.99--\",\"15/01/2024 10:00:00\",");
+    EXPECT_EQ(PackValues(Config(2, 7), t, time), PackValues(Config(2, 1), t, time));
     InputPubConfig no_device = Config(1, 1);
     no_device.FixedPacket.DeviceIDEnable = 0;
     EXPECT_EQ(BuildTemperatureRecord(no_device, 2500, "\"\",\"t\","),

@@ -508,7 +508,7 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
         {topic::kEnergyMeterAlarmData, meter("2", "3"), "RS485 record of line 3 is not stored"},
         {topic::kEnergyMeterData, meter("0", "1"), "meter index 0 outside 1..100"},
         {topic::kEnergyMeterData, meter("101", "1"), "meter index 101 outside 1..100"},
-        {topic::kRS232Data, "7", "RS232 record without any comma"},
+        {topic::kRS232Data, "7", "RS232 record refused (no comma): not stored: 7"},
         {topic::kDIOData, std::string(250, 'x'), "DIO record of 250 characters is longer"},
     };
     for (const Refused& r : refused) {
@@ -523,6 +523,106 @@ TEST_F(CorvaneIt, RefusesRecordsThatDoNotFitAndStoresWithoutModemDetails) {
               "0|1||||356938035643809");
     EXPECT_EQ(Sql("DIOCorvaneDB.db", "select count(*) from DIO_table"), "0");
     EXPECT_EQ(Sql("RS232CorvaneDb.db", "select count(*) from RS232_table"), "0");
+}
+
+// An AIO record as the analog service writes it, with fields 3, 4 (request
+// id), 8 (transmit status) and 9 (transmit time) as given.
+std::string AioRecordOf(const std::string& type, const std::string& request_id,
+                        const std::string& tx_status, const std::string& tx_time) {
+    return "\"<\",\"K718\"," + type + "," + request_id +
+           ",55,\"1.0_2.0\",\"2024-05-01 10:00:00\"," + tx_status + ",\"" + tx_time + "\",\">\"";
+}
+
+// A row's transmit status and time are the collector's own: whatever the
+// record's fields 8 and 9 say, the new row is unsent and goes out. A record
+// whose numbers are not whole numbers of its form is refused, printed and
+// logged with the reason in its visible form, and stores nothing; what a
+// received text puts on the output is visible and cut.
+TEST_F(CorvaneIt, StatusFieldsAreTheCollectorsOwnAndMalformedRecordsAreRefused) {
+    EnableOnly({"AIODataSourceEnable"});
+    StartCorvane(corvane);
+    // Characters of a received text the collector prints.
+    constexpr size_t kShownPayloadChars = 300;
+    const char* kUnsentTime = "0000-00-00 00:00:00";
+    int id = 20;
+    for (const char* status : {"255", "1", "-1", "65536", "0"}) {
+        Publish(topic::kAIOData,
+                AioRecordOf("0", std::to_string(++id), status,
+                            std::string(status) == "0" ? kUnsentTime : "01/01/2030 00:00:00"));
+    }
+    ASSERT_TRUE(
+        WaitUntil([&] { return Sql("AIOCorvaneDB.db", "select count(*) from AIO_table") == "5"; }));
+    EXPECT_EQ(Sql("AIOCorvaneDB.db",
+                  "select count(*) from AIO_table where TxStatus = 0 and TxStatusTime = '" +
+                      std::string(kUnsentTime) + "'"),
+              "5");
+    // The record that said 255 is the first to go out.
+    const auto packet = cap.WaitFor(topic::kAIODbPacket);
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_NE(packet->payload.find(",1,21,"), std::string::npos) << packet->payload;
+
+    struct Refused {
+        std::string record;
+        std::string reason;  // as printed and logged
+    };
+    const std::vector<Refused> refused = {
+        {AioRecordOf("0", "40", "NaN", kUnsentTime), "field 8 'NaN' is not a whole number"},
+        {AioRecordOf("0", "41", "5abc", kUnsentTime), "field 8 '5abc' is not a whole number"},
+        {AioRecordOf("0", "42", "\"0\"", kUnsentTime), "field 8 '0' is not a whole number"},
+        {AioRecordOf("0", " 5", "0", kUnsentTime), "field 4 ' 5' is not a whole number"},
+        {AioRecordOf("0", "0x10", "0", kUnsentTime), "field 4 '0x10' is not a whole number"},
+        {AioRecordOf("0", "9223372036854775808", "0", kUnsentTime),
+         "field 4 '9223372036854775808' is not a whole number"},
+        {AioRecordOf("inf", "43", "0", kUnsentTime), "field 3 'inf' is not a whole number"},
+        {AioRecordOf("1.5", "44", "0", kUnsentTime), "field 3 '1.5' is not a whole number"},
+        {AioRecordOf("0", "45", "0", kUnsentTime) + ",\"x\"",
+         "11 fields where the AIO record has 10"},
+        {"\"<\",\"K718\",0,46,55,\x1b[2J\x1b]0;title\x07,\"t\",0,\"t\",\">\"",
+         "field 6 '\\x1B[2J\\x1B]0;title\\x07' is not a text in double quotes"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.reason);
+        Publish(topic::kAIOData, r.record);
+        const std::string line = "AIO record refused (" + r.reason + "): not stored: ";
+        EXPECT_TRUE(corvane.WaitForOutputLine(line)) << line;
+        EXPECT_NE(root.Read(board::kCorvaneLog).value_or("").find(line), std::string::npos);
+    }
+    // A long payload is printed cut, in its visible form; so is an
+    // acknowledgement that is not one.
+    Publish(topic::kAIOData, std::string(5000, 'x') + "\x1b[2J");
+    Publish(topic::kAIOSendStatus,
+            "<,\x1b]0;t\x07,1,255,01/01/2024 00:00:00,>" + std::string(5000, 'x'));
+    EXPECT_TRUE(corvane.WaitForOutputLine("Acknowledgement for the AIO database refused"));
+    EXPECT_TRUE(corvane.WaitForOutputLine("AIO record of 5004 characters is longer than 2999"));
+    Publish(topic::kAIOData, AioRecordOf("0", "50", "255", kUnsentTime));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Sql("AIOCorvaneDB.db", "select count(*) from AIO_table") == "6"; }));
+    EXPECT_EQ(Sql("AIOCorvaneDB.db", "select AIRequestId from AIO_table where TxStatus != 0"), "");
+    const std::string out = corvane.Stdout();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find(std::string(kShownPayloadChars + 1, 'x')), std::string::npos);
+    EXPECT_NE(out.find(std::string(kShownPayloadChars, 'x') + "..."), std::string::npos);
+}
+
+// The same for a polled source: a meter record whose transmit fields say
+// delivered is stored unsent; a meter record whose line is not a whole
+// number is refused with the reason.
+TEST_F(CorvaneIt, MeterRecordsTransmitFieldsAreTheCollectorsOwn) {
+    EnableOnly({"EMeterRS485Line1DataSourceEnable"});
+    StartCorvane(corvane);
+    std::string delivered = kMeterRecord;
+    delivered.replace(delivered.find("\"00\",\"00:00:00\""), 15, "\"255\",\"12:00:00\"");
+    Publish(topic::kEnergyMeterData, delivered);
+    ASSERT_TRUE(corvane.WaitForOutputLine("Success: EMeter RS485 Line 1 Database Written"));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db",
+                  "select TxStatus, TxStatusTime from EnergyMeter_RS485_table"),
+              "0|00:00:00");
+    std::string bad_line = kMeterRecord;
+    bad_line.replace(bad_line.find(",7,1,") + 3, 1, "1x");
+    Publish(topic::kEnergyMeterData, bad_line);
+    EXPECT_TRUE(corvane.WaitForOutputLine(
+        "RS485 record refused (field 5 '1x' is not a whole number): not stored: 2,\"GW0001\""));
+    EXPECT_EQ(Sql("EMeterRS485CorvaneDb.db", "select count(*) from EnergyMeter_RS485_table"), "1");
 }
 
 // An RS232 device with many registers gives a record far longer than the

@@ -109,16 +109,16 @@ TEST_F(OvestaRig, RequestIdsAndTemperatureRequests) {
     EXPECT_EQ(cap.Count(kEreqReply), 2u);
 }
 
-// Only HoldPrevState 1 packs the quoted values; any other value is taken as
-// 0, said at start, and packs the four plain positions.
-TEST_F(OvestaRig, HoldPrevStateOtherThanZeroOrOneIsPlainMode) {
+// HoldPrevState 0 packs the four positions, 1 the configured sensors, both
+// between double quotes; any other value is taken as 1, said at start.
+TEST_F(OvestaRig, HoldPrevStateOtherThanZeroOrOneIsTakenAsOne) {
     const struct {
         const char* hold;
         const char* values;  // fields 5 and 6 as the record carries them
     } cases[] = {{"1", "\"99\",\"21.5-  22.06\",\""},
-                 {"0", "\"99\",21.5-  22.06--,\""},
-                 {"2", "\"99\",21.5-  22.06--,\""},
-                 {"-1", "\"99\",21.5-  22.06--,\""}};
+                 {"0", "\"99\",\"21.5-  22.06--\",\""},
+                 {"2", "\"99\",\"21.5-  22.06\",\""},
+                 {"-1", "\"99\",\"21.5-  22.06\",\""}};
     int id = 40;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("HoldPrevState ") + c.hold);
@@ -128,7 +128,7 @@ TEST_F(OvestaRig, HoldPrevStateOtherThanZeroOrOneIsPlainMode) {
         Start(daemon);
         const bool other = std::string(c.hold) != "0" && std::string(c.hold) != "1";
         EXPECT_EQ(daemon.CountOutput(std::string("Ovesta: HoldPrevState = ") + c.hold + " in " +
-                                     root.Path(kGeneric) + " is neither 0 nor 1; taken as 0"),
+                                     root.Path(kGeneric) + " is neither 0 nor 1; taken as 1"),
                   other ? 1 : 0);
         ASSERT_TRUE(cap.Publish(kAppDataReq, "<,15," + std::to_string(++id) + ",>", 1));
         const std::string record = Next(kTemperatureData);
