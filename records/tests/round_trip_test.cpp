@@ -54,6 +54,11 @@ TEST(RoundTrip, RequestTextOfEveryWriterAtTheEndsOfEveryField) {
                 }
                 EXPECT_TRUE(read.closed);
             }
+            // The digital service takes ControlData (the DO command) and
+            // IORequests on one topic: no IORequest reads as a control.
+            if (std::string(form.name) == "IORequest") {
+                EXPECT_FALSE(ReadControlData(text));
+            }
             // Published without a NUL; a reader given one stops there.
             EXPECT_EQ(text.find('\0'), std::string::npos);
             EXPECT_EQ(RequestNumbers(text + std::string(1, '\0') + "9,>", 16).size(), row.size());
