@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/control_data.h"
+
 namespace gw::ai {
 
 enum class AITopicKind { kControl, kExternalRequest, kInternalRequest, kAppDataRequest, kOther };
@@ -18,6 +20,6 @@ AITopicKind ClassifyTopic(const std::string& topic);
 
 // Longest payload taken from a request and from a control message.
 constexpr size_t kMaxRequestPayload = 2499;
-constexpr size_t kMaxControlPayload = 99;
+constexpr size_t kMaxControlPayload = gw::records::kMaxControlDataChars;
 
 }  // namespace gw::ai

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "records/record_source.h"
+#include "records/send_status.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -39,7 +40,7 @@ struct OstrelRecordInformationRecord {
 extern OstrelRecordInformationRecord OstrelRecordInformation;
 
 // Longest acknowledgement text the relay sends; a longer one is cut.
-constexpr size_t kAckTextMax = 199;
+constexpr size_t kAckTextMax = gw::records::kMaxMqttSendStatus;
 
 // Reads /tmp/networkstatus into OstrelFlags (first line, a decimal value not 0
 // means up); a missing file leaves the flags as they were.

@@ -1,8 +1,5 @@
 #include "records/control_data.h"
 
-#include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -10,19 +7,6 @@
 #include "records/record_tokens.h"
 
 namespace gw::records {
-
-namespace {
-
-bool FiniteFloat(const std::string& text, float* value) {
-    double parsed = 0.0;
-    if (!gw::WholeDecimal(text, &parsed) || std::fabs(parsed) > FLT_MAX) {
-        return false;
-    }
-    *value = static_cast<float>(parsed);
-    return true;
-}
-
-}  // namespace
 
 bool IsAnalogControlType(int32_t io_type) {
     return io_type == 4 || io_type == 6;
@@ -54,7 +38,7 @@ std::optional<ControlData> ReadControlData(const std::string& payload) {
     }
     if (control.io_type == kControlDigitalOutput
             ? !gw::WholeNumber(fields[3], &control.digital_value)
-            : !FiniteFloat(fields[3], &control.analog_value)) {
+            : !WrittenFloat(fields[3], &control.analog_value)) {
         return std::nullopt;
     }
     return control;

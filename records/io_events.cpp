@@ -1,8 +1,5 @@
 #include "records/io_events.h"
 
-#include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -34,15 +31,6 @@ const char* FieldName(size_t n) {
     return n < 7 ? kNames[n] : "trailing";
 }
 
-bool FiniteNumber(const std::string& text, float* value) {
-    double parsed = 0.0;
-    if (!gw::WholeDecimal(text, &parsed) || std::fabs(parsed) > FLT_MAX) {
-        return false;
-    }
-    *value = static_cast<float>(parsed);
-    return true;
-}
-
 }  // namespace
 
 const char* IoEventPrefix(IoEventKind kind) {
@@ -70,6 +58,14 @@ IoEventReading ReadIoEvent(IoEventKind kind, const std::string& payload) {
     const std::string whole = payload.substr(0, payload.find('\0'));
     const std::string text = whole.substr(0, kMaxIoEventChars);
     std::vector<std::string> fields = SplitFields(text);
+    if (fields.size() > 7 && Unquoted(fields.back()) == ">") {
+        // The source id's own commas: the fields after it are the last five.
+        const size_t last = fields.size() - 6;
+        for (size_t i = 2; i <= last; ++i) {
+            fields[1] += "," + fields[i];
+        }
+        fields.erase(fields.begin() + 2, fields.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    }
     for (std::string& field : fields) {
         field = Unquoted(field);
     }
@@ -122,8 +118,8 @@ IoEventReading ReadIoEvent(IoEventKind kind, const std::string& payload) {
             return r;
         }
         r.digital_value = static_cast<uint8_t>(state);
-    } else if (!FiniteNumber(*value, &r.analog_value)) {
-        r.fault = "Event refused: value " + shown + " of " + input + " is not a finite number";
+    } else if (!WrittenFloat(*value, &r.analog_value)) {
+        r.fault = "Event refused: value " + shown + " of " + input + " is not a number";
         return r;
     }
     if (r.type != prefix) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/record_tokens.h"
+
 namespace gw::records {
 
 enum class IoEventKind { kDigital, kAnalog, kTemperature };
@@ -29,6 +31,27 @@ struct IoEvent {
 };
 
 std::string WriteIoEvent(const IoEvent& event);
+
+// What the services write, as their settings allow. The digital I/O service:
+// the source id is its DeviceID, empty with DeviceIDEnable 0, otherwise any
+// configured text of up to 99 characters (commas and double quotes
+// included); inputs 1..8; the states '0' and '1' of an enabled input and '8'
+// of one not in use; the time "dd/mm/yyyy HH:MM:SS". The analog service:
+// source id "K718", inputs 1..2, any float its conversion gives, written by
+// AnalogEventValue (99.99 a failed reading, 88.88 an input not in use, "inf"
+// or "nan" when the configured factors overflow); the time
+// "YYYY-MM-DD HH:MM:SS". No service writes a TS event. A new writer, or a
+// field that can take more, belongs here.
+struct IoEventWriter {
+    IoEventKind kind;
+    size_t source_id_max;  // characters
+    WriterRange input;
+    const char* states;  // the digital states written; nullptr: a float value
+};
+inline constexpr IoEventWriter kIoEventWriters[] = {
+    {IoEventKind::kDigital, 99, {1, 8}, "018"},
+    {IoEventKind::kAnalog, 4, {1, 2}, nullptr},
+};
 
 // An analog event's value as written: "%.2f".
 std::string AnalogEventValue(float value);
@@ -57,10 +80,14 @@ struct IoEventReading {
 
 // Splits at every comma, keeping empty fields (an event without a source id
 // keeps its later fields in place), and takes one pair of surrounding double
-// quotes off each field. The input name must be the kind's prefix directly
+// quotes off each field. A source id may hold commas (a configured DeviceID
+// can): an event of more than seven fields that ends with its end mark has
+// as its source id everything between the start mark and the last five
+// fields. The input name must be the kind's prefix directly
 // followed by an input number 1 to kMaxIoEventInput in decimal digits; a
 // digital value one of 0, 1, 8 and 9 in decimal digits; an analog or
-// temperature value a decimal number, whole, that a float holds finitely;
+// temperature value as WrittenFloat (records/record_tokens.h) reads it: a
+// decimal number, whole, that a float holds, or "inf" / "-inf" (never NaN);
 // the type field the kind's prefix, the marks "<" and ">", and seven fields
 // in all. Anything else, or an event longer than kMaxIoEventChars, sets
 // `fault` (the name and value are checked first).

@@ -1,7 +1,9 @@
 #include "records/record_tokens.h"
 
 #include <cctype>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -43,6 +45,19 @@ const std::string& RecordTokens::operator[](size_t position) const {
 
 int32_t LeadingInteger(const std::string& text) {
     return StrToLong32(text.c_str(), nullptr, 10);
+}
+
+bool WrittenFloat(const std::string& text, float* value) {
+    if (text == "inf" || text == "-inf") {
+        *value = text[0] == '-' ? -HUGE_VALF : HUGE_VALF;
+        return true;
+    }
+    double parsed = 0.0;
+    if (!gw::WholeDecimal(text, &parsed) || std::fabs(parsed) > FLT_MAX) {
+        return false;
+    }
+    *value = static_cast<float>(parsed);
+    return true;
 }
 
 bool EpochFromReadTime(const std::string& read_time, int64_t* epoch) {

@@ -15,6 +15,15 @@ namespace gw::records {
 constexpr size_t kRecordTokensMax = 50;
 constexpr size_t kRecordTokenLengthMax = 1999;
 
+// The lowest and highest value a writer puts in one field of a message, as
+// its settings, commands and counters allow. Each message keeps the ranges of
+// its writers beside its writer function, and its round-trip test reads what
+// the writer writes at both ends of every range.
+struct WriterRange {
+    int64_t lo;
+    int64_t hi;
+};
+
 // The comma-separated fields of a message or record: cut at every ',' (no
 // quoting: a ',' inside quotes still cuts), keeping empty fields, so
 // positions never shift; a text without ',' is one field and the empty text
@@ -44,6 +53,13 @@ class RecordTokens {
 // sign; reading stops at the first other character; 0 without digits), held
 // to the 32-bit range.
 int32_t LeadingInteger(const std::string& text);
+
+// A value its writer printed from a float with printf's "%f" forms (the
+// analog event value, the analog output of ControlData): wholly a decimal
+// number (common/number_parse.h) that a float holds, or "inf" / "-inf", which
+// is what a float that overflowed prints. NaN ("nan", "-nan") is no reading
+// and is refused, as is anything a float does not print ("1e39", "INF", " 5").
+bool WrittenFloat(const std::string& text, float* value);
 
 // Seconds since the epoch of a read time: a text of digits only is already a
 // count of seconds (the collector can store read times that way); otherwise

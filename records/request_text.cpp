@@ -4,7 +4,7 @@
 
 namespace gw::records {
 
-std::string WriteRequestText(std::initializer_list<int64_t> numbers) {
+std::string WriteRequestText(const std::vector<int64_t>& numbers) {
     std::string text = "<,";
     for (int64_t n : numbers) {
         text += std::to_string(n) + ",";

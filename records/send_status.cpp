@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "records/db_packet.h"
 #include "records/record_tokens.h"
 
 namespace gw::records {
@@ -16,7 +15,8 @@ std::string WriteSendStatus(const SendStatus& ack, size_t max_length) {
     return text;
 }
 
-bool ReadSendStatus(const std::string& text, SendStatus* ack, std::string* why) {
+bool ReadSendStatus(const std::string& payload, SendStatus* ack, std::string* why) {
+    const std::string text = payload.substr(0, payload.find('\0'));
     if (text.size() > kMaxSendStatus) {
         *why = std::to_string(text.size()) + " characters, more than " +
                std::to_string(kMaxSendStatus);

@@ -72,7 +72,9 @@ TEST(ControlData, MalformedMessagesAreRefused) {
              "<,2,0x3,1,5,>",
              "<,4,1,12.5x,5,>",  // an analog value no number
              "<,4,1,nan,5,>",
-             "<,4,1,inf,5,>",
+             "<,4,1,-nan,5,>",
+             "<,4,1,INF,5,>",  // not as a float prints
+             "<,4,1,Infinity,5,>",
              "<,4,1,1e39,5,>",  // beyond a float
              "<,4,1,,5,>",
              "<,4",

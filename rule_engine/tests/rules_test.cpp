@@ -69,6 +69,8 @@ TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
         {kDigital, DI(3, "8"), {}},                                           // disabled input
         {kDigital, DI(2, "1"), {}},                                           // no rule names DI2
         {kDigital, DI(3, "1", ""), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},  // no device id
+        // A configured DeviceID may hold commas and double quotes.
+        {kDigital, DI(3, "1", "GW,\"01\","), {"<,0,RELAY-1-1,>", "<,1,RELAY-11-1,>"}},
         {kDigital, "garbage", {}},
         // Numbers beyond the input range name no input, and a value beyond
         // the digital states is no state: both refused.
@@ -92,6 +94,10 @@ TEST(Rules, EventsGiveTheRelayCommandsOfTheirState) {
         {kAnalog, AI("AI", "AI1", "8888.889"), {}},                // disabled
         {kAnalog, AI("AI", "AI1", "8888.89"), {"<,0,RELAY-1-1,>"}},
         {kTemperature, AI("TS", "TS2", "4.5"), {"<,0,RELAY-3-1,>"}},
+        // A conversion that overflowed a float is written "inf" or "-inf":
+        // above every upper threshold, below every lower one.
+        {kAnalog, AI("AI", "AI1", "inf"), {"<,0,RELAY-1-1,>"}},
+        {kTemperature, AI("TS", "TS2", "-inf"), {"<,0,RELAY-3-1,>"}},
         {kTemperature, AI("TS", "TS2", "99.99"), {"<,0,RELAY-1-1,>"}},
         {kAnalog, AI("TS", "TS2", "4.5"), {}},  // the topic's kind decides
     };
@@ -147,14 +153,12 @@ TEST(Rules, MalformedEventsGiveNoCommandAndOneLineNamingTheField) {
         {kAnalog, AI("AI", "AI1", "5abc"), "value \"5abc\" of AI1"},
         {kAnalog, AI("AI", "AI1", "0x10"), "value \"0x10\" of AI1"},
         {kAnalog, AI("AI", "AI1", "NaN"), "value \"NaN\" of AI1"},
-        {kAnalog, AI("AI", "AI1", "inf"), "value \"inf\" of AI1"},
         {kAnalog, AI("AI", "AI1", "1e39"), "value \"1e39\" of AI1"},  // beyond a float
         {kAnalog, AI("AI", "AI1", " 50"), "value \" 50\" of AI1"},
         {kAnalog, AI("AI", "AI1", "5e"), "value \"5e\" of AI1"},
         {kAnalog, AI("AI", "AI1", "."), "value \".\" of AI1"},
         {kAnalog, AI("AI", "AI1", "5\x01"), "value \"5\\x01\" of AI1"},
         {kTemperature, AI("TS", "TS2", "nan"), "value \"nan\" of TS2"},
-        {kTemperature, AI("TS", "TS2", "-inf"), "value \"-inf\" of TS2"},
         // Cut by the payload limit: the value, or everything after the source id.
         {kAnalog, AI("AI", "AI1", long_value.c_str()), "cut in its value field"},
         {kAnalog, AI("AI", "AI1", ("1" + long_value).c_str()), "cut in its value field"},

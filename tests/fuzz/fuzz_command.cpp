@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(*value == 1 || *value == 2);
     }
     if (const auto ao = ParseSetAo(dashed)) {
-        // A value no float holds finitely ("inf") is sent, and refused.
-        SendControl(4, ao->number, 0, ao->value, id, std::isfinite(ao->value));
+        // A value beyond a float is sent as "inf" and read back; "nan" is
+        // sent, and refused.
+        SendControl(4, ao->number, 0, ao->value, id, !std::isnan(ao->value));
     }
     if (const auto out = ParseDo(dashed)) {
         Check(out->number >= 1 && out->number <= 4 && out->value <= 1);

@@ -71,6 +71,9 @@ TEST_F(TamselRig, RequestsGiveRecordsAndReplies) {
     EXPECT_TRUE(tamsel.WaitForOutputLine("## ControlDataMsg.ui8_RelayWriteValue ## = <12.500000>"));
     EXPECT_TRUE(
         tamsel.WaitForOutputLine(std::string("Topic '") + kIreqControl + "' not subscribed"));
+    // SETAO with a value beyond a float: the command processor writes "inf".
+    ASSERT_TRUE(Publish(kIreqControl, std::string("<,4,1,inf,5,>") + '\0'));
+    EXPECT_TRUE(tamsel.WaitForOutputLine("## ControlDataMsg.ui8_RelayWriteValue ## = <inf>"));
     // Barrier: a record answered after the control message; nothing else came.
     const size_t before = cap.Count();
     EXPECT_NE(Record(50).find(",0,50,"), std::string::npos);

@@ -41,4 +41,23 @@ TEST_F(InputThroughTheRules, DoorAlarmSwitchesRelayTwo) {
     EXPECT_EQ(Relay(3).find('0'), 0u);
 }
 
+// A DeviceID holding commas and double quotes (the configuration lets it):
+// the digital service's event still names DI3 to the rule engine, and the
+// relay follows the input.
+class DeviceIdWithCommas : public InputThroughTheRules {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(root.SetConfigValue(board::kFixedPacketCfg, "DeviceID", "\"GW,\\\"7\\\",\""), 1);
+        InputThroughTheRules::SetUp();
+    }
+};
+
+TEST_F(DeviceIdWithCommas, DoorAlarmSwitchesRelayTwo) {
+    ASSERT_TRUE(SetInput(3, '0'));
+    EXPECT_EQ(Next(wendle::kCommand), "<,0,RELAY-2-0,>");
+    EXPECT_TRUE(WaitUntil([&] { return Relay(2).find('1') == 0; })) << Relay(2);
+    const std::string event = Next(kestwin::kDIOEvent);
+    EXPECT_EQ(event.find("\"<\",\"GW,\"7\",\",\"DI\",\"DI3\","), 0u) << event;
+}
+
 }  // namespace

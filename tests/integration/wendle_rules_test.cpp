@@ -151,6 +151,41 @@ TEST_F(WendleRig, MalformedEventsSendNoCommandAndLogTheirField) {
         std::string::npos);
 }
 
+// What the services write under settings beyond the shipped ones gives the
+// rules' commands: a DeviceID holding commas and double quotes (the digital
+// service), a conversion that overflowed a float, written "inf" or "-inf"
+// (the analog service: above every upper threshold, below every lower one).
+// A conversion that gave NaN, written "nan", is no reading and gives none.
+TEST_F(WendleRig, EventsWrittenUnderEverySettingGiveTheirCommands) {
+    ASSERT_EQ(root.SetConfigValue(kGenericCfg, "SendIntervalInSec", "0"), 1);
+    StartWendle(wendle, broker);
+    const struct {
+        const char* topic;
+        std::string payload;
+        const char* command;  // nullptr: none
+    } cases[] = {
+        {kDIOEvent, DI("GW,\"01\",", 3, "1"), "<,0,RELAY-2-0,>"},
+        {kAIOEvent, Analog("AI", "AI1", "nan"), nullptr},
+        {kAIOEvent, Analog("AI", "AI1", "inf"), "<,1,RELAY-3-2-30,>"},
+        {kAIOEvent, Analog("AI", "AI1", "-nan"), nullptr},
+        {kAIOEvent, Analog("AI", "AI1", "-inf"), "<,2,RELAY-4-2-30,>"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(cap.Publish(c.topic, c.payload, 1));
+        if (c.command != nullptr) {
+            expected.push_back(c.command);
+        }
+    }
+    ASSERT_TRUE(cap.WaitForCount(kCommand, expected.size()));
+    ASSERT_TRUE(cap.Sync());
+    std::vector<std::string> got;
+    for (const MqttMessage& m : cap.Messages(kCommand)) {
+        got.push_back(m.payload);
+    }
+    EXPECT_EQ(got, expected);
+}
+
 // A rule with two actions: its two commands leave the configured pause
 // apart, and an event sent meanwhile is received before the second one
 // leaves (the pause does not hold up the broker connection).
