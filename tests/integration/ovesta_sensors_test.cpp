@@ -213,8 +213,8 @@ TEST_F(OvestaRig, PirrowListsAndTalletReadsSensors) {
         const char* err;
     } cases[] = {
         {{kSensor1}, "exit 0", "Temperature of 28.0000056A1B2C = 21.5 Degree Celsius", ""},
-        // Nothing entered at the prompt (standard input is empty): the usage, a failure.
-        {{}, "exit 1", "Please enter temperature sensor address to be read", "Usage: Tallet"},
+        // No sensor named: the refusal and the usage on standard error, a failure.
+        {{}, "exit 1", "", "Please enter temperature sensor address to be read"},
         {{"28.000000000009"}, "exit 255", "/velm/1wire/28.000000000009/temperature\n", "fopen(): "},
         {{"../28.0000056A1B2C"}, "exit 255", "", "refused"},
         {{std::string(100, '2')}, "exit 255", "", "fopen(): "},
