@@ -207,7 +207,12 @@ std::vector<std::string> SplitInputValues(const std::string& values, char separa
             position = next + 1;
         }
     }
-    slots.push_back(position <= values.size() ? values.substr(position) : std::string());
+    std::string last = position <= values.size() ? values.substr(position) : std::string();
+    if (signed_values) {
+        const size_t end = last.find_last_not_of(separator);
+        last.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    slots.push_back(last);
     return slots;
 }
 

@@ -66,7 +66,9 @@ std::string BuildDocument(Source source, const RecordTokens& tokens, const std::
 // The values of an input record's value 6, split into `count` values at
 // `separator` (the last takes all that remains). With `signed_values` a "-"
 // at the start or directly after a separator is a minus sign, not a
-// separator (temperatures below zero).
+// separator (temperatures below zero), and the last value loses the
+// separators that end the text: the empty positions of a temperature record
+// packed in its fixed four positions ("21.5-22.06--" for two sensors).
 std::vector<std::string> SplitInputValues(const std::string& values, char separator, size_t count,
                                           bool signed_values);
 

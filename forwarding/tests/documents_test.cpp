@@ -115,6 +115,10 @@ TEST_F(Documents, InputValueSplitting) {
         {"1", 3, false, {"1", "", ""}},         // missing values are empty
         {"21.50--5.25", 2, true, {"21.50", "-5.25"}},
         {"21.50--5.25", 2, false, {"21.50", "-5.25"}},
+        // The fixed four positions of a temperature record with two sensors.
+        {"21.5-  22.06--", 2, true, {"21.5", "  22.06"}},
+        {"21.5---", 1, true, {"21.5"}},
+        {"1-0--", 2, false, {"1", "0--"}},
         {"", 0, false, {}},
     };
     for (const Case& c : cases) {

@@ -83,6 +83,9 @@ TEST_F(TemperatureToHttpServer, EveryHoldPrevStateIsStoredPostedAndMarkedDeliver
         EXPECT_NE(request.body.find("\"request_id\":" + std::to_string(request_id)),
                   std::string::npos)
             << request.body;
+        // The second sensor's value alone, without the empty positions after it.
+        EXPECT_NE(request.body.find("22.06"), std::string::npos) << request.body;
+        EXPECT_EQ(request.body.find("22.06-"), std::string::npos) << request.body;
     }
     EXPECT_EQ(corvane.CountOutput("Failure: Fail to write TEMPERATURE Database"), 0);
 }
