@@ -266,8 +266,9 @@ TEST_P(OstrelTlsRefusal, ConnectionRefusedAndNothingSent) {
     // client alone.
     const int deliveries = PublishRowAndCountDeliveries();
     ASSERT_GE(deliveries, 1);
-    if (deliveries > 1)
+    if (deliveries > 1) {
         EXPECT_TRUE(collector.WaitFor(topic::kDIOSendStatus).has_value());
+    }
     EXPECT_EQ(server.Count(topic::kExternalAll), 0u);
     EXPECT_EQ(external->CountLog("as gateway"), 0);
     EXPECT_EQ(external->CountLog("u'gateway'"), 0);

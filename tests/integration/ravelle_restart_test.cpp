@@ -45,8 +45,9 @@ TEST_F(RavelleRestart, CommandsPublishedWhileStoppedAreEachAnsweredOnceAfterTheS
 
     for (int id = 1; id <= kReads; ++id) {
         ASSERT_TRUE(Command(ReadIo(id)));
-        if (id <= kRelays)
+        if (id <= kRelays) {
             ASSERT_TRUE(Command("<," + std::to_string(100 + id) + ",RELAY-2-1,>"));
+        }
     }
     Process restarted;
     StartRavelle(restarted, broker);
