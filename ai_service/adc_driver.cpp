@@ -193,9 +193,10 @@ int CONVERT_RAW_ADC_VALUE_TO_TEMPERATURE(float slope, float imin, float smin, fl
     return ConvertSensor(slope, imin, smin, ycal_offset, samples_count, resistance, value);
 }
 
-void ReadAnalogInputs(const IOPubConfig& config, IOPubData& data, AlarmState* states,
-                      uint8_t* last_read_status) {
+int ReadAnalogInputs(const IOPubConfig& config, IOPubData& data, AlarmState* states,
+                     uint8_t* last_read_status) {
     std::printf("Entering ReadAnalogInputs\n");
+    int read = 0;
     for (int n = 1; n <= InputCount(config); ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         const AInputConfig& in = config.InputConfig[i];
@@ -285,11 +286,14 @@ void ReadAnalogInputs(const IOPubConfig& config, IOPubData& data, AlarmState* st
             *last_read_status = ok ? 1 : 0;
         }
         data.ui8_ReadStatus = ok ? kReadOk : kReadFailed;
-        if (!ok) {
+        if (ok) {
+            ++read;
+        } else {
             data.f32_AIValue[i] = kFailedValue;
         }
     }
     std::printf("Exiting ReadAnalogInputs\n");
+    return read;
 }
 
 }  // namespace gw::ai

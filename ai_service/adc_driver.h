@@ -34,8 +34,9 @@ int CONVERT_RAW_ADC_VALUE_TO_TEMPERATURE(float slope, float imin, float smin, fl
 // value (99.99 after a failure), the raw value of a chlorine input, the read
 // status of the last input handled, and each input's health
 // (gui8_CurrentI2CState). `last_read_status` (may be null) gets 1 or 0 for
-// the last input handled.
-void ReadAnalogInputs(const IOPubConfig& config, IOPubData& data, AlarmState* states,
-                      uint8_t* last_read_status);
+// the last input handled. The number of inputs read and converted: 0 when
+// none is enabled with a known conversion or every reading failed.
+int ReadAnalogInputs(const IOPubConfig& config, IOPubData& data, AlarmState* states,
+                     uint8_t* last_read_status);
 
 }  // namespace gw::ai

@@ -258,12 +258,17 @@ int ReadGenericConfig(IOPubConfig& config, const std::string& path) {
     for (const auto& k : keys) {
         int32_t value = 0;
         if (ReadInt(reader, k.key, &value)) {
-            if (value < 0) {
+            const bool negative = value < 0;
+            if (negative) {
                 std::printf("Warning: %s = %d is negative, using 0\n", k.key, value);
                 value = 0;
             }
             *k.field = static_cast<uint32_t>(value);
             std::printf("psIOPubConfig->%s = %u\n", k.key, *k.field);
+            if (k.field == &config.ui32_BurstIOReadProcessInterval) {
+                // A negative pause is no setting of 0: it takes the floor.
+                config.burst_pause_read = !negative;
+            }
         }
     }
     return 0;

@@ -91,7 +91,10 @@ struct IOPubConfig {
     uint32_t ui32_IOReadProcessInterval = 0;       // ms
     uint32_t ui32_NoofAISamplesTosend = 0;         // burst samples per record
     uint32_t ui32_BurstIOReadProcessInterval = 0;  // ms
-    uint32_t ui32_BurstAIPeriodicInterval = 0;     // s
+    // BurstIOReadProcessInterval was read (0 or more): its 0 means burst reads
+    // without a pause; a missing key takes the loop's floor.
+    bool burst_pause_read = false;
+    uint32_t ui32_BurstAIPeriodicInterval = 0;  // s
     uint32_t ui32_MaxAppDataReqId = 0;
     uint8_t ui8_BurstMode = 0;
     std::string OverallRecordstartmark;

@@ -285,7 +285,7 @@ void TamselService::BurstStep() {
         std::printf("gStartQueryTime for start of the query = %d,flagtocpystarttime=%d\n",
                     static_cast<int>(tv.tv_sec), 1);
     }
-    ReadAnalogInputs(config_, data_, states_, &last_read_status_);
+    const int read = ReadAnalogInputs(config_, data_, states_, &last_read_status_);
     const uint32_t slot = burst_index_ < kMaxBurstSamples ? burst_index_ : kMaxBurstSamples - 1;
     if (use1) {
         if (data_.f32_AIValue[0] < 0) {
@@ -329,8 +329,15 @@ void TamselService::BurstStep() {
             burst_request_id_ = 0;
         }
     }
-    if (config_.ui32_BurstIOReadProcessInterval != 0) {
-        SleepInMilliSecond(config_.ui32_BurstIOReadProcessInterval);
+    // A step that read nothing (the converter failing at once) pauses at
+    // least the loop's floor, so that it does not spin; a step that read
+    // pauses as configured, 0 not at all.
+    uint32_t pause = config_.ui32_BurstIOReadProcessInterval;
+    if (read == 0) {
+        pause = std::max<uint32_t>(pause, gw::kLoopPauseFloorMs);
+    }
+    if (pause != 0) {
+        SleepInMilliSecond(pause);
     }
 }
 
@@ -466,15 +473,20 @@ int TamselService::Run() {
         std::printf("Warning: %s\n", line.c_str());
         FileLogger(line);
     }
-    // The pause of the sampling loop in use; 0 (or a missing key or file)
-    // would sample without a pause and flood the output.
-    uint32_t& pause = config_.ui8_BurstMode == 1 ? config_.ui32_BurstIOReadProcessInterval
-                                                 : config_.ui32_IOReadProcessInterval;
-    pause = static_cast<uint32_t>(gw::LoopPause(
-        "Tamsel",
-        config_.ui8_BurstMode == 1 ? "BurstIOReadProcessInterval" : "IOReadProcessInterval",
-        kGenericConfigFile, static_cast<int32_t>(std::min<uint32_t>(pause, INT32_MAX)),
-        gw::kLoopPauseFloorMs, "ms"));
+    // The pause of the sampling loop in use. A normal pass at 0 (or a
+    // missing key or file) would sample without a pause and flood the
+    // output. A burst pause of 0 is burst reads without a pause (each read
+    // takes the converter's settling time; a step that reads nothing pauses
+    // at the floor, see BurstStep); only a missing one takes the floor.
+    const bool burst = config_.ui8_BurstMode == 1;
+    if (!burst || !config_.burst_pause_read) {
+        uint32_t& pause =
+            burst ? config_.ui32_BurstIOReadProcessInterval : config_.ui32_IOReadProcessInterval;
+        pause = static_cast<uint32_t>(gw::LoopPause(
+            "Tamsel", burst ? "BurstIOReadProcessInterval" : "IOReadProcessInterval",
+            kGenericConfigFile, static_cast<int32_t>(std::min<uint32_t>(pause, INT32_MAX)),
+            gw::kLoopPauseFloorMs, "ms"));
+    }
     Sensor_Publish_Handler();
     std::printf("EXITING TamselMain\n");
     return start_failed_ ? 1 : 0;

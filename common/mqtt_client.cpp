@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,10 @@ const MqttClientDefaults kClientDefaultsIoRecords = {1883, 20, 60, true,       t
 namespace {
 
 constexpr size_t kClientIdMaxLength = 23;  // the longest id an MQTT 3.1 broker must accept
+// How much of a received payload the prologue prints: the longest message a
+// daemon of this system publishes (an analog record of 2,499 characters) is
+// shown whole, a flood is cut.
+constexpr size_t kShownPayloadChars = 2499;
 
 MqttClientConfig* ConfigOf(void* obj) {
     return static_cast<MqttClientConfig*>(obj);
@@ -351,13 +356,17 @@ int mosquitto_client_message_prologue(MqttClientConfig* cfg,
     // Payloads are printed by their length: they need not end in a zero byte.
     // A text's terminating zero byte (which senders may count in the length)
     // is left out, and any other byte that is not printable (binary data) is
-    // printed in a visible form, so the output stays text.
+    // printed in a visible form, so the output stays text; a payload longer
+    // than any message of this system is cut.
     std::string text = PayloadBytes(message);
     const bool empty = text.empty();
     if (!text.empty() && text.back() == '\0') {
         text.pop_back();
     }
-    const std::string shown = gw::VisibleText(text, cfg->shown_payload_chars);
+    // A client's own cut, and never more than the longest message this
+    // system publishes.
+    const std::string shown =
+        gw::VisibleText(text, std::min(cfg->shown_payload_chars, kShownPayloadChars));
     if (!cfg->verbose) {
         std::fputs(shown.c_str(), stdout);
         if (cfg->eol) {

@@ -110,7 +110,8 @@ struct MqttClientConfig {
     bool verbose = false;  // print the topic before each payload
     bool eol = false;      // print a newline after each printed payload
     // How much of a received payload the prologue prints (in visible form);
-    // longer ones are cut with "...". npos: all of it.
+    // longer ones are cut with "...". npos: up to the longest message the
+    // system publishes.
     size_t shown_payload_chars = std::string::npos;
     struct mosquitto* mosq = nullptr;
     struct mosquitto_message message_broker {};  // copy of the last message received

@@ -10,6 +10,7 @@
 #include "common/mqtt_helpers.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 #include "records/request_text.h"
 #include "snmp_poller/community_file.h"
 
@@ -24,6 +25,18 @@ CommunityFile g_community;
 
 void Log(const char* text) {
     vFileLogger(text);
+}
+
+// A log line that carries a record, its values as the agent gave them: in
+// its visible form (its own line end kept), cut where a record shown whole
+// with the line's words and topic around it ends.
+constexpr size_t kShownRecordLineChars = kShownRecordChars + 200;
+void LogWithRecord(const char* text) {
+    std::string line = text;
+    const bool line_end = !line.empty() && line.back() == '\n';
+    if (line_end)
+        line.pop_back();
+    vFileLogger((VisibleText(line, kShownRecordLineChars) + (line_end ? "\n" : "")).c_str());
 }
 
 int Mosquitto_Initialization(const SNMPMainStructure& s, MessageWorker& worker) {
@@ -81,21 +94,22 @@ void SNMP_Producer_Handler(const SNMPMainStructure& s, const SnmpRequest& reques
         std::printf("gi8_SendRegVal=%s\n", data_text.c_str());
     }
     std::printf("Values of Each SNMP Device*********************** %s**********************\n",
-                data_text.c_str());
+                VisibleText(data_text, kShownRecordChars).c_str());
     std::printf("In PackDataToSend alarm flag: %d\n", request.record_type == kRecordAlarm ? 1 : 0);
     const std::string record = BuildSNMPRecord(s, request, device, data_text, stamp);
+    const std::string shown = VisibleText(record, kShownRecordChars);
     std::printf(
         "\n\n\n *************************** Prepared Data To Send = %s ********************* "
         "\n\n\n",
-        record.c_str());
+        shown.c_str());
     const int topic_index = request.record_type == kRecordPeriodic ? 0
                             : request.record_type == kRecordData   ? 1
                                                                    : 3;
     const std::string& topic = s.Topics.PublishTopics[topic_index];
     std::printf("######## cfg->topic = <%s> ########\n", topic.c_str());
     std::printf("######## cfg->msglen = <%zu> ########\n", record.size());
-    std::printf("######## cfg->message = <%s> ########\n", record.c_str());
-    MqttPublishAndLog(g_mqtt, s.Topics.i32_PublishQOS, topic, record, Log);
+    std::printf("######## cfg->message = <%s> ########\n", shown.c_str());
+    MqttPublishAndLog(g_mqtt, s.Topics.i32_PublishQOS, topic, record, LogWithRecord);
 }
 
 }  // namespace

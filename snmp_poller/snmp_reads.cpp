@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/visible_text.h"
+
 namespace gw::snmp {
 
 namespace {
@@ -106,7 +108,8 @@ int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device,
             std::puts("popen failed");
             return 1;
         }
-        std::printf("Received string from Tresko = %s\n", LastLine(output).c_str());
+        std::printf("Received string from Tresko = %s\n",
+                    VisibleText(LastLine(output), kShownValueChars).c_str());
         std::string value;
         bool replaced = false;
         if (!AnswerValue(output, &value, &replaced)) {
@@ -114,12 +117,14 @@ int ReadSNMP(const SNMPMainStructure& s, const SNMPDevice& device,
             return 1;
         }
         if (replaced) {
-            log("SNMP value of " + name + ": ',' replaced by ' ' in " + value);
+            log("SNMP value of " + name + ": ',' replaced by ' ' in " +
+                VisibleText(value, kShownValueChars));
         }
         if (i > 0)
             values += '-';
         values += name + ":" + value;
-        std::printf("i8_Parametersvalues[%zu] = %s\n", i, value.c_str());
+        std::printf("i8_Parametersvalues[%zu] = %s\n", i,
+                    VisibleText(value, kShownValueChars).c_str());
     }
     *data_text = Quoted("255") + "," + Quoted(s.FixedPacket.Registerstartmark) + "," +
                  Quoted(values) + "," + Quoted(s.FixedPacket.Registerendmark) + ",";

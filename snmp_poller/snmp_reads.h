@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "records/db_packet.h"
 #include "snmp_poller/snmp_config.h"
 
 namespace gw::snmp {
+
+// What snmpget and the agent give is shown (printed, logged) in its visible
+// form only (gw::VisibleText): an answer or a value cut to kShownValueChars,
+// a record holding values cut to kShownRecordChars, so that every record the
+// collector stores is shown whole.
+constexpr size_t kShownValueChars = 600;
+constexpr size_t kShownRecordChars = records::kMaxDbPacket;
 
 // Record types of the request kinds.
 constexpr int kRecordPeriodic = 0;

@@ -144,7 +144,7 @@ TEST_F(AdcDriver, ReadAnalogInputsMarksFailuresAndHealth) {
     gw::ai::IOPubData data;
     gw::ai::AlarmState states[2];
     uint8_t last = 9;
-    gw::ai::ReadAnalogInputs(config, data, states, &last);
+    EXPECT_EQ(gw::ai::ReadAnalogInputs(config, data, states, &last), 2);
     EXPECT_NEAR(data.f32_AIValue[0], 4.5f, 1e-4);
     EXPECT_NEAR(data.f32_AIValue[1], 4.0f, 1e-4);     // (8 mA - 4) x 1
     EXPECT_NEAR(data.f32_AIRawValue[1], 0.8f, 1e-4);  // the chlorine input's volts
@@ -153,7 +153,7 @@ TEST_F(AdcDriver, ReadAnalogInputsMarksFailuresAndHealth) {
     EXPECT_EQ(last, 1);
 
     chip.Scenario().fault = AdsFault::kRead;
-    gw::ai::ReadAnalogInputs(config, data, states, &last);
+    EXPECT_EQ(gw::ai::ReadAnalogInputs(config, data, states, &last), 0);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(data.f32_AIValue[i], gw::ai::kFailedValue);
         EXPECT_EQ(states[i].gui8_CurrentI2CState, 0);
@@ -167,7 +167,7 @@ TEST_F(AdcDriver, ReadAnalogInputsMarksFailuresAndHealth) {
     config.AISensorMaintenanceConfig[0].InputType = "pressure_bar";
     data.f32_AIValue[0] = 1.25f;
     states[0].gui8_CurrentI2CState = 1;
-    gw::ai::ReadAnalogInputs(config, data, states, &last);
+    EXPECT_EQ(gw::ai::ReadAnalogInputs(config, data, states, &last), 1);  // input 2 alone
     EXPECT_EQ(data.f32_AIValue[0], 1.25f);
     EXPECT_EQ(states[0].gui8_CurrentI2CState, 1);
 }

@@ -5,6 +5,7 @@
 #include "common/callback_fence.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 
 namespace {
 
@@ -66,12 +67,14 @@ int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::
 }
 
 void PrintPollerRequest(const ReceivedMessage& message) {
-    PrintMessageArrived(message.topic, message.payload, message.payload.size());
+    const std::string topic = gw::VisibleText(message.topic, kShownRequestChars);
+    const std::string payload = gw::VisibleText(message.payload, kShownRequestChars);
+    PrintMessageArrived(topic, payload, message.payload.size());
     std::printf("qos = <%d>\n", message.qos);
     std::printf("retain = <%d>\n", message.retain ? 1 : 0);
-    std::printf("parsed i8_topic = <%s>\n", message.topic.c_str());
+    std::printf("parsed i8_topic = <%s>\n", topic.c_str());
     std::printf("\n ******************** Dup Payload ID = %s ******************** \n",
-                message.payload.c_str());
+                payload.c_str());
 }
 
 int MqttPublishAndLog(MqttClientConfig& cfg, int32_t qos, const std::string& topic,

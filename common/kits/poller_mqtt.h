@@ -4,6 +4,7 @@
 // logs what it sent. Each daemon passes the values that differ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +44,12 @@ void PollerMessageCallbackWithExitLine(struct mosquitto* mosq, void* obj,
 int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::string>& topics,
                                   MessageWorker& worker, const PollerClientParams& params);
 
+// How much of a received request a poller prints: a whole request and more.
+constexpr size_t kShownRequestChars = 600;
+
 // The lines a request poller (RS232, SNMP) prints for each request it
-// serves: the topic, the payload, its length, QoS and retain flag.
+// serves: the topic, the payload (both in their visible form, cut to
+// kShownRequestChars), its length, QoS and retain flag.
 void PrintPollerRequest(const ReceivedMessage& message);
 
 // MqttPublishAndLog: one publish of `payload` on `topic` with `qos`. Failure:

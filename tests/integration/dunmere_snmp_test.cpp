@@ -3,6 +3,7 @@
 // name nothing configured, the community kept out of every output, and the
 // process rules.
 #include "tests/integration/dunmere_rig.h"
+#include "tests/integration/io_service_rig.h"
 
 namespace dunmere {
 namespace {
@@ -92,6 +93,40 @@ TEST_F(DunmereRig, RequestsNamingNothingConfiguredAreIgnoredWithALogLine) {
     EXPECT_NE(log->find("refused: device 2 is outside 1..1"), std::string::npos) << *log;
     EXPECT_NE(log->find("refused: interface 3 is not 1"), std::string::npos) << *log;
     EXPECT_EQ(CountOccurrences(*log, " refused: "), 5) << *log;
+}
+
+// What a peer sends is shown as text and cut: a request with terminal
+// escapes and a flood of a request on the broker, and an agent's answer with
+// escapes and 5,000 characters (snmpget stands in for it). The record goes
+// out as the agent gave it; what is printed or logged is its visible form,
+// a record cut where the longest row the collector stores ends, a request or
+// an answer far sooner.
+TEST_F(DunmereRig, ReceivedTextIsShownVisiblyAndCut) {
+    ASSERT_TRUE(root.Write(std::string(kWrapperDir) + "/snmpget",
+                           "#!/bin/sh\nprintf 'X = STRING: \"\\033]0;owned\\007\\033[2J%s\"\\n' "
+                           "\"$(head -c 5000 /dev/zero | tr '\\0' Z)\"\n",
+                           0755));
+    Process::Options options;
+    options.env = agent.ClientEnvironment();
+    options.env["PATH"] = root.Path(kWrapperDir) + ":" + getenv("PATH");
+    ASSERT_TRUE(dunmere.Start("Dunmere", {}, options));
+    ASSERT_TRUE(WaitReady(dunmere));
+    ASSERT_TRUE(cap.Publish(kRequest, "<,14,\x1b]0;owned\x07\x1b[2J,1,1,>", 1));
+    ASSERT_TRUE(cap.Publish(kRequest, "<,14," + std::string(100000, '7') + ",1,1,>", 1));
+    ASSERT_TRUE(cap.Publish(kRequest, "<,14,5,1,1,>", 1));
+    const std::string record = Next(kRecords);
+    EXPECT_NE(record.find(",\"255\",\"<\",\".1.3.6.1.4.1.99999.1:'\x1b]0;owned\x07\x1b[2J" +
+                          std::string(5000, 'Z') + "'-"),
+              std::string::npos);
+    const std::string shown = "\\x1B]0;owned\\x07\\x1B[2J";
+    const std::string log = root.Read(kLog).value_or("");
+    EXPECT_NE(dunmere.Stdout().find(shown), std::string::npos);
+    EXPECT_NE(log.find(shown), std::string::npos);
+    for (const std::string& text : {dunmere.Stdout(), dunmere.Stderr(), log}) {
+        EXPECT_EQ(iosvctest::FirstInvisibleByte(text), "");
+        EXPECT_EQ(text.find(std::string(2048, 'Z')), std::string::npos);
+        EXPECT_EQ(text.find(std::string(2500, '7')), std::string::npos);
+    }
 }
 
 TEST_F(DunmereRig, SecondInstanceExitsAndSigtermEndsWithZero) {

@@ -130,10 +130,16 @@ TEST_F(KestwinRig, HoldPrevStateOtherThanZeroOrOneIsPlainMode) {
         ASSERT_TRUE(cap.WaitFor(kDIOEvent).has_value());
         ASSERT_TRUE(SetInput(2, '1'));
         ASSERT_TRUE(cap.WaitFor(kDIOEvent).has_value());
+        // A plain reply gives the state of the last pass in which the input
+        // did not change: a request that reaches the pass publishing the
+        // event is still answered with the state before it.
+        ASSERT_TRUE(WholePassAfterNow());
         const std::string req = std::to_string(++id);
         ASSERT_TRUE(Publish(kEreqRequest, "<,0,2," + req + ",>"));
-        EXPECT_TRUE(Matches(Next(kEreqReply), "\"<\",\"GW0001\",\"REQ" + req + "\",\"DI2\",\"" +
-                                                  c.status + "\",T,\">\""));
+        const std::string reply = Next(kEreqReply);
+        EXPECT_TRUE(Matches(
+            reply, "\"<\",\"GW0001\",\"REQ" + req + "\",\"DI2\",\"" + c.status + "\",T,\">\""))
+            << reply;
         ASSERT_TRUE(daemon.Stop().has_value());
     }
 }

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tests/integration/io_service_rig.h"
 #include "tests/integration/lorrick_rig.h"
 #include "tests/support/modbus_sim.h"
 #include "tests/support/rtu_responder.h"
@@ -124,6 +125,28 @@ TEST_F(LorrickRig, RequestsNamingNothingConfiguredAreRefusedAndDataAndAlarmReque
     const auto log = root.Read(kLog);
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("refused: device 2 is outside 1..1"), std::string::npos) << *log;
+}
+
+// A request with terminal escapes and a flood of a request are refused and
+// shown as text, cut: nothing a peer sends reaches the output or the log
+// byte for byte.
+TEST_F(LorrickRig, ReceivedRequestsAreShownVisiblyAndCut) {
+    ModbusRtuSim device;
+    device.Slave(1).SetHolding(0, {0x0102, 0x0304});
+    ASSERT_TRUE(device.Start(pty.B()));
+    Start(lorrick);
+    ASSERT_TRUE(cap.Publish(kMultiReq, "<,13,\x1b]0;owned\x07\x1b[2J,1,>", 1));
+    ASSERT_TRUE(cap.Publish(kMultiReq, "<,13," + std::string(100000, '7') + ",1,>", 1));
+    // Barrier: requests are served in order.
+    ASSERT_TRUE(cap.Publish(kMultiReq, "<,13,40,1,>", 1));
+    EXPECT_NE(Next(kRecords).find(",0,40,1,1,"), std::string::npos);
+    EXPECT_EQ(CountOccurrences(lorrick.Stdout(), " refused: "), 2);
+    EXPECT_NE(lorrick.Stdout().find("<,13,\\x1B]0;owned\\x07\\x1B[2J,1,>"), std::string::npos);
+    for (const std::string& text :
+         {lorrick.Stdout(), lorrick.Stderr(), root.Read(kLog).value_or("")}) {
+        EXPECT_EQ(iosvctest::FirstInvisibleByte(text), "");
+        EXPECT_EQ(text.find(std::string(2500, '7')), std::string::npos);
+    }
 }
 
 TEST_F(LorrickRig, SecondInstanceExitsAndSigtermEndsWithZero) {

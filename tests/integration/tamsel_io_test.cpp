@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -165,6 +166,75 @@ TEST_F(TamselRig, BurstModeSendsSampleRecords) {
                                         "\"0000-00-00 00:00:00\",\">\""))
             << record;
     }
+}
+
+// A burst pause of 0 is no pause: one input's samples follow each other at
+// the converter's pace (its settling time, 50 ms a reading), so ten records
+// of ten samples take well under 100 ms a sample. A pause of the loop's
+// floor (100 ms) after each would make it 150 ms or more.
+TEST_F(TamselRig, BurstPauseOfZeroReadsWithoutAPause) {
+    Set(kWeb, "AInputBurstMode", "1");
+    Set(kWeb, "AInput2Enable", "0");
+    constexpr int kSamples = 10;
+    constexpr int kRecords = 10;
+    Set(kGeneric, "NoofAISamplesTosend", std::to_string(kSamples));
+    Set(kGeneric, "BurstAIPeriodicInterval", "0");
+    Set(kGeneric, "BurstIOReadProcessInterval", "0");
+    Start(tamsel);
+    ASSERT_NE(Next(kAIOData), "<none>");
+    const auto first = std::chrono::steady_clock::now();
+    for (int k = 0; k < kRecords; ++k) {
+        const std::string record = Next(kAIOData);
+        ASSERT_TRUE(Matches(record, "\"<\",\"K718\",0," + std::to_string(k + 2) +
+                                        ",55,\"4.50-4.50-4.50-4.50-4.50-4.50-4.50-4.50-4.50-"
+                                        "4.50\",@,0,\"0000-00-00 00:00:00\",\">\""))
+            << record;
+    }
+    const auto per_sample = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - first) /
+                            (kSamples * kRecords);
+    EXPECT_LT(per_sample.count(), 100) << "ms a sample";
+    EXPECT_EQ(tamsel.CountOutput("BurstIOReadProcessInterval is not set above 0"), 0);
+}
+
+// A burst step that reads nothing (no input enabled, or a converter that
+// fails at once) does not spin with a burst pause of 0; a missing pause
+// takes the loop's floor, said at start.
+TEST_F(TamselRig, BurstStepReadingNothingDoesNotSpin) {
+    Set(kWeb, "AInputBurstMode", "1");
+    Set(kGeneric, "NoofAISamplesTosend", "2");
+    Set(kGeneric, "BurstAIPeriodicInterval", "0");
+    Set(kGeneric, "BurstIOReadProcessInterval", "0");
+    const struct {
+        const char* what;
+        bool inputs;
+        bool converter;
+    } cases[] = {{"no input enabled", false, true}, {"no converter", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* key : {"AInput1Enable", "AInput2Enable"}) {
+            Set(kWeb, key, c.inputs ? "1" : "0");
+        }
+        if (!c.converter) {
+            ASSERT_EQ(unlink(root.Path(kDevice).c_str()), 0);
+        }
+        Process p;
+        Start(p);
+        if (c.converter) {
+            EXPECT_EQ(p.CountOutput("Entering ReadAnalogInputs"), 0);
+        } else {
+            // The failing steps still give records (of the failure value).
+            EXPECT_NE(Next(kAIOData).find("\"99.99-99.99-99.99-99.99\""), std::string::npos);
+        }
+        iosvctest::ExpectNeitherSpinsNorFloods(p);
+        ASSERT_TRUE(p.Stop().has_value());
+    }
+    ASSERT_TRUE(iosvctest::RemoveKey(root, kGeneric, "BurstIOReadProcessInterval"));
+    Process p;
+    Start(p);
+    EXPECT_TRUE(p.WaitForOutputLine(
+        iosvctest::FloorWarning("Tamsel", "BurstIOReadProcessInterval") + root.Path(kGeneric)));
+    ASSERT_TRUE(p.Stop().has_value());
 }
 
 // What the service prints is text: a binary payload on any of its topics is
