@@ -7,6 +7,7 @@
 #include "collector/ack_update.h"
 #include "collector/record_fields.h"
 #include "collector/ring_writer.h"
+#include "collector/send_gate.h"
 #include "collector/source_info.h"
 #include "common/board_status.h"
 #include "common/mqtt_client.h"
@@ -54,7 +55,7 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
         return;
     }
     int32_t request_id = FieldToInt(FieldAt(gw::records::SplitFields(text), 4));
-    gi32_SendRecordsFlag = 0;
+    CloseSendGateForInsert();
     CorvaneWriteArgs args({text, StampReadTime(s, src)});
     args.request_id = request_id;
     args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
@@ -70,16 +71,16 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
     } else if (rc != kRecordAlreadyStored) {
         printf("%s\n", info.write_fail);
     }
-    gi32_SendRecordsFlag = 1;
+    OpenSendGate();
 }
 
 void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     const CorvaneSourceInfo& info = SourceInfo(src);
-    gi32_SendRecordsFlag = 0;
+    CloseSendGateForInsert();
 
     // Every exit below opens the gate again.
     struct GateOpener {
-        ~GateOpener() { gi32_SendRecordsFlag = 1; }
+        ~GateOpener() { OpenSendGate(); }
     } opener;
 
     if (text.size() > kMaxWorkText) {
@@ -229,7 +230,7 @@ void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, con
             if (IsSlot(*s, topic, SourceInfo(src).ack_slot))
                 HandleSendStatusAcknowledgement(s, src, payload, len);
         }
-        gi32_SendRecordsFlag = 1;
+        OpenSendGate();
     }
     printf("Out of on msg call back \n");
     TRACE_END(kModule);
