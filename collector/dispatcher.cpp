@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collector/ack_update.h"
+#include "collector/record_backlog.h"
 #include "collector/record_fields.h"
 #include "collector/ring_writer.h"
 #include "collector/send_gate.h"
@@ -40,6 +41,29 @@ const std::string& StampReadTime(CorvaneMainStructure* s, Source src) {
     return stamp;
 }
 
+// The lines and the send state of a write's outcome: at once, or for a kept
+// record when it is finally written (record_backlog.h). `line` is the RS485
+// line (1 or 2). A plain source with a new row is due on the next pass.
+void ReportWrite(CorvaneMainStructure* s, Source src, int32_t line, int rc) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    if (rc == kRecordAlreadyStored)
+        return;
+    if (src == Source::kRS485) {
+        printf(rc == 0 ? info.write_ok : info.write_fail, line);
+        printf("\n");
+    } else {
+        printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
+    }
+    if (rc != 0 || info.polled)
+        return;
+    ++gui32_StoredRecordCount[src];
+    if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
+        SourceSendState& st = SendStateOf(src);
+        st.NoRecords = 0;
+        st.Due = 1;
+    }
+}
+
 void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     static const size_t kLimit[3] = {kMaxAIORecord, kMaxDIORecord, kMaxTemperatureRecord};
     static const char* kAlarmLine[3] = {
@@ -59,18 +83,7 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
     CorvaneWriteArgs args({text, StampReadTime(s, src)});
     args.request_id = request_id;
     args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    const int rc = WriteCorvaneRecord(s, src, args);
-    if (rc == 0) {
-        printf("%s\n", info.write_ok);
-        ++gui32_StoredRecordCount[src];
-        if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
-            SourceSendState& st = SendStateOf(src);
-            st.NoRecords = 0;
-            st.Due = 1;
-        }
-    } else if (rc != kRecordAlreadyStored) {
-        printf("%s\n", info.write_fail);
-    }
+    StoreCorvaneRecord(s, src, args, [s, src](int rc) { ReportWrite(s, src, 0, rc); });
     OpenSendGate();
 }
 
@@ -134,15 +147,7 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
     }
     if (src != Source::kRS232)
         args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    const int rc = WriteCorvaneRecord(s, src, args);
-    if (rc == kRecordAlreadyStored)
-        return;
-    if (src == Source::kRS485) {
-        printf(rc == 0 ? info.write_ok : info.write_fail, line);
-        printf("\n");
-    } else {
-        printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
-    }
+    StoreCorvaneRecord(s, src, args, [s, src, line](int rc) { ReportWrite(s, src, line, rc); });
 }
 
 }  // namespace

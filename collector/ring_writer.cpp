@@ -113,8 +113,14 @@ class RingWrite {
         if (AlreadyStored())
             return NotStoredAgain();
         AdvanceRecordNumber();
-        if (!PackRow() || !RowFitsDbPacket() || !StoreInRing())
+        if (!PackRow() || !RowFitsDbPacket())
             return Failed(true);
+        if (!StoreInRing()) {
+            Failed(true);
+            // The database file could not take the row (a full disk, a lock
+            // held too long): the record is sound and goes in later.
+            return gw::records::RingFailureIsStorage(failure_code_) ? kRecordNotWritten : -1;
+        }
         return Stored();
     }
 
@@ -311,7 +317,8 @@ class RingWrite {
             return true;
         };
         RingReport report(this);
-        return gw::records::WriteRingRow(db_.Connection(), ring, row, &report, &error_);
+        return gw::records::WriteRingRow(db_.Connection(), ring, row, &report, &error_,
+                                         &failure_code_);
     }
 
     // The lines of each ring step, as the collector has always printed and
@@ -418,6 +425,7 @@ class RingWrite {
     std::string columns_;
     std::vector<DbValue> values_;
     std::string error_;
+    int failure_code_ = SQLITE_OK;
 };
 
 }  // namespace

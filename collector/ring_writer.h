@@ -22,6 +22,12 @@ enum CorvaneRecordKind { kOrdinaryRecord = 0, kAlarmRecord = 2 };
 // unacknowledged when the collector died). It is not stored twice.
 constexpr int kRecordAlreadyStored = 1;
 
+// What a ring writer returns when the record is sound but its database file
+// could not take the row (the disk is full or failing, the file stayed
+// locked): nothing is stored, and the same record can be written again later
+// (record_backlog.h keeps it).
+constexpr int kRecordNotWritten = -2;
+
 // How many of a ring's newest rows a record is compared with: the broker's
 // in-flight window. A record redelivered after a restart was unacknowledged,
 // and no more than this many records are ever unacknowledged at once, so a
@@ -54,7 +60,7 @@ struct CorvaneWriteArgs {
 
 // Stores one record of `src` as the next row of its ring; its lines name it
 // after the source (WriteAICVDBRecords ... WriteSNMPCVDBRecords). 0 stored,
-// -1 not stored, or kRecordAlreadyStored.
+// -1 not stored, kRecordNotWritten or kRecordAlreadyStored.
 int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args);
 
 // The values of the row (value packer); false when the record text does not

@@ -88,5 +88,15 @@ std::string RingDeleteSql(const SqliteRing& ring);
 // which may be null).
 bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
                   RingWriteReport* report, std::string* error);
+// The same; on failure *failure_code (may be null) is SQLite's primary result
+// code of the last failed attempt (SQLITE_FULL for a full disk, SQLITE_BUSY,
+// SQLITE_IOERR, SQLITE_ERROR for a statement the table refuses, ...).
+bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
+                  RingWriteReport* report, std::string* error, int* failure_code);
+
+// True for a failure of the database file rather than of the row: the disk is
+// full or failing, the file is locked, read-only or cannot be opened, memory
+// ran out. The same row can be stored once that passes.
+bool RingFailureIsStorage(int failure_code);
 
 }  // namespace gw::records

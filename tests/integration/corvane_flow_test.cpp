@@ -1,15 +1,21 @@
 // The collector's flow of rows under load and faults: a backlog drains to the
 // forwarders without waiting for new records, and records that arrive while
 // the data disk is full are kept and stored once it has room again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/integration/corvane_rig.h"
+#include "tests/support/command_output.h"
 #include "tests/support/gwtest.h"
 
 using namespace gwtest;
@@ -171,6 +177,109 @@ TEST_F(CorvaneFlow, ABacklogDrainsWithoutFurtherRecords) {
         SCOPED_TRACE(p.table);
         EXPECT_EQ(Rows(p, ""), Rows(p, " where TxStatus = 255"));
     }
+}
+
+// A data disk of a few MB of its own, mounted over the root's disk folder in
+// a mount namespace of the calling thread's own (the daemons it starts
+// afterwards inherit it; nothing outside the test sees it), that a filler
+// file fills to the last byte.
+class SmallDisk {
+  public:
+    bool Mount(const std::string& dir, const std::string& size) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            perror("small disk");
+            return false;
+        }
+        dir_ = dir;
+        return true;
+    }
+    ~SmallDisk() {
+        if (!dir_.empty())
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    // True once not one byte more fits.
+    bool Fill() {
+        const int fd = open(Filler().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return false;
+        const std::string block(64 * 1024, 'f');
+        for (size_t chunk = block.size(); chunk > 0; chunk /= 2)
+            while (write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {
+            }
+        const bool full = write(fd, "f", 1) < 0 && errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+    bool Free() { return unlink(Filler().c_str()) == 0; }
+
+  private:
+    std::string Filler() const { return dir_ + "/filler"; }
+    std::string dir_;
+};
+
+// With the data disk full, records that arrive are kept in arrival order;
+// past the bound the collector takes no more messages and the broker holds
+// the rest. Once the disk has room again, every record is stored, each ring
+// in arrival order, numbered on from its last row, and intact.
+TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
+    for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
+                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    SmallDisk disk;
+    ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    const PlainSource& aio = kPlainSources[0];
+    const std::string rs485 = root.Path(board::kRS485Db);
+    auto meter = [](int id) {
+        return "2,\"GW0001\",0," + std::to_string(id) +
+               ",1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+               "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+    };
+    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+
+    ASSERT_TRUE(disk.Fill());
+    constexpr int kRecords = 30;  // more than the collector keeps
+    for (int n = 1; n <= kRecords; ++n)
+        ASSERT_TRUE(n % 2 ? cap.Publish(aio.record_topic, AioRecord(100 + n), 1)
+                          : cap.Publish(topic::kEnergyMeterData, meter(100 + n), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("no more messages are taken"));
+    EXPECT_EQ(Rows(aio, ""), 1);
+    EXPECT_EQ(SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table"), "0");
+    // The oldest kept record is tried again while the disk stays full.
+    ASSERT_TRUE(corvane.WaitForOutputLine("can not be stored yet"));
+    EXPECT_EQ(Rows(aio, ""), 1);
+    const std::string log = root.Read(board::kCorvaneLog).value_or("");
+    EXPECT_NE(log.find("Records can not be stored now"), std::string::npos);
+    EXPECT_NE(log.find("no more messages are taken"), std::string::npos);
+
+    ASSERT_TRUE(disk.Free());
+    ASSERT_TRUE(corvane.WaitForOutputLine("kept records are written", 60s));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Rows(aio, "") == 1 + kRecords / 2 &&
+               SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table") ==
+                   std::to_string(kRecords / 2);
+    }));
+    std::string aio_rows = "1|1";
+    std::string meter_rows;
+    for (int n = 1; n <= kRecords; ++n) {
+        std::string& rows = n % 2 ? aio_rows : meter_rows;
+        const int number = n % 2 ? 2 + n / 2 : n / 2;
+        rows += (rows.empty() ? "" : "\n") + std::to_string(number) + "|" + std::to_string(100 + n);
+    }
+    EXPECT_EQ(Sql(aio, "select RecordNumber, RequestId from AIO_table order by rowid"), aio_rows);
+    EXPECT_EQ(SqliteRows(rs485,
+                         "select RecordNumber, RequestId from EnergyMeter_RS485_table "
+                         "order by rowid"),
+              meter_rows);
+    for (const std::string& db : {root.Path(aio.db), rs485})
+        EXPECT_EQ(SqliteRows(db, "pragma integrity_check"), "ok") << db;
+    const std::string after = root.Read(board::kCorvaneLog).value_or("");
+    EXPECT_NE(after.find("messages are taken again"), std::string::npos);
+    EXPECT_NE(after.find("kept records are written"), std::string::npos);
 }
 
 }  // namespace
