@@ -181,8 +181,9 @@ int StoreCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteAr
         }
     }
     // No record is kept, so the worker writes nothing: this thread alone
-    // writes rows until it keeps one.
-    const int rc = WriteCorvaneRecord(s, src, args);
+    // writes rows until it keeps one. A full or locked file is not waited
+    // for here: the record is kept at once and the worker tries it again.
+    const int rc = WriteCorvaneRecord(s, src, args, true);
     if (rc != kRecordNotWritten) {
         if (outcome)
             outcome(rc);

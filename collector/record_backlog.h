@@ -8,8 +8,9 @@
 // before it returns; libmosquitto reads nothing more from the broker
 // meanwhile, so the broker keeps every later message for the collector's
 // persistent session (acknowledgements too) until a kept record is stored.
-// That is back-pressure on the network thread, not a pause: the retries and
-// their pauses run on the worker.
+// That is back-pressure on the network thread, not a pause: the network
+// thread makes one attempt of a record and keeps it when the file fails; the
+// ring's further attempts and their pauses run on the worker.
 //
 // A kept record lives in memory only (the disk that would hold it is the one
 // that is full): a kill while records are kept loses them, at most

@@ -89,8 +89,10 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
 // record, and that record's DELETE would remove both).
 class RingWrite {
   public:
-    RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args)
-        : s_(s),
+    RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+              bool storage_failure_ends_write)
+        : storage_failure_ends_write_(storage_failure_ends_write),
+          s_(s),
           src_(src),
           args_(args),
           info_(SourceInfo(src)),
@@ -305,6 +307,7 @@ class RingWrite {
         ring.number_column = dbc_.i8_RecordNumberColumn;
         ring.size = dbc_.ui16_MAXRecords;
         ring.tries = rule_.tries;
+        ring.storage_failure_ends_write = storage_failure_ends_write_;
         std::string places;
         for (size_t i = 0; i < values_.size(); ++i)
             places += i == 0 ? "?" : ",?";
@@ -414,6 +417,7 @@ class RingWrite {
         return rule;
     }
 
+    bool storage_failure_ends_write_;
     CorvaneMainStructure* s_;
     Source src_;
     const CorvaneWriteArgs& args_;
@@ -430,9 +434,10 @@ class RingWrite {
 
 }  // namespace
 
-int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                       bool storage_failure_ends_write) {
     TRACE_START(kModule);
-    RingWrite write(s, src, args);
+    RingWrite write(s, src, args, storage_failure_ends_write);
     const int rc = write.Store();
     TRACE_END(kModule);
     return rc;

@@ -61,7 +61,13 @@ struct CorvaneWriteArgs {
 // Stores one record of `src` as the next row of its ring; its lines name it
 // after the source (WriteAICVDBRecords ... WriteSNMPCVDBRecords). 0 stored,
 // -1 not stored, kRecordNotWritten or kRecordAlreadyStored.
-int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args);
+//
+// `storage_failure_ends_write`: a failure of the database file ends the write
+// after its first attempt, without the pauses of the retry rule (the network
+// thread, which never pauses: it hands the record to record_backlog.h, whose
+// worker tries it with the ring's attempts and pauses).
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                       bool storage_failure_ends_write = false);
 
 // The values of the row (value packer); false when the record text does not
 // split into values (*error says why).

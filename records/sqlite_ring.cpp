@@ -59,7 +59,8 @@ class RingWrite {
             failure_code_ = db_.Handle() != nullptr ? sqlite3_errcode(db_.Handle()) : SQLITE_NOMEM;
             Rollback();
             report_->AttemptFailed(step, failure);
-            if (n >= tries) {
+            if (n >= tries ||
+                (ring_.storage_failure_ends_write && RingFailureIsStorage(failure_code_))) {
                 report_->Failed(step, failure);
                 if (error != nullptr)
                     *error = failure;

@@ -37,6 +37,10 @@ struct SqliteRing {
     // Not for a ring without a size.
     bool trim_beyond_size = false;
     int tries = 1;  // attempts of each statement; fewer than 1 counts as 1
+    // A failure of the database file (RingFailureIsStorage) ends the write
+    // after its attempt, without the pause and the further attempts: for an
+    // owner that keeps the row and tries it again elsewhere.
+    bool storage_failure_ends_write = false;
 };
 
 // The new row: its ring number, the INSERT (with parameter places) and what

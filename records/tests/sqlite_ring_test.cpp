@@ -271,4 +271,28 @@ TEST_F(SqliteRingTest, AFullOrBusyDatabaseIsToldFromARefusedRow) {
     EXPECT_EQ(Rows(), "2|b\n3|c\n1|d");
 }
 
+// An owner that keeps a row whose file failed ends the write after the
+// first failed attempt of that kind, with no pause; a refused row still has
+// all its attempts.
+TEST_F(SqliteRingTest, AStorageFailureCanEndTheWriteAtOnce) {
+    ASSERT_TRUE(Write("a"));
+    ring_.tries = 3;
+    ring_.storage_failure_ends_write = true;
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.Open(file_, 1));
+    ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE", nullptr));
+    Recorder busy;
+    EXPECT_FALSE(Write("b", &busy));
+    const std::vector<std::string> once = {"failed attempt: count: database is locked",
+                                           "failed: count: database is locked"};
+    EXPECT_EQ(busy.events, once);
+    ASSERT_TRUE(holder.Exec("COMMIT", nullptr));
+
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON ring BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Recorder refused;
+    EXPECT_FALSE(Write("b", &refused));
+    EXPECT_EQ(refused.events.size(), 6u);  // three attempts, two retries, the failure
+    EXPECT_EQ(Rows(), "1|a");
+}
+
 }  // namespace
