@@ -43,12 +43,23 @@ struct KeptRecord {
     }
 };
 
-std::mutex g_mutex;              // guards the queue and the counts below
-std::condition_variable g_work;  // a record was kept
-std::condition_variable g_room;  // a kept record was written
-std::deque<KeptRecord> g_kept;   // oldest first; the worker takes the front
-size_t g_kept_in_episode = 0;    // records kept since the queue was last empty
-bool g_held_in_episode = false;  // the bound was reached since then
+// The queue and what goes with it. Never destroyed: the worker may still
+// wait on it when the process ends.
+struct Backlog {
+    std::mutex mutex;              // guards the queue and the counts below
+    std::condition_variable work;  // a record was kept
+    std::condition_variable room;  // a kept record was written
+    std::deque<KeptRecord> kept;   // oldest first; the worker takes the front
+    size_t kept_in_episode = 0;    // records kept since the queue was last empty
+    bool held_in_episode = false;  // the bound was reached since then
+};
+Backlog& g_backlog = *new Backlog;
+std::mutex& g_mutex = g_backlog.mutex;
+std::condition_variable& g_work = g_backlog.work;
+std::condition_variable& g_room = g_backlog.room;
+std::deque<KeptRecord>& g_kept = g_backlog.kept;
+size_t& g_kept_in_episode = g_backlog.kept_in_episode;
+bool& g_held_in_episode = g_backlog.held_in_episode;
 
 // The collector state the network thread works on, and the worker's own copy
 // of it: the worker writes through the copy, so that the modem details the
