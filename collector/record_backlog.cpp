@@ -204,8 +204,3 @@ int StoreCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteAr
     Keep(lock, s, src, args, outcome);
     return kRecordKept;
 }
-
-size_t KeptCorvaneRecords() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_kept.size();
-}

@@ -22,8 +22,9 @@
 
 #include "collector/ring_writer.h"
 
-// How many records are kept at most: the broker's in-flight window, so a
-// kill loses no more than the broker lets stand unacknowledged at once.
+// How many records are kept at most; the rest wait at the broker. Small,
+// because a kill loses what is kept: as many as the broker's in-flight
+// window hands over at once.
 constexpr size_t kMaxKeptRecords = kRedeliveryWindow;
 
 // What StoreCorvaneRecord returns besides the writer's results: the record is
@@ -46,6 +47,3 @@ using CorvaneWriteOutcome = std::function<void(int rc)>;
 // Returns the writer's result or kRecordKept.
 int StoreCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
                        const CorvaneWriteOutcome& outcome);
-
-// The number of records kept now.
-size_t KeptCorvaneRecords();
