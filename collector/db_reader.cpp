@@ -5,6 +5,7 @@
 #include "collector/corvane_mqtt.h"
 #include "collector/db_access.h"
 #include "collector/db_config.h"
+#include "collector/send_gate.h"
 #include "collector/source_info.h"
 #include "common/log.h"
 #include "common/time_utils.h"
@@ -189,7 +190,7 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
         printf("%sDBRecord published, next record waits for its publish status\n", info.name);
         WriteLogMessage("%sDBRecord published, next record waits for its publish status",
                         info.name);
-        gi32_SendRecordsFlag = 0;
+        CloseSendGateAfterRead();
     };
 
     if (!table.row_seen) {
@@ -237,7 +238,7 @@ int ReadSourceCVDBRecordAndPublish(CorvaneMainStructure* s, Source src, MqttClie
         WriteLogMessage("%sDBRecord number %d published successfully", info.name, number);
         close_gate_polled();
     } else if (src == Source::kDIO || src == Source::kTemperature) {
-        gi32_SendRecordsFlag = 0;
+        CloseSendGateAfterRead();
     }
     TRACE_END(kModule);
     return number;

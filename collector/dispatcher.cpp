@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "collector/ack_update.h"
+#include "collector/record_backlog.h"
 #include "collector/ring_writer.h"
+#include "collector/send_gate.h"
 #include "collector/source_info.h"
 #include "common/board_status.h"
 #include "common/log.h"
@@ -50,6 +52,29 @@ void RefuseRecord(const CorvaneSourceInfo& info, const std::string& text,
                     shown.c_str());
 }
 
+// The lines and the send state of a write's outcome: at once, or for a kept
+// record when it is finally written (record_backlog.h). `line` is the RS485
+// line (1 or 2). A plain source with a new row is due on the next pass.
+void ReportWrite(CorvaneMainStructure* s, Source src, int32_t line, int rc) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    if (rc == kRecordAlreadyStored)
+        return;
+    if (src == Source::kRS485) {
+        printf(rc == 0 ? info.write_ok : info.write_fail, line);
+        printf("\n");
+    } else {
+        printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
+    }
+    if (rc != 0 || info.polled)
+        return;
+    ++gui32_StoredRecordCount[src];
+    if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
+        SourceSendState& st = SendStateOf(src);
+        st.NoRecords = 0;
+        st.Due = 1;
+    }
+}
+
 void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     static const size_t kLimit[3] = {kMaxAIORecord, kMaxDIORecord, kMaxTemperatureRecord};
     static const char* kAlarmLine[3] = {
@@ -71,32 +96,21 @@ void StorePlainRecord(CorvaneMainStructure* s, Source src, bool alarm, const std
         return;
     }
     const int32_t request_id = record.request_id;
-    gi32_SendRecordsFlag = 0;
+    CloseSendGateForInsert();
     CorvaneWriteArgs args({text, StampReadTime(s, src)});
     args.request_id = request_id;
     args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    const int rc = WriteCorvaneRecord(s, src, args);
-    if (rc == 0) {
-        printf("%s\n", info.write_ok);
-        ++gui32_StoredRecordCount[src];
-        if (s->CorvaneGenericConfig.ui16_CustomerDataBaseReadWriteUpdateEnable == 0) {
-            SourceSendState& st = SendStateOf(src);
-            st.NoRecords = 0;
-            st.Due = 1;
-        }
-    } else if (rc != kRecordAlreadyStored) {
-        printf("%s\n", info.write_fail);
-    }
-    gi32_SendRecordsFlag = 1;
+    StoreCorvaneRecord(s, src, args, [s, src](int rc) { ReportWrite(s, src, 0, rc); });
+    OpenSendGate();
 }
 
 void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const std::string& text) {
     const CorvaneSourceInfo& info = SourceInfo(src);
-    gi32_SendRecordsFlag = 0;
+    CloseSendGateForInsert();
 
     // Every exit below opens the gate again.
     struct GateOpener {
-        ~GateOpener() { gi32_SendRecordsFlag = 1; }
+        ~GateOpener() { OpenSendGate(); }
     } opener;
 
     if (text.size() > kMaxWorkText) {
@@ -151,15 +165,7 @@ void StorePolledRecord(CorvaneMainStructure* s, Source src, bool alarm, const st
     }
     if (src != Source::kRS232)
         args.kind = alarm ? kAlarmRecord : kOrdinaryRecord;
-    const int rc = WriteCorvaneRecord(s, src, args);
-    if (rc == kRecordAlreadyStored)
-        return;
-    if (src == Source::kRS485) {
-        printf(rc == 0 ? info.write_ok : info.write_fail, line);
-        printf("\n");
-    } else {
-        printf("%s\n", rc == 0 ? info.write_ok : info.write_fail);
-    }
+    StoreCorvaneRecord(s, src, args, [s, src, line](int rc) { ReportWrite(s, src, line, rc); });
 }
 
 }  // namespace
@@ -247,7 +253,7 @@ void HandleCorvaneMessage(CorvaneMainStructure* s, const std::string& topic, con
             if (IsSlot(*s, topic, SourceInfo(src).ack_slot))
                 HandleSendStatusAcknowledgement(s, src, payload, len);
         }
-        gi32_SendRecordsFlag = 1;
+        OpenSendGate();
     }
     printf("Out of on msg call back \n");
     TRACE_END(kModule);

@@ -90,8 +90,10 @@ bool PackRowValues(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& 
 // record, and that record's DELETE would remove both).
 class RingWrite {
   public:
-    RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args)
-        : s_(s),
+    RingWrite(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+              bool storage_failure_ends_write)
+        : storage_failure_ends_write_(storage_failure_ends_write),
+          s_(s),
           src_(src),
           args_(args),
           info_(SourceInfo(src)),
@@ -114,8 +116,14 @@ class RingWrite {
         if (AlreadyStored())
             return NotStoredAgain();
         AdvanceRecordNumber();
-        if (!PackRow() || !RowFitsDbPacket() || !StoreInRing())
+        if (!PackRow() || !RowFitsDbPacket())
             return Failed(true);
+        if (!StoreInRing()) {
+            Failed(true);
+            // The database file could not take the row (a full disk, a lock
+            // held too long): the record is sound and goes in later.
+            return gw::records::RingFailureIsStorage(failure_code_) ? kRecordNotWritten : -1;
+        }
         return Stored();
     }
 
@@ -300,6 +308,7 @@ class RingWrite {
         ring.number_column = dbc_.i8_RecordNumberColumn;
         ring.size = dbc_.ui16_MAXRecords;
         ring.tries = rule_.tries;
+        ring.storage_failure_ends_write = storage_failure_ends_write_;
         std::string places;
         for (size_t i = 0; i < values_.size(); ++i)
             places += i == 0 ? "?" : ",?";
@@ -312,7 +321,8 @@ class RingWrite {
             return true;
         };
         RingReport report(this);
-        return gw::records::WriteRingRow(db_.Connection(), ring, row, &report, &error_);
+        return gw::records::WriteRingRow(db_.Connection(), ring, row, &report, &error_,
+                                         &failure_code_);
     }
 
     // The lines of each ring step, as the collector has always printed and
@@ -408,6 +418,7 @@ class RingWrite {
         return rule;
     }
 
+    bool storage_failure_ends_write_;
     CorvaneMainStructure* s_;
     Source src_;
     const CorvaneWriteArgs& args_;
@@ -419,13 +430,15 @@ class RingWrite {
     std::string columns_;
     std::vector<DbValue> values_;
     std::string error_;
+    int failure_code_ = SQLITE_OK;
 };
 
 }  // namespace
 
-int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args) {
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                       bool storage_failure_ends_write) {
     TRACE_START(kModule);
-    RingWrite write(s, src, args);
+    RingWrite write(s, src, args, storage_failure_ends_write);
     const int rc = write.Store();
     TRACE_END(kModule);
     return rc;

@@ -22,6 +22,12 @@ enum CorvaneRecordKind { kOrdinaryRecord = 0, kAlarmRecord = 2 };
 // unacknowledged when the collector died). It is not stored twice.
 constexpr int kRecordAlreadyStored = 1;
 
+// What a ring writer returns when the record is sound but its database file
+// could not take the row (the disk is full or failing, the file stayed
+// locked): nothing is stored, and the same record can be written again later
+// (record_backlog.h keeps it).
+constexpr int kRecordNotWritten = -2;
+
 // How many of a ring's newest rows a record is compared with: the broker's
 // in-flight window. A record redelivered after a restart was unacknowledged,
 // and no more than this many records are ever unacknowledged at once, so a
@@ -54,8 +60,14 @@ struct CorvaneWriteArgs {
 
 // Stores one record of `src` as the next row of its ring; its lines name it
 // after the source (WriteAICVDBRecords ... WriteSNMPCVDBRecords). 0 stored,
-// -1 not stored, or kRecordAlreadyStored.
-int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args);
+// -1 not stored, kRecordNotWritten or kRecordAlreadyStored.
+//
+// `storage_failure_ends_write`: a failure of the database file ends the write
+// after its first attempt, without the pauses of the retry rule (the network
+// thread, which never pauses: it hands the record to record_backlog.h, whose
+// worker tries it with the ring's attempts and pauses).
+int WriteCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
+                       bool storage_failure_ends_write = false);
 
 // The values of the row (value packer); false when the record text does not
 // split into values (*error says why).

@@ -10,6 +10,7 @@
 #include "collector/ack_update.h"
 #include "collector/corvane_mqtt.h"
 #include "collector/db_reader.h"
+#include "collector/send_gate.h"
 #include "collector/source_info.h"
 #include "common/board_status.h"
 #include "common/root_path.h"
@@ -109,7 +110,7 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig*
 
 void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
     const uint16_t pause = s->CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
-    if (gi32_SendRecordsFlag.load() != 1) {
+    if (!SendGateOpenForPass()) {
         printf("gi32_SendRecordsFlag is not set\n");
         return;
     }

@@ -32,6 +32,8 @@ class RingWrite {
               RingWriteReport* report)
         : db_(db), ring_(ring), row_(row), report_(report != nullptr ? report : &silent_) {}
 
+    int FailureCode() const { return failure_code_; }
+
     bool Run(std::string* error) {
         if (!Step(RingStep::kCount, RingCountSql(ring_), error))
             return false;
@@ -53,9 +55,12 @@ class RingWrite {
             std::string failure;
             if (Attempt(step, &failure))
                 return true;
+            // Taken before the rollback, which sets the connection's code anew.
+            failure_code_ = db_.Handle() != nullptr ? sqlite3_errcode(db_.Handle()) : SQLITE_NOMEM;
             Rollback();
             report_->AttemptFailed(step, failure);
-            if (n >= tries) {
+            if (n >= tries ||
+                (ring_.storage_failure_ends_write && RingFailureIsStorage(failure_code_))) {
                 report_->Failed(step, failure);
                 if (error != nullptr)
                     *error = failure;
@@ -136,13 +141,39 @@ class RingWrite {
     RingWriteReport* report_;
     int32_t rows_ = 0;
     bool deleted_ = false;
+    int failure_code_ = SQLITE_OK;
 };
 
 }  // namespace
 
 bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
                   RingWriteReport* report, std::string* error) {
-    return RingWrite(db, ring, row, report).Run(error);
+    return WriteRingRow(db, ring, row, report, error, nullptr);
+}
+
+bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
+                  RingWriteReport* report, std::string* error, int* failure_code) {
+    RingWrite write(db, ring, row, report);
+    const bool stored = write.Run(error);
+    if (failure_code != nullptr)
+        *failure_code = stored ? SQLITE_OK : write.FailureCode();
+    return stored;
+}
+
+bool RingFailureIsStorage(int failure_code) {
+    switch (failure_code & 0xFF) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_NOMEM:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace gw::records

@@ -37,6 +37,10 @@ struct SqliteRing {
     // Not for a ring without a size.
     bool trim_beyond_size = false;
     int tries = 1;  // attempts of each statement; fewer than 1 counts as 1
+    // A failure of the database file (RingFailureIsStorage) ends the write
+    // after its attempt, without the pause and the further attempts: for an
+    // owner that keeps the row and tries it again elsewhere.
+    bool storage_failure_ends_write = false;
 };
 
 // The new row: its ring number, the INSERT (with parameter places) and what
@@ -88,5 +92,15 @@ std::string RingDeleteSql(const SqliteRing& ring);
 // which may be null).
 bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
                   RingWriteReport* report, std::string* error);
+// The same; on failure *failure_code (may be null) is SQLite's primary result
+// code of the last failed attempt (SQLITE_FULL for a full disk, SQLITE_BUSY,
+// SQLITE_IOERR, SQLITE_ERROR for a statement the table refuses, ...).
+bool WriteRingRow(const SqliteConnection& db, const SqliteRing& ring, const RingRow& row,
+                  RingWriteReport* report, std::string* error, int* failure_code);
+
+// True for a failure of the database file rather than of the row: the disk is
+// full or failing, the file is locked, read-only or cannot be opened, memory
+// ran out. The same row can be stored once that passes.
+bool RingFailureIsStorage(int failure_code);
 
 }  // namespace gw::records

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "collector/send_gate.h"
+
 namespace {
 
 std::string Slot(int n) {
@@ -85,6 +87,39 @@ TEST(CollectorDispatch, OnlyEnabledSourcesAreFedAndASharedTopicFeedsBoth) {
     s->CorvaneMqttTopics.i8_SubscribeTopics[2 - 1].clear();  // an empty slot feeds nothing
     s->CorvaneMqttTopics.i8_SubscribeTopics[8 - 1].clear();
     EXPECT_EQ(Feeds(*s, ""), "");
+}
+
+// The send gate. Every handled message opens it; the readers of a pass close
+// it so that the next pass follows the next message. A message handled while
+// a pass runs (two acknowledgements releasing a source, say) has opened it
+// for the pass after: the closes of the running pass's later readers (the
+// polled sources with nothing to send) leave it open. Without a message since
+// the pass tested the gate, a reader's close stands.
+TEST(CollectorSendGate, AMessageHandledDuringAPassIsNotUndoneByThatPass) {
+    auto s = AllEnabled();
+    auto message = [&] { HandleCorvaneMessage(s.get(), "IOCard1/other", "x", 1); };
+    ResetSendGate();
+    EXPECT_FALSE(SendGateOpenForPass()) << "nothing goes before the first message";
+    message();
+
+    ASSERT_TRUE(SendGateOpenForPass());  // pass 1: AIO publishes its row
+    message();                           // the two forwarders' acknowledgements
+    message();
+    CloseSendGateAfterRead();  // RS485: no unsent row
+    CloseSendGateAfterRead();  // SNMP: no unsent row
+    ASSERT_TRUE(SendGateOpenForPass()) << "pass 2 follows the acknowledgements";
+
+    CloseSendGateAfterRead();  // no message since pass 2 began
+    EXPECT_FALSE(SendGateOpenForPass());
+    EXPECT_FALSE(SendGateOpenForPass()) << "the gate stays closed until the next message";
+    message();
+    EXPECT_TRUE(SendGateOpenForPass());
+
+    // A record insert closes the gate until its end, whatever the pass.
+    CloseSendGateForInsert();
+    EXPECT_FALSE(SendGateOpenForPass());
+    OpenSendGate();
+    EXPECT_TRUE(SendGateOpenForPass());
 }
 
 }  // namespace

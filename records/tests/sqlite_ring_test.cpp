@@ -81,11 +81,13 @@ class SqliteRingTest : public ::testing::Test {
             << sql << ": " << error;
         return out;
     }
-    std::string Rows() { return Sql("SELECT number, payload FROM ring ORDER BY rowid"); }
+    std::string Rows(const std::string& table = "ring") {
+        return Sql("SELECT number, payload FROM " + table + " ORDER BY rowid");
+    }
 
     // Writes `payload` as the ring's next row; the number goes on only when
     // the row is stored, as the owners keep it.
-    bool Write(const std::string& payload, Recorder* report = nullptr) {
+    bool Write(const std::string& payload, Recorder* report = nullptr, int* code = nullptr) {
         RingRow row;
         row.number = NextRingNumber(last_, ring_.size);
         row.insert_sql = "INSERT INTO ring (number, payload) VALUES (?1, ?2)";
@@ -93,7 +95,7 @@ class SqliteRingTest : public ::testing::Test {
             return insert->BindInt(1, row.number) && insert->BindText(2, payload);
         };
         std::string error;
-        const bool stored = gw::records::WriteRingRow(db_, ring_, row, report, &error);
+        const bool stored = gw::records::WriteRingRow(db_, ring_, row, report, &error, code);
         EXPECT_FALSE(db_.InTransaction()) << payload;
         if (stored)
             last_ = row.number;
@@ -216,6 +218,80 @@ TEST_F(SqliteRingTest, AMissingTableCanBeMadeBetweenAttempts) {
     EXPECT_TRUE(Write("a", &report));
     ASSERT_FALSE(report.events.empty());
     EXPECT_EQ(report.events[0], "failed attempt: count: no such table: ring");
+    EXPECT_EQ(Rows(), "1|a");
+}
+
+// What failed: the database file (full, busy) or the row (refused by the
+// table, or no table to take it). An owner keeps a row of the first kind to
+// store it once the file takes rows again; the ring is unchanged either way.
+TEST_F(SqliteRingTest, AFullOrBusyDatabaseIsToldFromARefusedRow) {
+    for (const char* payload : {"a", "b", "c"})
+        ASSERT_TRUE(Write(payload));
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.Open(file_, 1));
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+        int code;
+        bool storage;
+    };
+    const Case cases[] = {
+        {"full",
+         [&] {
+             // No page more than the file has: the long row needs new pages.
+             ASSERT_TRUE(db_.Exec("PRAGMA max_page_count = " + Sql("PRAGMA page_count"), nullptr));
+         },
+         [&] { ASSERT_TRUE(db_.Exec("PRAGMA max_page_count = 1000000", nullptr)); }, SQLITE_FULL,
+         true},
+        {"busy", [&] { ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE", nullptr)); },
+         [&] { ASSERT_TRUE(holder.Exec("COMMIT", nullptr)); }, SQLITE_BUSY, true},
+        {"refused",
+         [&] {
+             Sql("CREATE TRIGGER refuse BEFORE INSERT ON ring BEGIN SELECT RAISE(ABORT, "
+                 "'refused'); END");
+         },
+         [&] { Sql("DROP TRIGGER refuse"); }, SQLITE_CONSTRAINT, false},
+        {"no table", [&] { Sql("ALTER TABLE ring RENAME TO kept"); },
+         [&] { Sql("ALTER TABLE kept RENAME TO ring"); }, SQLITE_ERROR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::string before = Rows(c.code == SQLITE_ERROR ? "kept" : "ring");
+        int code = SQLITE_OK;
+        EXPECT_FALSE(Write(std::string(10000, 'x'), nullptr, &code));
+        EXPECT_EQ(code & 0xFF, c.code);
+        EXPECT_EQ(RingFailureIsStorage(code), c.storage);
+        EXPECT_EQ(Rows(c.code == SQLITE_ERROR ? "kept" : "ring"), before);
+        c.undo();
+    }
+    int code = -1;
+    EXPECT_TRUE(Write("d", nullptr, &code));
+    EXPECT_EQ(code, SQLITE_OK);
+    EXPECT_EQ(Rows(), "2|b\n3|c\n1|d");
+}
+
+// An owner that keeps a row whose file failed ends the write after the
+// first failed attempt of that kind, with no pause; a refused row still has
+// all its attempts.
+TEST_F(SqliteRingTest, AStorageFailureCanEndTheWriteAtOnce) {
+    ASSERT_TRUE(Write("a"));
+    ring_.tries = 3;
+    ring_.storage_failure_ends_write = true;
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.Open(file_, 1));
+    ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE", nullptr));
+    Recorder busy;
+    EXPECT_FALSE(Write("b", &busy));
+    const std::vector<std::string> once = {"failed attempt: count: database is locked",
+                                           "failed: count: database is locked"};
+    EXPECT_EQ(busy.events, once);
+    ASSERT_TRUE(holder.Exec("COMMIT", nullptr));
+
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON ring BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Recorder refused;
+    EXPECT_FALSE(Write("b", &refused));
+    EXPECT_EQ(refused.events.size(), 6u);  // three attempts, two retries, the failure
     EXPECT_EQ(Rows(), "1|a");
 }
 

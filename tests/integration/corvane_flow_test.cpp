@@ -1,0 +1,285 @@
+// The collector's flow of rows under load and faults: a backlog drains to the
+// forwarders without waiting for new records, and records that arrive while
+// the data disk is full are kept and stored once it has room again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/integration/corvane_rig.h"
+#include "tests/support/command_output.h"
+#include "tests/support/gwtest.h"
+
+using namespace gwtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A plain source's record, its ring and its topics.
+struct PlainSource {
+    const char* enable_key;
+    const char* interval_key;
+    const char* record_topic;
+    const char* packet_topic;
+    const char* ack_topic;
+    const char* db;
+    const char* table;
+    std::string (*record)(int request_id);
+};
+
+std::string AioRecord(int id) {
+    return "\"<\",\"K718\",0," + std::to_string(id) +
+           ",55,\"1.0_2.0\",\"2024-05-01 10:00:00\",0,\"0000-00-00 00:00:00\",\">\"";
+}
+std::string DioRecord(int id) {
+    return "\"<\",\"GW0001\",0," + std::to_string(id) +
+           ",\"99\",\"1-0-1-1\",\"01/05/2024 10:00:00\",0,\"00/00/00 00:00:00\",\">\"" +
+           std::string(1, '\0');
+}
+std::string TemperatureRecord(int id) {
+    return "\"<\",\"GW0001\",0," + std::to_string(id) +
+           ",\"99\",\"21.5-99.99\",\"01/05/2024 10:00:00\",0,\"00/00/00 00:00:00\",\">\"";
+}
+
+const PlainSource kPlainSources[] = {
+    {"AIODataSourceEnable", "AIODataSourcePerPublishInterval", topic::kAIOData, topic::kAIODbPacket,
+     topic::kAIOSendStatus, board::kAIODb, "AIO_table", AioRecord},
+    {"DIODataSourceEnable", "DIODataSourcePerPublishInterval", topic::kDIOData, topic::kDIODbPacket,
+     topic::kDIOSendStatus, board::kDIODb, "DIO_table", DioRecord},
+    {"TEMPERATUREDataSourceEnable", "TEMPERATUREDataSourcePerPublishInterval",
+     "IOCard1/K736/T/TemperatureData", topic::kTemperatureDbPacket, topic::kTemperatureSendStatus,
+     board::kTemperatureDb, "Temperature_table", TemperatureRecord},
+};
+
+std::vector<std::string> Fields(const std::string& packet) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t c; (c = packet.find(',', start)) != std::string::npos; start = c + 1)
+        f.push_back(packet.substr(start, c - start));
+    f.push_back(packet.substr(start));
+    return f;
+}
+
+// Both forwarders: every DbPacket of the plain sources is answered at once
+// with 255, by the HTTP forwarder (its acknowledgement carries the
+// terminating NUL) and by the MQTT forwarder (without it).
+class StubForwarders {
+  public:
+    bool Start() {
+        if (!client_.Connect())
+            return false;
+        for (const PlainSource& p : kPlainSources)
+            if (!client_.Subscribe(p.packet_topic, 1))
+                return false;
+        thread_ = std::thread([this] { Run(); });
+        return true;
+    }
+    ~StubForwarders() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+  private:
+    void Run() {
+        while (!stop_) {
+            const auto packet = client_.WaitFor("IOCard1/K736/C/+", 200ms);
+            if (!packet.has_value())
+                continue;
+            const std::vector<std::string> f = Fields(packet->payload);
+            for (const PlainSource& p : kPlainSources) {
+                if (packet->topic != p.packet_topic || f.size() < 4)
+                    continue;
+                const std::string ack = "<," + f[2] + "," + f[3] + ",255,01/05/2024 10:00:02,>";
+                client_.Publish(p.ack_topic, ack + std::string(1, '\0'), 1);
+                client_.Publish(p.ack_topic, ack, 1);
+            }
+        }
+    }
+
+    MqttCapture client_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+class CorvaneFlow : public CorvaneRig {
+  protected:
+    void Set(const char* file, const std::string& key, const std::string& value) {
+        ASSERT_EQ(root.SetConfigValue(file, key, value), 1) << key;
+    }
+    std::string Sql(const PlainSource& p, const std::string& sql) {
+        return SqliteRows(root.Path(p.db), sql);
+    }
+    int Rows(const PlainSource& p, const std::string& where) {
+        const std::string n = Sql(p, std::string("select count(*) from ") + p.table + where);
+        return n.empty() ? 0 : std::stoi(n);
+    }
+};
+
+// 100 records at once and nothing more, spread over the three plain sources,
+// with the polled sources enabled and nothing to send (their readers close
+// the send gate on every pass). Their rings hold many delivered rows, as on
+// a gateway that has run a while, so their reads take a while, and the
+// forwarders answer every row at once: the acknowledgements come in while
+// the pass that published the rows is still reading the polled sources.
+// Every row is delivered at the backlog's pace, one row per source and pass:
+// the drain never waits for a record that does not come.
+TEST_F(CorvaneFlow, ABacklogDrainsWithoutFurtherRecords) {
+    for (const PlainSource& p : kPlainSources)  // no retry helps a stalled source along
+        Set(board::kDataSourcesCfg, p.interval_key, "600");
+    StubForwarders forwarders;
+    ASSERT_TRUE(forwarders.Start());
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    for (const auto& [db, table] :
+         {std::pair{board::kRS485Db, "EnergyMeter_RS485_table"},
+          std::pair{board::kRS232Db, "RS232_table"}, std::pair{board::kSNMPDb, "SNMP_table"}})
+        ASSERT_EQ(SqliteRows(root.Path(db),
+                             std::string("with recursive n(x) as (select 1 union all select x + 1 "
+                                         "from n where x < 200000) insert into ") +
+                                 table + " (TxStatus) select 255 from n; select changes();"),
+                  "200000")
+            << table;
+
+    constexpr int kRecords = 100;
+    for (int n = 0; n < kRecords; ++n) {
+        const PlainSource& p = kPlainSources[n % 3];
+        ASSERT_TRUE(cap.Publish(p.record_topic, p.record(1000 + n), 1));
+    }
+
+    // A pass takes about 1.1 s; a backlog that has not moved for many passes
+    // has stalled.
+    const auto stall = 15s;
+    int delivered = 0;
+    auto last_change = std::chrono::steady_clock::now();
+    while (delivered < kRecords) {
+        std::this_thread::sleep_for(250ms);
+        int now = 0;
+        for (const PlainSource& p : kPlainSources)
+            now += Rows(p, " where TxStatus = 255");
+        if (now != delivered) {
+            delivered = now;
+            last_change = std::chrono::steady_clock::now();
+        }
+        ASSERT_LT(std::chrono::steady_clock::now() - last_change, stall)
+            << delivered << " of " << kRecords << " delivered, then no row for " << stall.count()
+            << " s";
+    }
+    for (const PlainSource& p : kPlainSources) {
+        SCOPED_TRACE(p.table);
+        EXPECT_EQ(Rows(p, ""), Rows(p, " where TxStatus = 255"));
+    }
+}
+
+// A data disk of a few MB of its own, mounted over the root's disk folder in
+// a mount namespace of the calling thread's own (the daemons it starts
+// afterwards inherit it; nothing outside the test sees it), that a filler
+// file fills to the last byte.
+class SmallDisk {
+  public:
+    bool Mount(const std::string& dir, const std::string& size) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            perror("small disk");
+            return false;
+        }
+        dir_ = dir;
+        return true;
+    }
+    ~SmallDisk() {
+        if (!dir_.empty())
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    // True once not one byte more fits.
+    bool Fill() {
+        const int fd = open(Filler().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return false;
+        const std::string block(64 * 1024, 'f');
+        for (size_t chunk = block.size(); chunk > 0; chunk /= 2)
+            while (write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {
+            }
+        const bool full = write(fd, "f", 1) < 0 && errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+    bool Free() { return unlink(Filler().c_str()) == 0; }
+
+  private:
+    std::string Filler() const { return dir_ + "/filler"; }
+    std::string dir_;
+};
+
+// With the data disk full, records that arrive are kept in arrival order;
+// past the bound the collector takes no more messages and the broker holds
+// the rest. Once the disk has room again, every record is stored, each ring
+// in arrival order, numbered on from its last row, and intact.
+TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
+    for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
+                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    SmallDisk disk;
+    ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    const PlainSource& aio = kPlainSources[0];
+    const std::string rs485 = root.Path(board::kRS485Db);
+    auto meter = [](int id) {
+        return "2,\"GW0001\",0," + std::to_string(id) +
+               ",1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+               "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+    };
+    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+
+    ASSERT_TRUE(disk.Fill());
+    constexpr int kRecords = 30;  // more than the collector keeps
+    for (int n = 1; n <= kRecords; ++n)
+        ASSERT_TRUE(n % 2 ? cap.Publish(aio.record_topic, AioRecord(100 + n), 1)
+                          : cap.Publish(topic::kEnergyMeterData, meter(100 + n), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("no more messages are taken"));
+    EXPECT_EQ(Rows(aio, ""), 1);
+    EXPECT_EQ(SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table"), "0");
+    // The oldest kept record is tried again while the disk stays full.
+    ASSERT_TRUE(corvane.WaitForOutputLine("can not be stored yet"));
+    EXPECT_EQ(Rows(aio, ""), 1);
+    const std::string log = root.Read(board::kCorvaneLog).value_or("");
+    EXPECT_NE(log.find("Records can not be stored now"), std::string::npos);
+    EXPECT_NE(log.find("no more messages are taken"), std::string::npos);
+
+    ASSERT_TRUE(disk.Free());
+    ASSERT_TRUE(corvane.WaitForOutputLine("kept records are written", 60s));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Rows(aio, "") == 1 + kRecords / 2 &&
+               SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table") ==
+                   std::to_string(kRecords / 2);
+    }));
+    std::string aio_rows = "1|1";
+    std::string meter_rows;
+    for (int n = 1; n <= kRecords; ++n) {
+        std::string& rows = n % 2 ? aio_rows : meter_rows;
+        const int number = n % 2 ? 2 + n / 2 : n / 2;
+        rows += (rows.empty() ? "" : "\n") + std::to_string(number) + "|" + std::to_string(100 + n);
+    }
+    EXPECT_EQ(Sql(aio, "select RecordNumber, RequestId from AIO_table order by rowid"), aio_rows);
+    EXPECT_EQ(SqliteRows(rs485,
+                         "select RecordNumber, RequestId from EnergyMeter_RS485_table "
+                         "order by rowid"),
+              meter_rows);
+    for (const std::string& db : {root.Path(aio.db), rs485})
+        EXPECT_EQ(SqliteRows(db, "pragma integrity_check"), "ok") << db;
+    const std::string after = root.Read(board::kCorvaneLog).value_or("");
+    EXPECT_NE(after.find("messages are taken again"), std::string::npos);
+    EXPECT_NE(after.find("kept records are written"), std::string::npos);
+}
+
+}  // namespace
