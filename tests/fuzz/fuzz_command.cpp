@@ -89,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(*value == 1 || *value == 2);
     }
     if (const auto ao = ParseSetAo(dashed)) {
-        // A value beyond a float is sent as "inf" and read back; "nan" is
-        // sent, and refused.
-        SendControl(4, ao->number, 0, ao->value, id, !std::isnan(ao->value));
+        // The parser takes finite values only (a value beyond a float, "inf"
+        // and "nan" are refused); each is sent and read back.
+        Check(std::isfinite(ao->value));
+        SendControl(4, ao->number, 0, ao->value, id, true);
     }
     if (const auto out = ParseDo(dashed)) {
         Check(out->number >= 1 && out->number <= 4 && out->value <= 1);
