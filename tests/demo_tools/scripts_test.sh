@@ -42,6 +42,7 @@ arguments() {
     "test|Corvane"
     "test|-R"
     "test|-R Corvane -E"
+    "test|-R --output-on-failure"
     "test|--timeout 300 Corvane"
     "test|--target sparc"
     "bench|--bogus"
