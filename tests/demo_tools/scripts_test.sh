@@ -43,6 +43,7 @@ arguments() {
     "test|-R"
     "test|-R Corvane -E"
     "test|-R --output-on-failure"
+    "test|-R -j4"
     "test|--timeout 300 Corvane"
     "test|--target sparc"
     "bench|--bogus"
