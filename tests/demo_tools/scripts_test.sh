@@ -42,6 +42,8 @@ arguments() {
     "test|Corvane"
     "test|-R"
     "test|-R Corvane -E"
+    "test|-R --output-on-failure"
+    "test|-R -j4"
     "test|--timeout 300 Corvane"
     "test|--target sparc"
     "bench|--bogus"
@@ -179,6 +181,24 @@ EOF
 )"
   wait
   [ "${bad%% *}" = 0 ] || fail "of ${bad#* } reads of a changing input, ${bad%% *} saw no whole value"
+  # A key set in the tree (the demo sets the broker password so): the value
+  # is in the file, and on no command line of the programs set_key runs.
+  local cfg=root/OstrelAppComponent/etc/Config/externalBrokerConfig.cfg tool real
+  mkdir -p "$SCRATCH/seen"
+  for tool in sed awk grep perl python3; do
+    real="$(command -v "$tool")" || continue
+    printf '#!/bin/sh\necho "$*" >>"%s"\nexec "%s" "$@"\n' "$SCRATCH/argv" "$real" >"$SCRATCH/seen/$tool"
+    chmod 755 "$SCRATCH/seen/$tool"
+  done
+  (
+    ROOT="$root"
+    . "$REPO/scripts/lay-root"
+    PATH="$SCRATCH/seen:$PATH"
+    set_key "/$cfg" password '"s3cret|&\1"'
+  ) || fail "set_key: status $?"
+  grep -qxF 'password = "s3cret|&\1";' "$root/$cfg" || fail "set_key did not set the password: $(grep password "$root/$cfg")"
+  [ -s "$SCRATCH/argv" ] || fail "set_key ran none of the programs it is watched through"
+  ! grep -q s3cret "$SCRATCH/argv" || fail "set_key put the value on a command line: $(grep s3cret "$SCRATCH/argv")"
 }
 
 case "$CASE" in
