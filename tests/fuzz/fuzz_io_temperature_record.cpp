@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string record =
             BuildTemperatureRecord(form, 77, PackValues(form, table, "15/01/2024 10:00:00"));
         Require(CountOf(record, ',') == 9);
-        Require(CountOf(record, '"') == (hold == 1 ? 14u : 12u));
+        Require(CountOf(record, '"') == 14u);  // both forms quote the values
     }
     return 0;
 }
