@@ -279,5 +279,19 @@ TEST_F(RavelleCommands, BinaryPayloadsArePrintedVisibly) {
     EXPECT_NE(out.find(",\\x07NOSUCHWORD"), std::string::npos);
 }
 
+// A payload far longer than any command is printed and logged cut.
+TEST_F(RavelleCommands, LongPayloadIsPrintedAndLoggedCut) {
+    constexpr size_t kShownPayloadChars = 600;
+    ASSERT_TRUE(Command("<,63,READIO-1-1," + std::string(100000, 'x') + ",>"));
+    EXPECT_TRUE(IsResponse(Response(), 63, "READIO=SUCCESS"));
+    const std::string out = ravelle.Stdout();
+    const std::string log = root.Read(kLog).value_or("");
+    const std::string longer(kShownPayloadChars, 'x');
+    for (const std::string* text : {&out, &log}) {
+        EXPECT_EQ(text->find(longer), std::string::npos);
+        EXPECT_NE(text->find(std::string(kShownPayloadChars - 20, 'x') + "..."), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace ravelle
