@@ -115,6 +115,7 @@ TEST_F(RavelleCommands, InvalidFormsAreAnsweredAndNothingIsPublishedOrRun) {
         {"<,25,WriteRS485Data-1-5-16-100x-1-#1,>", 25, "WRITERS485Data=INVALID_COMMAND"},
         {"<,26,DO-1-1x,>", 26, "DO=FAIL"},
         {"<,27,DO-1-1;touch x,>", 27, "DO=FAIL"},
+        {"<,29,WriteRS485Data-1-5-16-100-1-#5;touch x,>", 29, "WRITERS485Data=INVALID_COMMAND"},
         // A request id that is no number: refused, answered with id 0.
         {"<,2x,SYS_REBOOT=2,>", 0, "SYS_REBOOT=INVALID_COMMAND"},
         {"<,,RELAY-1-0,>", 0, "RELAY=INVALID_COMMAND"},
