@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/mqtt_helpers.h"
 #include "common/trace.h"
+#include "common/visible_text.h"
 
 namespace {
 
@@ -102,10 +103,11 @@ int ReportPublish(int rc, const std::string& message, const std::string& topic) 
     printf("Success: mosquitto_client_publish\n");
     printf("Success: mosquitto_client_publish\n");
     // Formatted into a fixed line first: a long record is cut here, and a '%'
-    // in a record reaches the log unchanged.
+    // in a record reaches the log unchanged. The packet's values are received
+    // texts: logged in their visible form.
     char line[2048];
-    snprintf(line, sizeof line, "mosquitto_client_publish msg : %s to topic %s\n", message.c_str(),
-             topic.c_str());
+    snprintf(line, sizeof line, "mosquitto_client_publish msg : %s to topic %s\n",
+             gw::VisibleText(message).c_str(), topic.c_str());
     WriteLogMessage("%s", line);
     snprintf(line, sizeof line, "mosquitto_client_publish retry count : %d\n", 0);
     WriteLogMessage("%s", line);

@@ -31,6 +31,9 @@ constexpr const char* kLockPath = "/tmp/RavelleApp";
 constexpr int kConnectAttempts = 4;
 constexpr int kConnectPauseSeconds = 5;
 constexpr int kSettleSeconds = 5;
+// Characters of a received payload printed or logged: a command is far
+// shorter, a flood from the server is cut.
+constexpr size_t kShownPayloadChars = 600;
 
 int32_t MonotonicWholeSeconds() {
     struct timespec ts;
@@ -147,8 +150,8 @@ void RavelleService::PerformOnMessageAction(const std::string& topic, const std:
     // form: its bytes never reach the output raw.
     std::printf("RavelleDBData.i8_Record = <%s>\n", VisibleText(record).c_str());
     std::printf("topic = <%s>\npayload = <%s>\npayloadlen = <%zu>\n", VisibleText(topic).c_str(),
-                VisibleText(payload).c_str(), payload.size());
-    WriteLogMessage("payload received = <%s>\n", VisibleText(text).c_str());
+                VisibleText(payload, kShownPayloadChars).c_str(), payload.size());
+    WriteLogMessage("payload received = <%s>\n", VisibleText(text, kShownPayloadChars).c_str());
 
     const CommandMessage msg = SplitCommandMessage(text);
     std::printf("RavelleDataMsg.ui8_StartMark : %s\n", VisibleText(msg.start_mark).c_str());

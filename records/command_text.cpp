@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/number_parse.h"
+#include "records/meter_request.h"
 #include "records/record_tokens.h"
 
 namespace gw::records {
@@ -188,7 +189,9 @@ std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>&
     while (pos < data.size()) {
         const size_t next = data.find('#', pos + 1);
         const size_t length = (next == std::string::npos ? data.size() : next) - pos - 1;
-        if (length == 0) {
+        // Each value as the meter poller takes it (hexadecimal, at most
+        // FFFF): a value it would refuse is no value of a well-formed command.
+        if (length == 0 || !MeterWriteValue(data.substr(pos + 1, length))) {
             return std::nullopt;
         }
         ++values;

@@ -130,9 +130,10 @@ constexpr size_t kMaxWriteData = 99;
 // nullopt unless the request is well formed: all six fields present, the
 // five numbers wholly whole numbers in range (port, slave, function code and
 // count 0..255, the count at least 1, the start register 32 bits), the data
-// at most kMaxWriteData characters, beginning with "#", with one non-empty
-// value after each "#" and as many values as the count. The values
-// themselves go to the meter poller as they are (it reads them).
+// at most kMaxWriteData characters, beginning with "#", with one value after
+// each "#" and as many values as the count. Each value is one the meter
+// poller writes (MeterWriteValue: 1 to 8 hexadecimal digits worth at most
+// FFFF) and goes to it as it is.
 std::optional<WriteRs485Command> ParseWriteRs485(const std::vector<std::string>& fields);
 
 // READIO-type-number: types 1 and 2 read a digital input, 3 to 6 one of the

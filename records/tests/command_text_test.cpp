@@ -207,6 +207,13 @@ TEST(CommandText, WellFormedCommandsAreReadAndEveryOtherFormRefused) {
         {"WriteRS485Data-1-5-16-99999999999-1-#1", "refused"},
         {"WriteRS485Data-1-5-16- 100-1-#1", "refused"},
         {"WriteRS485Data-1-5-16-100-1.0-#1", "refused"},
+        // Each value as the meter poller writes it: hexadecimal, at most FFFF.
+        {"WriteRS485Data-1-5-16-100-2-#ffff#0000000A",
+         "port 1 slave 5 fc 16 start 100 count 2 data #ffff#0000000A"},
+        {"WriteRS485Data-1-5-16-100-1-#5;touch x", "refused"},
+        {"WriteRS485Data-1-5-16-100-2-#10#2x", "refused"},
+        {"WriteRS485Data-1-5-16-100-1-#10000", "refused"},
+        {"WriteRS485Data-1-5-16-100-1-# 1", "refused"},
         // READIO-type-number.
         {"READIO-3-1", "type 3 number 1"},
         {"READIO-1-2", "type 1 number 2"},

@@ -604,6 +604,27 @@ TEST_F(CorvaneIt, StatusFieldsAreTheCollectorsOwnAndMalformedRecordsAreRefused) 
     EXPECT_NE(out.find(std::string(kShownPayloadChars, 'x') + "..."), std::string::npos);
 }
 
+// A stored text holding control bytes goes out in the row's DbPacket as it
+// is; the collector's output and log show the packet in its visible form.
+TEST_F(CorvaneIt, PublishedPacketIsLoggedInVisibleForm) {
+    EnableOnly({"AIODataSourceEnable"});
+    StartCorvane(corvane);
+    Publish(topic::kAIOData,
+            "\"<\",\"K718\",0,60,55,\"1.0\x1b[2J\x1b]0;t\x07\",\"2024-05-01 "
+            "10:00:00\",0,\"0000-00-00 00:00:00\",\">\"");
+    const auto packet = cap.WaitFor(topic::kAIODbPacket);
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_NE(packet->payload.find("1.0\x1b[2J"), std::string::npos) << packet->payload;
+    ASSERT_TRUE(WaitUntil([&] {
+        return root.Read(board::kCorvaneLog).value_or("").find("mosquitto_client_publish msg") !=
+               std::string::npos;
+    }));
+    const std::string log = root.Read(board::kCorvaneLog).value_or("");
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_NE(log.find("1.0\\x1B[2J\\x1B]0;t\\x07"), std::string::npos);
+    EXPECT_EQ(corvane.Stdout().find('\x1b'), std::string::npos);
+}
+
 // The same for a polled source: a meter record whose transmit fields say
 // delivered is stored unsent; a meter record whose line is not a whole
 // number is refused with the reason.

@@ -115,6 +115,7 @@ TEST_F(RavelleCommands, InvalidFormsAreAnsweredAndNothingIsPublishedOrRun) {
         {"<,25,WriteRS485Data-1-5-16-100x-1-#1,>", 25, "WRITERS485Data=INVALID_COMMAND"},
         {"<,26,DO-1-1x,>", 26, "DO=FAIL"},
         {"<,27,DO-1-1;touch x,>", 27, "DO=FAIL"},
+        {"<,29,WriteRS485Data-1-5-16-100-1-#5;touch x,>", 29, "WRITERS485Data=INVALID_COMMAND"},
         // A request id that is no number: refused, answered with id 0.
         {"<,2x,SYS_REBOOT=2,>", 0, "SYS_REBOOT=INVALID_COMMAND"},
         {"<,,RELAY-1-0,>", 0, "RELAY=INVALID_COMMAND"},
@@ -277,6 +278,20 @@ TEST_F(RavelleCommands, BinaryPayloadsArePrintedVisibly) {
     EXPECT_NE(out.find("READIO-1-1,\\x01\\x1B[2J\\xFF,>\\x00tail\\x02\\x00"), std::string::npos);
     EXPECT_NE(log.find("READIO-1-1,\\x01\\x1B[2J\\xFF,>"), std::string::npos) << log;
     EXPECT_NE(out.find(",\\x07NOSUCHWORD"), std::string::npos);
+}
+
+// A payload far longer than any command is printed and logged cut.
+TEST_F(RavelleCommands, LongPayloadIsPrintedAndLoggedCut) {
+    constexpr size_t kShownPayloadChars = 600;
+    ASSERT_TRUE(Command("<,63,READIO-1-1," + std::string(100000, 'x') + ",>"));
+    EXPECT_TRUE(IsResponse(Response(), 63, "READIO=SUCCESS"));
+    const std::string out = ravelle.Stdout();
+    const std::string log = root.Read(kLog).value_or("");
+    const std::string longer(kShownPayloadChars, 'x');
+    for (const std::string* text : {&out, &log}) {
+        EXPECT_EQ(text->find(longer), std::string::npos);
+        EXPECT_NE(text->find(std::string(kShownPayloadChars - 20, 'x') + "..."), std::string::npos);
+    }
 }
 
 }  // namespace
