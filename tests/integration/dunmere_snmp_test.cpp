@@ -119,9 +119,12 @@ TEST_F(DunmereRig, ReceivedTextIsShownVisiblyAndCut) {
                           std::string(5000, 'Z') + "'-"),
               std::string::npos);
     const std::string shown = "\\x1B]0;owned\\x07\\x1B[2J";
+    // The publish's log line follows the publish.
+    EXPECT_TRUE(WaitUntil([&] {
+        return dunmere.Stdout().find(shown) != std::string::npos &&
+               root.Read(kLog).value_or("").find(shown) != std::string::npos;
+    }));
     const std::string log = root.Read(kLog).value_or("");
-    EXPECT_NE(dunmere.Stdout().find(shown), std::string::npos);
-    EXPECT_NE(log.find(shown), std::string::npos);
     for (const std::string& text : {dunmere.Stdout(), dunmere.Stderr(), log}) {
         EXPECT_EQ(iosvctest::FirstInvisibleByte(text), "");
         EXPECT_EQ(text.find(std::string(2048, 'Z')), std::string::npos);
