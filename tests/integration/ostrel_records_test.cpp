@@ -321,6 +321,9 @@ TEST_F(OstrelRecords, ReceivedTextIsShownVisiblyAndCut) {
     EXPECT_EQ(relayed->payload, command);
     ASSERT_TRUE(collector.Publish(kAIOIn, std::string(100000, 'y'), 2));
     ASSERT_TRUE(ostrel.WaitForOutputLine("AIO DbPacket refused"));
+    // The refusal is logged after it is printed.
+    EXPECT_TRUE(
+        WaitUntil([&] { return Log().find(std::string(600, 'y') + "...") != std::string::npos; }));
     const std::string outputs[] = {ostrel.Stdout(), Log()};
     for (const std::string& text : outputs) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
