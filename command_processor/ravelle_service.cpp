@@ -22,6 +22,7 @@
 #include "common/run_command.h"
 #include "common/signal_thread.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 
 namespace gw::command {
 
@@ -31,9 +32,7 @@ constexpr const char* kLockPath = "/tmp/RavelleApp";
 constexpr int kConnectAttempts = 4;
 constexpr int kConnectPauseSeconds = 5;
 constexpr int kSettleSeconds = 5;
-// Characters of a received payload printed or logged: a command is far
-// shorter, a flood from the server is cut.
-constexpr size_t kShownPayloadChars = 600;
+constexpr size_t kShownPayloadChars = gw::kShownReceivedChars;
 
 int32_t MonotonicWholeSeconds() {
     struct timespec ts;

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "common/visible_text.h"
+
 namespace gw::fwd {
 
 // Characters of a received text (a payload, a topic, a server's answer, a
 // document or value built from them) that the forwarders print or log, as
 // the other daemons cut theirs.
-constexpr size_t kShownTextChars = 600;
+constexpr size_t kShownTextChars = gw::kShownReceivedChars;
 
 // A received text as the forwarders print and log it: every byte that is not
 // printable ASCII as \xNN (terminal escapes, line ends and all), cut after

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/visible_text.h"
+
 namespace gw::meter {
 
 constexpr const char* kPellmarLogDir = "/tmp/Log/Pellmar";
@@ -13,7 +15,7 @@ constexpr const char* kComStatusLogFile = "/tmp/Log/Pellmar/COMStatusLogs.txt";
 
 // How much of a received text (a topic, a payload, a request's copy) the
 // poller prints or logs: the daemons' usual cut.
-constexpr size_t kShownReceivedChars = 600;
+using gw::kShownReceivedChars;
 
 // A received text as the poller prints or logs it: every byte that is not
 // printable ASCII as \xNN, cut after kShownReceivedChars characters with "...".

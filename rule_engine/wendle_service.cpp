@@ -13,6 +13,7 @@
 #include "common/root_path.h"
 #include "common/run_command.h"
 #include "common/time_utils.h"
+#include "common/visible_text.h"
 #include "rule_engine/rules.h"
 
 namespace gw::wendle {
@@ -22,8 +23,7 @@ namespace {
 // Events that may wait for the worker while it pauses between commands.
 // Beyond the bound an event is dropped, and said so.
 constexpr size_t kQueueMax = kMessageQueueMax;
-// How much of a received payload is printed: a whole event and more.
-constexpr size_t kShownPayloadChars = 600;
+constexpr size_t kShownPayloadChars = gw::kShownReceivedChars;
 
 // Set once at start-up, before any thread but the main one runs: whether
 // the log settings gave a log file at all.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/visible_text.h"
 #include "records/db_packet.h"
 #include "snmp_poller/snmp_config.h"
 
@@ -17,7 +18,7 @@ namespace gw::snmp {
 // form only (gw::VisibleText): an answer or a value cut to kShownValueChars,
 // a record holding values cut to kShownRecordChars, so that every record the
 // collector stores is shown whole.
-constexpr size_t kShownValueChars = 600;
+constexpr size_t kShownValueChars = gw::kShownReceivedChars;
 constexpr size_t kShownRecordChars = records::kMaxDbPacket;
 
 // Record types of the request kinds.

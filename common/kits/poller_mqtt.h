@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/message_worker.h"
 #include "common/mqtt_client.h"
+#include "common/visible_text.h"
 
 // What differs between the daemons using the module.
 struct PollerClientParams {
@@ -44,8 +45,7 @@ void PollerMessageCallbackWithExitLine(struct mosquitto* mosq, void* obj,
 int PollerMosquittoInitialization(MqttClientConfig& cfg, const std::vector<std::string>& topics,
                                   MessageWorker& worker, const PollerClientParams& params);
 
-// How much of a received request a poller prints: a whole request and more.
-constexpr size_t kShownRequestChars = 600;
+constexpr size_t kShownRequestChars = gw::kShownReceivedChars;
 
 // The lines a request poller (RS232, SNMP) prints for each request it
 // serves: the topic, the payload (both in their visible form, cut to
