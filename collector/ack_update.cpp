@@ -7,6 +7,7 @@
 
 #include "collector/ack_pin.h"
 #include "collector/db_access.h"
+#include "collector/record_backlog.h"
 #include "collector/source_info.h"
 #include "common/file_utils.h"
 #include "common/log.h"
@@ -15,6 +16,7 @@
 #include "common/trace.h"
 #include "common/visible_text.h"
 #include "records/send_status.h"
+#include "records/sqlite_ring.h"
 
 namespace {
 
@@ -74,6 +76,31 @@ const char* ReleaseLine(Source src) {
     }
 }
 
+// The lines and the release that follow the row's update (rc: 0 updated,
+// -1 not). An acknowledgement for the row the source published last
+// releases it.
+void FinishStatusUpdate(Source src, const CorvaneSrcDBUpdate& u, int rc) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    if (rc != 0) {
+        printf("Failure: %s, record not updated, RecordNumber=%d, TxStatus and TxTimestamp\n",
+               info.update, u.i32_RecordNum);
+        return;
+    }
+    printf("Success: %s, record updated, RecordNumber = %d, TxStatus and TxTimestamp \n",
+           info.update, u.i32_RecordNum);
+
+    SourceSendState& st = SendStateOf(src);
+    std::lock_guard<std::mutex> lock(g_send_mutex[src]);
+    int32_t last = st.LastSentNum.load();
+    if ((last == u.i32_RecordNum && st.Retry.load() == 0) || last == 0) {
+        st.Released = 1;
+        st.NoRecords = 0;
+        st.Due = 1;
+        printf(ReleaseLine(src), st.Due.load());
+        st.FlagSetTime = MonotonicNanoseconds();
+    }
+}
+
 }  // namespace
 
 std::mutex& SourceSendMutex(Source src) {
@@ -91,7 +118,7 @@ double MonotonicNanoseconds() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
+int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src, bool first_try) {
     TRACE_START(kModule);
     const CorvaneSourceInfo& info = SourceInfo(src);
     const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
@@ -118,11 +145,14 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
         WriteLogMessage("Prepared Query for Updating record number : %s", sql.c_str());
 
     int changed = 0;
+    int failure_code = SQLITE_OK;  // SQLite's code of the last failed attempt
     RetryRule rule;
     rule.tries = p.i16_MaxReadTry;
     rule.wait = info.polled ? dbc.i32_DatabaseAccessWaitInterval : 0;
     rule.wait_in_ms = true;
     rule.retry_line = "retry updating after waiting for an interval of '%d' milliseconds\n";
+    if (first_try)
+        rule.give_up = [&] { return gw::records::RingFailureIsStorage(failure_code); };
     std::string error;
     bool ok = RunWithRetry(
         src, rule,
@@ -130,6 +160,7 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
             gw::records::SqliteStatement update;
             if (!update.Prepare(db.Connection(), sql)) {
                 *err = db.Error();
+                failure_code = sqlite3_extended_errcode(db.Connection().Handle());
                 return false;
             }
             update.BindInt(1, u.i32_TxStatus);
@@ -138,6 +169,7 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
             update.BindText(4, u.i8_RecordReadTimeStamp);
             if (update.Step() != SQLITE_DONE) {
                 *err = db.Error();
+                failure_code = sqlite3_extended_errcode(db.Connection().Handle());
                 return false;
             }
             changed = db.Connection().Changes();
@@ -159,7 +191,9 @@ int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src) {
             WriteLogMessage("can't update record from table %s Error message:%s",
                             p.i8_TableName.c_str(), error.c_str());
         TRACE_END(kModule);
-        return -1;
+        // A file that could not take the change (full, failing, locked) is
+        // tried again later; the status is not lost.
+        return gw::records::RingFailureIsStorage(failure_code) ? kRecordNotWritten : -1;
     }
     if (changed == 0)
         printf("No row of table %s has record number %d and read time '%s': no row updated\n",
@@ -208,22 +242,15 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
         }
     }
 
-    if (UpdateSourceDBRecord(s, src) != 0) {
-        printf("Failure: %s, record not updated, RecordNumber=%d, TxStatus and TxTimestamp\n",
-               info.update, u.i32_RecordNum);
-        return;
-    }
-    printf("Success: %s, record updated, RecordNumber = %d, TxStatus and TxTimestamp \n",
-           info.update, u.i32_RecordNum);
-
-    SourceSendState& st = SendStateOf(src);
-    std::lock_guard<std::mutex> lock(SourceSendMutex(src));
-    int32_t last = st.LastSentNum.load();
-    if ((last == u.i32_RecordNum && st.Retry.load() == 0) || last == 0) {
-        st.Released = 1;
-        st.NoRecords = 0;
-        st.Due = 1;
-        printf(ReleaseLine(src), st.Due.load());
-        st.FlagSetTime = MonotonicNanoseconds();
-    }
+    // The row is updated before the callback returns; when its file cannot
+    // take the change now, the update is kept and applied in order with the
+    // ring's other kept work, and the source is released then.
+    const CorvaneSrcDBUpdate update = u;
+    ApplyOrKeepRingWork(
+        s, src, "acknowledgement",
+        [update, src](CorvaneMainStructure* state, bool first_try) {
+            state->CorvaneDBUpdate.src[src] = update;
+            return UpdateSourceDBRecord(state, src, first_try);
+        },
+        [update, src](int rc) { FinishStatusUpdate(src, update, rc); });
 }

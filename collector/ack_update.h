@@ -11,13 +11,18 @@
 #include "collector/corvane_types.h"
 
 // Handles one acknowledgement of `src` (payload as received, `len` bytes; a
-// terminating NUL may or may not be part of it).
+// terminating NUL may or may not be part of it). Its row's update is kept
+// when the file cannot take it now (record_backlog.h), and the source is
+// released once it is applied.
 void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const char* payload,
                                      size_t len);
 
 // The UPDATE for the values in CorvaneDBUpdate of the source: 0 when the
-// statement succeeded (also when it matched no row), -1 otherwise.
-int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src);
+// statement succeeded (also when it matched no row), kRecordNotWritten when
+// the database file could not take it (full, failing, locked: it can be
+// tried again later), -1 otherwise. `first_try`: such a failure of the file
+// ends the attempts at once, without the pauses between them.
+int UpdateSourceDBRecord(CorvaneMainStructure* s, Source src, bool first_try = false);
 
 // Guards one source's publish-and-record step against its release test: an
 // acknowledgement that arrives while the send thread is still recording the

@@ -59,7 +59,7 @@ bool RunWithRetry(Source src, const RetryRule& rule,
         *last_error = error;
         if (on_failed_attempt)
             on_failed_attempt(error);
-        if (n >= tries)
+        if (n >= tries || (rule.give_up && rule.give_up()))
             return false;
         PauseBeforeRetry(src, rule, error);
     }

@@ -45,6 +45,9 @@ struct RetryRule {
     bool wait_in_ms = false;
     const char* retry_line = "retry after waiting for an interval of '%d'seconds\n";
     bool log = false;  // also log "retry after waiting" / "no such table"
+    // Asked after a failed attempt: true ends the run there, without a
+    // further attempt or pause (none: every attempt is made).
+    std::function<bool()> give_up;
 };
 bool RunWithRetry(Source src, const RetryRule& rule,
                   const std::function<bool(std::string* error)>& attempt,

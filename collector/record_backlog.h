@@ -1,20 +1,24 @@
-// Records whose ring cannot take them now (the data disk is full or failing,
-// the database file stays locked) are not dropped: they are kept, in arrival
-// order, and a worker of their own stores them as soon as the ring takes rows
-// again. While any record is kept, every newer record joins the end of the
-// queue, so no record is stored ahead of an older one.
+// Work on a ring that its database file cannot take now (the data disk is
+// full or failing, the file stays locked) is not dropped: records to insert
+// and the status updates of acknowledgements are kept, each ring's in arrival
+// order, and a worker of that ring's own does them as soon as its file takes
+// them again. While a ring has kept work, every newer record or status update
+// of that ring joins the end of its queue, so nothing is written ahead of an
+// older piece of work of its own ring; the other rings go on storing at once.
 //
-// The queue is bounded. When it is full, the message callback waits for room
-// before it returns; libmosquitto reads nothing more from the broker
-// meanwhile, so the broker keeps every later message for the collector's
-// persistent session (acknowledgements too) until a kept record is stored.
-// That is back-pressure on the network thread, not a pause: the network
-// thread makes one attempt of a record and keeps it when the file fails; the
-// ring's further attempts and their pauses run on the worker.
+// The kept work of all rings together is bounded. When the bound is reached,
+// the message callback waits for room before it returns; libmosquitto reads
+// nothing more from the broker meanwhile, so the broker keeps every later
+// message for the collector's persistent session (acknowledgements too) until
+// a kept piece of work is done. That is back-pressure on the network thread,
+// not a pause: the network thread makes one attempt and keeps the work when
+// the file fails; the ring's further attempts and their pauses run on the
+// ring's worker.
 //
-// A kept record lives in memory only (the disk that would hold it is the one
-// that is full): a kill while records are kept loses them, at most
-// kMaxKeptRecords, as it loses the one record being handled in the callback.
+// Kept work lives in memory only (the disk that would hold it is the one that
+// is full): a kill while work is kept loses it, at most kMaxKeptRecords, as
+// it loses the one message being handled in the callback. A lost status
+// update leaves its row unsent, so the row is sent again.
 #pragma once
 
 #include <cstddef>
@@ -22,28 +26,41 @@
 
 #include "collector/ring_writer.h"
 
-// How many records are kept at most; the rest wait at the broker. Small,
-// because a kill loses what is kept: as many as the broker's in-flight
-// window hands over at once.
+// How many records and status updates are kept at most, over all rings; the
+// rest wait at the broker. Small, because a kill loses what is kept: as many
+// as the broker's in-flight window hands over at once.
 constexpr size_t kMaxKeptRecords = kRedeliveryWindow;
 
-// What StoreCorvaneRecord returns besides the writer's results: the record is
-// kept and is stored later.
+// What StoreCorvaneRecord and ApplyOrKeepRingWork return besides the work's
+// own results: the work is kept and is done later.
 constexpr int kRecordKept = 3;
 
-// Pause between two tries of the oldest kept record (milliseconds).
+// Pause between two tries of a ring's oldest kept work (milliseconds).
 constexpr unsigned kKeptRecordRetryPauseMs = 2000;
 
-// What the caller does with the outcome of a write (0 stored, -1 refused,
-// kRecordAlreadyStored), at once or, for a kept record, once it is stored or
-// refused on the worker. It runs on the network thread or on the worker and
-// must only print and set the send state.
+// What the caller does with the outcome of a piece of work (its result other
+// than kRecordNotWritten), at once or, for kept work, once it is done on the
+// ring's worker. It runs on the network thread or on a worker and must only
+// print and set the send state.
 using CorvaneWriteOutcome = std::function<void(int rc)>;
 
-// Stores one record of `src` on the network thread: written at once while no
-// record is kept (the outcome is reported before the call returns), else, or
-// when its ring cannot take it, kept (kRecordKept; the outcome follows when
-// it is stored). Waits for room while kMaxKeptRecords records are kept.
-// Returns the writer's result or kRecordKept.
+// One piece of work on a ring, written through `s` (the collector state on
+// the network thread, the worker's own copy on a worker). `first_try`: the
+// network thread's one attempt, which ends at the first failure of the file
+// instead of pausing between the ring's attempts. Returns kRecordNotWritten
+// when the file could not take it, so that it is tried again later.
+using CorvaneRingWork = std::function<int(CorvaneMainStructure* s, bool first_try)>;
+
+// Runs `work` of `src` on the network thread: at once while nothing of its
+// ring is kept (the outcome is reported before the call returns), else, or
+// when the file cannot take it, kept (kRecordKept; the outcome follows when
+// it is done). Waits for room while kMaxKeptRecords pieces are kept. `what`
+// names the work in the lines ("record", "acknowledgement").
+int ApplyOrKeepRingWork(CorvaneMainStructure* s, Source src, const char* what,
+                        const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome);
+
+// Stores one record of `src` through ApplyOrKeepRingWork. Returns the
+// writer's result (0 stored, -1 refused, kRecordAlreadyStored) or
+// kRecordKept.
 int StoreCorvaneRecord(CorvaneMainStructure* s, Source src, const CorvaneWriteArgs& args,
                        const CorvaneWriteOutcome& outcome);

@@ -68,16 +68,29 @@ std::vector<std::string> Fields(const std::string& packet) {
     return f;
 }
 
-// Both forwarders: every DbPacket of the plain sources is answered at once
-// with 255, by the HTTP forwarder (its acknowledgement carries the
-// terminating NUL) and by the MQTT forwarder (without it).
+// The DbPacket and acknowledgement topics the stub forwarders answer: the
+// plain sources' and the meters'.
+struct AnsweredTopics {
+    const char* packet_topic;
+    const char* ack_topic;
+};
+const AnsweredTopics kAnswered[] = {
+    {topic::kAIODbPacket, topic::kAIOSendStatus},
+    {topic::kDIODbPacket, topic::kDIOSendStatus},
+    {topic::kTemperatureDbPacket, topic::kTemperatureSendStatus},
+    {topic::kRS485DbPacket, topic::kRS485SendStatus},
+};
+
+// Both forwarders: every DbPacket of the plain sources and the meters is
+// answered at once with 255, by the HTTP forwarder (its acknowledgement
+// carries the terminating NUL) and by the MQTT forwarder (without it).
 class StubForwarders {
   public:
     bool Start() {
         if (!client_.Connect())
             return false;
-        for (const PlainSource& p : kPlainSources)
-            if (!client_.Subscribe(p.packet_topic, 1))
+        for (const AnsweredTopics& a : kAnswered)
+            if (!client_.Subscribe(a.packet_topic, 1))
                 return false;
         thread_ = std::thread([this] { Run(); });
         return true;
@@ -95,12 +108,12 @@ class StubForwarders {
             if (!packet.has_value())
                 continue;
             const std::vector<std::string> f = Fields(packet->payload);
-            for (const PlainSource& p : kPlainSources) {
-                if (packet->topic != p.packet_topic || f.size() < 4)
+            for (const AnsweredTopics& a : kAnswered) {
+                if (packet->topic != a.packet_topic || f.size() < 4)
                     continue;
                 const std::string ack = "<," + f[2] + "," + f[3] + ",255,01/05/2024 10:00:02,>";
-                client_.Publish(p.ack_topic, ack + std::string(1, '\0'), 1);
-                client_.Publish(p.ack_topic, ack, 1);
+                client_.Publish(a.ack_topic, ack + std::string(1, '\0'), 1);
+                client_.Publish(a.ack_topic, ack, 1);
             }
         }
     }
@@ -219,54 +232,72 @@ class SmallDisk {
     std::string dir_;
 };
 
+// The meter record of request `id` (line 1, meter 2).
+std::string MeterRecord(int id) {
+    return "2,\"GW0001\",0," + std::to_string(id) +
+           ",1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+           "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+}
+
 // With the data disk full, records that arrive are kept in arrival order;
 // past the bound the collector takes no more messages and the broker holds
 // the rest. Once the disk has room again, every record is stored, each ring
-// in arrival order, numbered on from its last row, and intact.
+// in arrival order, numbered on from its last row, and intact, and every row
+// reaches the forwarders and is marked delivered without another message.
 TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
     for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
                             "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
         Set(board::kDataSourcesCfg, key, "0");
+    Set(board::kDataSourcesCfg, "AIODataSourcePerPublishInterval", "600");
     SmallDisk disk;
     ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
+    StubForwarders forwarders;
+    ASSERT_TRUE(forwarders.Start());
     ASSERT_TRUE(corvane.Start("Corvane"));
     ASSERT_TRUE(WaitReady(corvane));
     const PlainSource& aio = kPlainSources[0];
     const std::string rs485 = root.Path(board::kRS485Db);
-    auto meter = [](int id) {
-        return "2,\"GW0001\",0," + std::to_string(id) +
-               ",1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
-               "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+    auto meter_rows = [&](const std::string& where) {
+        return SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table" + where);
     };
     ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
-    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, " where TxStatus = 255") == 1; }));
 
     ASSERT_TRUE(disk.Fill());
     constexpr int kRecords = 30;  // more than the collector keeps
     for (int n = 1; n <= kRecords; ++n)
         ASSERT_TRUE(n % 2 ? cap.Publish(aio.record_topic, AioRecord(100 + n), 1)
-                          : cap.Publish(topic::kEnergyMeterData, meter(100 + n), 1));
+                          : cap.Publish(topic::kEnergyMeterData, MeterRecord(100 + n), 1));
     ASSERT_TRUE(corvane.WaitForOutputLine("no more messages are taken"));
     EXPECT_EQ(Rows(aio, ""), 1);
-    EXPECT_EQ(SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table"), "0");
-    // The oldest kept record is tried again while the disk stays full.
-    ASSERT_TRUE(corvane.WaitForOutputLine("can not be stored yet"));
+    EXPECT_EQ(meter_rows(""), "0");
+    // The oldest kept record is tried again while the disk stays full, and
+    // no more than the bound is taken from the broker meanwhile.
+    ASSERT_TRUE(corvane.WaitForOutputLine("can not be written yet"));
+    ASSERT_TRUE(corvane.WaitForOutputLine("can not be written yet", kMustCome, 3));
+    EXPECT_EQ(corvane.CountOutput("kept to be written later"), 20);
     EXPECT_EQ(Rows(aio, ""), 1);
     const std::string log = root.Read(board::kCorvaneLog).value_or("");
-    EXPECT_NE(log.find("Records can not be stored now"), std::string::npos);
+    EXPECT_NE(log.find("AIO records can not be stored now"), std::string::npos);
+    EXPECT_NE(log.find("RS485 records can not be stored now"), std::string::npos);
     EXPECT_NE(log.find("no more messages are taken"), std::string::npos);
 
+    // Nothing more is published from here on.
     ASSERT_TRUE(disk.Free());
-    ASSERT_TRUE(corvane.WaitForOutputLine("kept records are written", 60s));
-    EXPECT_TRUE(WaitUntil([&] {
-        return Rows(aio, "") == 1 + kRecords / 2 &&
-               SqliteRows(rs485, "select count(*) from EnergyMeter_RS485_table") ==
-                   std::to_string(kRecords / 2);
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Rows(aio, " where TxStatus = 255") == 1 + kRecords / 2 &&
+                   meter_rows(" where TxStatus = 255") == std::to_string(kRecords / 2);
+        },
+        90s))
+        << Rows(aio, " where TxStatus = 255") << " AIO and " << meter_rows(" where TxStatus = 255")
+        << " meter rows delivered";
+    EXPECT_EQ(Rows(aio, ""), 1 + kRecords / 2);
+    EXPECT_EQ(meter_rows(""), std::to_string(kRecords / 2));
     std::string aio_rows = "1|1";
-    std::string meter_rows;
+    std::string meters;
     for (int n = 1; n <= kRecords; ++n) {
-        std::string& rows = n % 2 ? aio_rows : meter_rows;
+        std::string& rows = n % 2 ? aio_rows : meters;
         const int number = n % 2 ? 2 + n / 2 : n / 2;
         rows += (rows.empty() ? "" : "\n") + std::to_string(number) + "|" + std::to_string(100 + n);
     }
@@ -274,12 +305,115 @@ TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
     EXPECT_EQ(SqliteRows(rs485,
                          "select RecordNumber, RequestId from EnergyMeter_RS485_table "
                          "order by rowid"),
-              meter_rows);
+              meters);
     for (const std::string& db : {root.Path(aio.db), rs485})
         EXPECT_EQ(SqliteRows(db, "pragma integrity_check"), "ok") << db;
-    const std::string after = root.Read(board::kCorvaneLog).value_or("");
-    EXPECT_NE(after.find("messages are taken again"), std::string::npos);
-    EXPECT_NE(after.find("kept records are written"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string after = root.Read(board::kCorvaneLog).value_or("");
+        return after.find("kept AIO records and acknowledgements are written") !=
+                   std::string::npos &&
+               after.find("kept RS485 records and acknowledgements are written") !=
+                   std::string::npos;
+    }));
+    EXPECT_NE(root.Read(board::kCorvaneLog).value_or("").find("messages are taken again"),
+              std::string::npos);
+}
+
+// Acknowledgements that arrive while the data disk is full cannot mark their
+// rows: they are kept, in order with their ring's kept records, and applied
+// once the disk has room; each releases its source, so every row is then
+// delivered without another message.
+TEST_F(CorvaneFlow, AcknowledgementsThatArriveWhileTheDiskIsFullAreAppliedOnceItHasRoom) {
+    for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    const PlainSource* plain[] = {&kPlainSources[0], &kPlainSources[1]};  // AIO, DIO
+    for (const PlainSource* p : plain)  // no retry helps a stalled source along
+        Set(board::kDataSourcesCfg, p->interval_key, "600");
+    SmallDisk disk;
+    ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
+    StubForwarders forwarders;
+    ASSERT_TRUE(forwarders.Start());
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+
+    constexpr int kStored = 10;
+    for (int n = 1; n <= kStored; ++n)
+        for (const PlainSource* p : plain)
+            ASSERT_TRUE(cap.Publish(p->record_topic, p->record(n), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(*plain[0], "") == kStored; }));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(*plain[1], "") == kStored; }));
+    ASSERT_TRUE(disk.Fill());
+    ASSERT_TRUE(corvane.WaitForOutputLine("acknowledgement kept to be written later"));
+    // Two records of each source behind the kept acknowledgements.
+    for (int n = kStored + 1; n <= kStored + 2; ++n)
+        for (const PlainSource* p : plain)
+            ASSERT_TRUE(cap.Publish(p->record_topic, p->record(n), 1));
+    ASSERT_TRUE(corvane.WaitForOutputLine("record kept to be written later", kMustCome, 4));
+    ASSERT_TRUE(corvane.WaitForOutputLine("can not be written yet"));
+    int undelivered[2];
+    for (int i = 0; i < 2; ++i)
+        undelivered[i] = Rows(*plain[i], " where TxStatus != 255");
+    EXPECT_GT(undelivered[0] + undelivered[1], 0);
+
+    // Nothing more is published from here on.
+    ASSERT_TRUE(disk.Free());
+    for (const PlainSource* p : plain) {
+        SCOPED_TRACE(p->table);
+        EXPECT_TRUE(
+            WaitUntil([&] { return Rows(*p, " where TxStatus = 255") == kStored + 2; }, 60s))
+            << Rows(*p, " where TxStatus = 255") << " of " << kStored + 2 << " rows delivered";
+        EXPECT_EQ(Rows(*p, ""), kStored + 2);
+        EXPECT_EQ(Sql(*p, std::string("select group_concat(RequestId) from (select RequestId "
+                                      "from ") +
+                              p->table + " order by rowid)"),
+                  "1,2,3,4,5,6,7,8,9,10,11,12");
+    }
+}
+
+// A ring whose file another process holds locked keeps its own records,
+// in arrival order; the records of the other rings are stored at once, and
+// the locked ring's records follow once the lock goes.
+TEST_F(CorvaneFlow, ALockedRingKeepsItsRecordsWhileTheOtherRingsStoreTheirs) {
+    for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    const PlainSource& aio = kPlainSources[0];
+    const PlainSource& dio = kPlainSources[1];
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+
+    // An operator's session holds the AIO file for 40 s.
+    Process lock;
+    ASSERT_TRUE(
+        lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", root.Path(aio.db), ".shell sleep 40"}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return CommandOutput({"sqlite3", root.Path(aio.db), "select count(*) from AIO_table"})
+            .empty();
+    }));
+    constexpr int kEach = 6;
+    for (int n = 2; n <= kEach + 1; ++n) {
+        ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(n), 1));
+        ASSERT_TRUE(cap.Publish(dio.record_topic, DioRecord(n), 1));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Rows(dio, "") == kEach; }));
+    EXPECT_TRUE(lock.Running()) << "the DIO records waited for the AIO lock";
+    EXPECT_EQ(corvane.CountOutput("AIO record kept to be written later"), kEach);
+    EXPECT_EQ(corvane.CountOutput("DIO record kept"), 0);
+    EXPECT_EQ(Sql(dio,
+                  "select group_concat(RequestId) from (select RequestId from DIO_table "
+                  "order by rowid)"),
+              "2,3,4,5,6,7");
+    EXPECT_TRUE(corvane.WaitForOutputLine("The oldest kept AIO record can not be written yet"));
+
+    ASSERT_TRUE(lock.WaitForExit(60s).has_value());
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1 + kEach; }));
+    EXPECT_EQ(Sql(aio,
+                  "select group_concat(RecordNumber || ':' || RequestId) from (select * "
+                  "from AIO_table order by rowid)"),
+              "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
 }
 
 }  // namespace
