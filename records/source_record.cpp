@@ -23,6 +23,13 @@ struct Form {
     std::vector<Kind> fields;
     size_t request_id = 0;
     size_t line = 0;  // 0: none (position 0 is never a line)
+    // The polled forms' register or data text: the field between the
+    // register marks. Its producer may write it as several texts in double
+    // quotes (a block separator or a failure text of `","` cuts it there),
+    // so it takes every field between the head and the tail, which have
+    // fixed counts. kNoData: the form has no such field.
+    size_t data = kNoData;
+    static constexpr size_t kNoData = static_cast<size_t>(-1);
 };
 
 constexpr Kind T = Kind::kText;
@@ -33,12 +40,12 @@ const Form& FormOf(Source source) {
     static const Form kAIOForm{{T, T, Kind::kTypeNumber, N, Kind::kHexByte, T, T, N, T, T}, 3, 0};
     static const Form kIOForm{{T, T, N, N, T, T, T, N, T, T}, 3, 0};
     // The polled forms without their identifier field: the head up to the
-    // address, the register or data texts, the read time, the transmit
-    // status and time.
+    // address, the register or data texts (the data between the register
+    // marks at `data`), the read time, the transmit status and time.
     static const Form kRS485Form{
-        {N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, N, N, T, T}, 1, 2};
-    static const Form kRS232Form{{N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, T}, 1, 2};
-    static const Form kSNMPForm{{N, N, N, N, T, T, T, N, T, T, T, T, T, T, T}, 1, 2};
+        {N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, N, N, T, T}, 1, 2, 13};
+    static const Form kRS232Form{{N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, T}, 1, 2, 12};
+    static const Form kSNMPForm{{N, N, N, N, T, T, T, N, T, T, T, T, T, T, T}, 1, 2, 10};
     switch (source) {
         case kAIO:
             return kAIOForm;
@@ -117,14 +124,26 @@ bool ReadStoredRecord(Source source, const std::string& stored, StoredRecord* re
     // Field numbers in a polled record's text count its first field too.
     const size_t first_number = polled ? 2 : 1;
     const size_t expected = id_fields + form.fields.size();
-    if (fields.size() != expected) {
+    const bool spans = form.data != Form::kNoData;
+    if (fields.size() != expected && !(spans && fields.size() > expected)) {
         *error = std::to_string(fields.size() + first_number - 1) + " fields where the " +
-                 SourceName(source) + " record has " + std::to_string(expected + first_number - 1);
+                 SourceName(source) + " record has " + (spans ? "at least " : "") +
+                 std::to_string(expected + first_number - 1);
         return false;
     }
+    // Fields of the data beyond its one field of the form; the tail after
+    // the data is found from the end.
+    const size_t more_data = fields.size() - expected;
     for (size_t i = 0; i < fields.size(); ++i) {
         RecordValue value;
-        const Kind kind = i < id_fields ? Kind::kText : form.fields[i - id_fields];
+        Kind kind = Kind::kText;
+        if (i >= id_fields) {
+            const size_t at = i - id_fields;
+            if (!spans || at <= form.data)
+                kind = form.fields[at];
+            else if (at > form.data + more_data)
+                kind = form.fields[at - more_data];
+        }
         if (!ReadField(fields[i], kind, i + first_number, &value, error))
             return false;
         record->values.push_back(std::move(value));

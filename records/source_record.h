@@ -18,6 +18,11 @@
 //                T read time, T "00", T "00:00:00"
 // A text is any text without a double quote; every bare number of a form is
 // a whole number of 32 bits (the whole-number rule of common/number_parse.h).
+// In the RS485, RS232 and SNMP records the data between the register marks
+// (register blocks, data bytes, values) may be written as several texts: a
+// block separator or failure text of `","` ends one text and starts the
+// next. Every text between the register marks is data; the fields after it
+// are found from the end, and the row takes one value per text.
 // The RS485, RS232 and SNMP records carry their identifier field or not
 // (DeviceIDEnable, SiteIDEnable of their producer): a text after the first
 // field is that field.

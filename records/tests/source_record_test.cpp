@@ -45,6 +45,20 @@ TEST(SourceRecord, FormsGiveBackRequestIdLineAndTransmitFields) {
          "0,9,1,3,\"UPS1\",\"ups\",\"10.0.0.5\",161,\"255\",\"<\",\"a:2\",\">\",\"t\",\"00\","
          "\"00:00:00\"",
          9, 1, 15},
+        // The data between the register marks written as several texts (a
+        // block separator or failure text of ","): one value each.
+        {kRS485,
+         "\"GW0001\",0,7,1,1,\"EM6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+         "\"40001-2-1-2\",\"40003-2-3-4\",\"\",\">\",\"t\",0,0,\"00\",\"00:00:00\",",
+         7, 1, 23},
+        {kRS232,
+         "0,8,1,1,\"M\",0,1,\"0\",\"40001\",\"3\",\"1\",\"<\",\"\",\"-\",\"\",\">\",\"t\",\"00\","
+         "\"00:00:00\"",
+         8, 1, 19},
+        {kSNMP,
+         "0,9,1,3,\"U\",\"u\",\"i\",161,\"0\",\"<\",\"\",\"-\",\"\",\">\",\"t\",\"00\","
+         "\"00:00:00\"",
+         9, 1, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -89,7 +103,20 @@ TEST(SourceRecord, RefusesWhatIsNotTheFormAndSaysWhy) {
         {kAIO, aio(1, "\x1b"), "field 1 '\\x1B' is not a text in double quotes"},
         {kDIO, kAio + ",1", "11 fields where the DIO record has 10"},
         {kRS485, "0,7,1,1,\"M\",0,1,\"\",\"t\",0,0,\"00\",\"00:00:00\",",
-         "14 fields where the RS485 record has 21"},
+         "14 fields where the RS485 record has at least 21"},
+        // Fields after the data are found from the end: a bare field among
+        // the texts between the marks is refused, as is a tail that moved.
+        {kRS485,
+         "0,7,1,1,\"M\",0,1,\"\",\"255\",\"1\",\"3\",\"4\",\"<\",\"1-2\",5,\">\",\"t\",0,0,"
+         "\"00\",\"00:00:00\",",
+         "field 16 '5' is not a text in double quotes"},
+        {kRS485,
+         "0,7,1,1,\"M\",0,1,\"\",\"255\",\"1\",\"3\",\"4\",\"<\",\"1-2\",\">\",\"t\",0,0,"
+         "\"00\",\"00:00:00\",\"x\",",
+         "field 18 '0' is not a text in double quotes"},
+        {kRS232,
+         "0,8,1,1,\"M\",0,1,\"255\",\"1\",\"3\",\"2\",\"<\",\"01\",\"02\",\">\",\"t\",\"00\",00",
+         "field 19 '00' is not a text in double quotes"},
         {kRS232,
          "0,8,1,1,\"M\",0,1,\"255\",\"1\",\"3\",\"2\",\"<\",\"01-02\",\">\",\"t\",\"00\",00",
          "field 18 '00' is not a text in double quotes"},

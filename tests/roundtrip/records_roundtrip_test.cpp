@@ -58,6 +58,29 @@ std::string TextAt(const StoredRecord& r, size_t i) {
     return i < r.values.size() ? r.values[i].text : "<missing>";
 }
 
+// The texts of a polled record from `first` up to the `tail` fields that end
+// it, as the writer wrote them: joined by the "\",\"" that cut them apart.
+std::string DataAt(const StoredRecord& r, size_t first, size_t tail) {
+    std::string data;
+    for (size_t i = first; i + tail < r.values.size(); ++i) {
+        data += (i > first ? "\",\"" : "") + r.values[i].text;
+    }
+    return data;
+}
+
+// Texts joined by `separator`.
+std::string Joined(const std::vector<std::string>& texts, const std::string& separator) {
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        joined += (i > 0 ? separator : "") + texts[i];
+    }
+    return joined;
+}
+
+// Failure texts of the pollers: "\",\"" writes each failed register as two
+// empty texts around a comma, so the data spans several fields.
+const std::vector<std::string> kFailureTexts = {"FFFFFF", "", "\",\""};
+
 // A polled record: its first field, then its stored part read.
 StoredRecord ReadPolled(gw::records::Source source, const std::string& record, int32_t index) {
     int32_t first = 0;
@@ -217,12 +240,17 @@ TEST(RecordsRoundTrip, Rs485Meter) {
         m.i8_ModbusCommIP = "192.168.100.200";
         m.NumOfBlocks = blocks;
         meter::BlockResult results[meter::kMaxBlocksPerMeter];
+        std::vector<std::string> texts;
         for (int32_t b = 0; b < blocks; ++b) {
             m.StartRegister[b] = 40001 + b;
             m.i32_FunctionalCode[b] = 3;
             m.i32_NumberOfRegisters[b] = 2;
             results[b].read = b % 2 == 0;
-            results[b].text = "1-" + std::to_string(b) + "-0001-FFFF";
+            // A failed block as the poller fills it: its failure text per register.
+            const std::string& fail = fp.FailureDataCharacter;
+            results[b].text = "1-" + std::to_string(b) + "-" +
+                              (results[b].read ? "0001-FFFF" : fail + "-" + fail);
+            texts.push_back(results[b].text);
         }
         const std::string field = meter::BuildRegisterField(*params, m, results, blocks);
         const std::string record =
@@ -235,13 +263,19 @@ TEST(RecordsRoundTrip, Rs485Meter) {
             EXPECT_EQ(TextAt(r, 0), fp.DeviceID);
         }
         EXPECT_EQ(TextAt(r, id + 4), kModel);
+        // The register marks and, between them, the blocks as written; the
+        // read time found from the end.
+        const size_t tail = 6;  // end mark, read time, alarms, events, tx status, tx time
+        // (The head is formatted as a C text: a NUL mark ends it there.)
+        EXPECT_EQ(TextAt(r, id + 12), fp.Individualregisterstartmark.c_str());
+        EXPECT_EQ(DataAt(r, id + 13, tail),
+                  Joined(texts, fp.MultiblockEnable == 1 ? fp.BlockSeperatorCharacter : "-"));
+        EXPECT_EQ(TextAt(r, r.values.size() - tail), fp.Individualregisterendmark);
+        EXPECT_EQ(TextAt(r, r.values.size() - tail + 1), "2024-05-01 10:00:00");
     };
     for (int32_t device : meter::kDeviceIDEnableRange) {
         for (int32_t multiblock : meter::kMultiblockEnableRange) {
-            for (const std::string separator : {";", ",", "-", "||", "\",\""}) {
-                if (separator == "\",\"" && multiblock == 1) {
-                    continue;  // a separator with a double quote: see below
-                }
+            for (const std::string separator : {";", ",", "-", "||", "\",\"", "\",\",\",\""}) {
                 for (int32_t type : meter::kRecordTypeRange) {
                     for (int32_t blocks : {1, 2, meter::kMaxBlocksPerMeter}) {
                         for (int32_t id : kRequestIds) {
@@ -251,6 +285,8 @@ TEST(RecordsRoundTrip, Rs485Meter) {
                             fp.DeviceIDEnable = device;
                             fp.MultiblockEnable = multiblock;
                             fp.BlockSeperatorCharacter = separator;
+                            fp.FailureDataCharacter =
+                                kFailureTexts[static_cast<size_t>(blocks) % kFailureTexts.size()];
                             fp.Individualregisterstartmark = "<";
                             fp.Individualregisterendmark = ">";
                             meter::MeterRequest request;
@@ -267,11 +303,15 @@ TEST(RecordsRoundTrip, Rs485Meter) {
             }
         }
     }
-    fp.MultiblockEnable = 0;
-    for (const std::string& mark : AllMarks()) {
-        fp.Individualregisterstartmark = mark;
-        fp.Individualregisterendmark = mark;
-        check(meter::MeterRequest(), 2);
+    for (int32_t multiblock : {0, 1}) {
+        fp.MultiblockEnable = multiblock;
+        fp.BlockSeperatorCharacter = "\",\"";
+        fp.FailureDataCharacter = "\",\"";
+        for (const std::string& mark : AllMarks()) {
+            fp.Individualregisterstartmark = mark;
+            fp.Individualregisterendmark = mark;
+            check(meter::MeterRequest(), 2);
+        }
     }
 }
 
@@ -295,14 +335,24 @@ TEST(RecordsRoundTrip, Rs232Device) {
         const StoredRecord r = ReadPolled(gw::records::kRS232, record, header.device_number);
         EXPECT_EQ(r.request_id, header.req_id);
         EXPECT_EQ(r.line, header.interface_id);
-        if (fp.SiteIDEnable == 1) {
+        const size_t id = fp.SiteIDEnable == 1 ? 1 : 0;
+        if (id == 1) {
             EXPECT_EQ(TextAt(r, 0), fp.SiteID);
         }
+        // The data bytes, or a failure text per byte, between the marks.
+        const size_t tail = 4;  // end mark, read time, tx status, tx time
+        EXPECT_EQ(TextAt(r, id + 11), fp.Registerstartmark);
+        EXPECT_EQ(DataAt(r, id + 12, tail),
+                  Joined(std::vector<std::string>(data.size(), ok ? "AB" : fp.FailureDataCharacter),
+                         "-"));
+        EXPECT_EQ(TextAt(r, r.values.size() - tail), fp.Registerendmark);
     };
     for (int32_t site : rs::kSiteIDEnableRange) {
         for (int type : rs::kRecordTypeRange) {
             for (bool ok : rs::kReadOkRange) {
                 for (int32_t id : kRequestIds) {
+                    fp.FailureDataCharacter =
+                        kFailureTexts[static_cast<size_t>(type) % kFailureTexts.size()];
                     fp.SiteIDEnable = site;
                     fp.Registerstartmark = "<";
                     fp.Registerendmark = ">";
@@ -316,10 +366,12 @@ TEST(RecordsRoundTrip, Rs232Device) {
             }
         }
     }
+    fp.FailureDataCharacter = "\",\"";
     for (const std::string& mark : AllMarks()) {
         fp.Registerstartmark = mark;
         fp.Registerendmark = mark;
         check(rs::RecordHeader{1, 0, 1, 1}, true);
+        check(rs::RecordHeader{1, 0, 1, 1}, false);
     }
 }
 
@@ -357,14 +409,25 @@ TEST(RecordsRoundTrip, SnmpDevice) {
         const StoredRecord r = ReadPolled(gw::records::kSNMP, record, request.device_number);
         EXPECT_EQ(r.request_id, request.req_id);
         EXPECT_EQ(r.line, request.interface_id);
-        if (s.FixedPacket.DeviceIDEnable == 1) {
+        const size_t id = s.FixedPacket.DeviceIDEnable == 1 ? 1 : 0;
+        if (id == 1) {
             EXPECT_EQ(TextAt(r, 0), kLongId);
         }
+        // The values, or a failure text per parameter, between the marks.
+        const size_t tail = 4;  // end mark, read time, tx status, tx time
+        EXPECT_EQ(TextAt(r, id + 9), s.FixedPacket.Registerstartmark);
+        EXPECT_EQ(DataAt(r, id + 10, tail),
+                  ok ? "upsBatteryStatus:-2147483648-upsInputVoltage:4294967295-"
+                       "sysDescr:'UPS  'big' model'"
+                     : Joined(std::vector<std::string>(3, s.FailureDataCharacter), "-"));
+        EXPECT_EQ(TextAt(r, r.values.size() - tail), s.FixedPacket.Registerendmark);
     };
     for (int32_t id_enable : snmp::kDeviceIDEnableRange) {
         for (int type : snmp::kRecordTypeRange) {
             for (bool ok : snmp::kReadOkRange) {
                 for (int32_t id : kRequestIds) {
+                    s.FailureDataCharacter =
+                        kFailureTexts[static_cast<size_t>(type) % kFailureTexts.size()];
                     s.FixedPacket.DeviceIDEnable = id_enable;
                     s.FixedPacket.Registerstartmark = "<";
                     s.FixedPacket.Registerendmark = ">";
@@ -378,18 +441,20 @@ TEST(RecordsRoundTrip, SnmpDevice) {
             }
         }
     }
+    s.FailureDataCharacter = "\",\"";
     for (const std::string& mark : AllMarks()) {
         s.FixedPacket.Registerstartmark = mark;
         s.FixedPacket.Registerendmark = mark;
         check(snmp::SnmpRequest{0, 1, 1, 1}, true);
+        check(snmp::SnmpRequest{0, 1, 1, 1}, false);
     }
 }
 
-// What is kept stricter than the writers, and the writer settings tried:
-// a mark or block separator holding a double quote gives a record no reader
-// can cut at its fields (a text ends at its first double quote), so it is
-// refused, with the reason.
-TEST(RecordsRoundTrip, DoubleQuoteInAMarkOrSeparatorIsRefused) {
+// What is kept stricter than the writers: a record mark that is a double
+// quote gives a text that ends at once with something after it, so no reader
+// can cut the record at its fields; it is refused, with the reason, also
+// where the data between the marks is written as several texts.
+TEST(RecordsRoundTrip, DoubleQuoteMarkIsRefused) {
     gw::ovesta::InputPubConfig c;
     c.Generic.i32_HoldPrevState = 1;
     c.FixedPacket.Registerstartmark = "\"";
@@ -401,18 +466,56 @@ TEST(RecordsRoundTrip, DoubleQuoteInAMarkOrSeparatorIsRefused) {
                                   &error));
     EXPECT_FALSE(error.empty());
 
-    auto params = std::make_unique<gw::meter::SendParams>();
-    params->FixedPacketConfig.MultiblockEnable = 1;
-    params->FixedPacketConfig.BlockSeperatorCharacter = "\",\"";
-    gw::meter::MeterConfig& m = params->RS485PortConfig[0].Meters[0];
-    gw::meter::BlockResult blocks[2] = {{true, "1-2"}, {true, "3-4"}};
-    const std::string record =
-        gw::meter::BuildMeterRecord(*params, gw::meter::MeterRequest(),
-                                    gw::meter::BuildRegisterField(*params, m, blocks, 2), "t");
-    int32_t index = 0;
-    std::string stored;
-    ASSERT_TRUE(SplitPolledRecord(record, &index, &stored, &error));
-    EXPECT_FALSE(ReadStoredRecord(gw::records::kRS485, stored, &r, &error)) << record;
+    const std::string quote = "\"";
+    const std::string cut = "\",\"";
+    for (const bool start : {true, false}) {
+        SCOPED_TRACE(start ? "start mark" : "end mark");
+        auto params = std::make_unique<gw::meter::SendParams>();
+        gw::meter::FixedPacketConfig& fp = params->FixedPacketConfig;
+        fp.MultiblockEnable = 1;
+        fp.BlockSeperatorCharacter = cut;
+        fp.Individualregisterstartmark = start ? quote : "<";
+        fp.Individualregisterendmark = start ? ">" : quote;
+        gw::meter::MeterConfig& m = params->RS485PortConfig[0].Meters[0];
+        gw::meter::BlockResult blocks[2] = {{true, "1-2"}, {true, "3-4"}};
+        const std::string record =
+            gw::meter::BuildMeterRecord(*params, gw::meter::MeterRequest(),
+                                        gw::meter::BuildRegisterField(*params, m, blocks, 2), "t");
+        int32_t index = 0;
+        std::string stored;
+        ASSERT_TRUE(SplitPolledRecord(record, &index, &stored, &error));
+        error.clear();
+        EXPECT_FALSE(ReadStoredRecord(gw::records::kRS485, stored, &r, &error)) << record;
+        EXPECT_FALSE(error.empty());
+
+        gw::records::IoFixedPacketConfig io;
+        io.FailureDataCharacter = cut;
+        io.Registerstartmark = fp.Individualregisterstartmark;
+        io.Registerendmark = fp.Individualregisterendmark;
+        gw::rs232::RS232Device device;
+        device.i32_NumberOfRegisters = 2;
+        const std::string rs232 =
+            gw::rs232::BuildRS232Record(gw::rs232::RecordHeader{1, 0, 1, 1}, device, io,
+                                        gw::rs232::DataText(false, device, io, {}), "t");
+        ASSERT_TRUE(SplitPolledRecord(rs232, &index, &stored, &error));
+        error.clear();
+        EXPECT_FALSE(ReadStoredRecord(gw::records::kRS232, stored, &r, &error)) << rs232;
+        EXPECT_FALSE(error.empty());
+
+        gw::snmp::SNMPMainStructure s;
+        s.FailureDataCharacter = cut;
+        s.FixedPacket.Registerstartmark = io.Registerstartmark;
+        s.FixedPacket.Registerendmark = io.Registerendmark;
+        gw::snmp::SNMPDevice snmp_device;
+        snmp_device.ParametersNames = {"a", "b"};
+        const std::string snmp =
+            gw::snmp::BuildSNMPRecord(s, gw::snmp::SnmpRequest{0, 1, 1, 1}, snmp_device,
+                                      gw::snmp::FailureDataText(s, snmp_device), "t");
+        ASSERT_TRUE(SplitPolledRecord(snmp, &index, &stored, &error));
+        error.clear();
+        EXPECT_FALSE(ReadStoredRecord(gw::records::kSNMP, stored, &r, &error)) << snmp;
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 }  // namespace
