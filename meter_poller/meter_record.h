@@ -15,7 +15,9 @@ constexpr int32_t kDeviceIDEnableRange[] = {0, 1, 2};
 constexpr int32_t kMultiblockEnableRange[] = {0, 1, 2};
 constexpr int32_t kRecordTypeRange[] = {kRecordMulti, kRecordInternal, kRecordAlarm};
 
-// Builds the record (22 fields, 21 without the device id, trailing comma).
+// Builds the record (22 fields, 21 without the device id, trailing comma; a
+// block separator or failure text of `","` cuts the register data into
+// further quoted fields).
 // Type 0 and 1 records carry masks 0; type 2 records the request's masks.
 std::string BuildMeterRecord(const SendParams& params, const MeterRequest& request,
                              const std::string& register_field, const std::string& time_stamp);
