@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "collector/db_config.h"
+#include "collector/ring_writer.h"
 #include "collector/source_info.h"
 #include "common/config_reader.h"
 #include "common/kits/setting_lookup.h"
+#include "common/log.h"
 #include "common/root_path.h"
 #include "common/trace.h"
 
@@ -227,6 +230,43 @@ int ReadConfig(CorvaneMainStructure* s) {
     return 0;
 }
 
+namespace {
+
+// A row is inserted only when it gives one value per column of its source's
+// column file, and how many values a record gives depends on the identifier
+// settings (the collector's own columns and the producers' identifier
+// fields). A column file that does not match makes every insert of its
+// source fail, so it is told once at start: the value count is that of the
+// source's standard record packed by the ring writer's own packer under the
+// settings read. 1 when told, else 0.
+int CheckColumnCount(CorvaneMainStructure* s, Source src) {
+    const CorvaneSourceInfo& info = SourceInfo(src);
+    const std::string sample = SourceSampleRecord(src, s->CorvaneSiteConfig);
+    const std::string read_time = "2024-05-01 10:00:00";
+    CorvaneWriteArgs args({sample, read_time});
+    std::vector<DbValue> values;
+    std::string error;
+    if (!PackCorvaneDBWriteRecord(s, src, args, 1, &values, &error))
+        return 0;  // no count to compare (the record form is not the sample's)
+    const size_t columns = s->CorvaneDBConfig.src[src].i8_ColumnNames.size();
+    if (values.size() == columns)
+        return 0;
+    // The meter and RS232 counts are those of their register data in one
+    // quoted field, as the line says.
+    const char* one_field =
+        src == Source::kRS485 || src == Source::kRS232 ? " (register data in one field)" : "";
+    char line[512];
+    snprintf(line, sizeof line,
+             "Warning: %s records give %zu values%s under these settings and the %s column file "
+             "names %zu columns: %s records will not be stored until the column file matches",
+             info.name, values.size(), one_field, info.name, columns, info.name);
+    printf("%s\n", line);
+    WriteLogMessage("%s", line);
+    return 1;
+}
+
+}  // namespace
+
 int CheckCorvaneConfig(CorvaneMainStructure* s) {
     int problems = 0;
     // Without a pause the main loop would run without rest and hold a core.
@@ -248,18 +288,11 @@ int CheckCorvaneConfig(CorvaneMainStructure* s) {
         "TemperatureRecordReadTimeColumn",      "EMeterRS485RecordReadTimestampColumn",
         "EMeterRS232RecordReadTimestampColumn", "SNMPRecordReadTimestampColumn"};
     // Rows without a site id do not fit the fixed "SiteID" column of the
-    // selection; meter and SNMP records without the device id are read from
-    // the wrong fields.
+    // selection.
     if (s->CorvaneSiteConfig.i32_SiteIDEnable != 1) {
         printf(
             "Warning: SiteIDEnable is not 1: DIO, temperature, RS485 and RS232 rows lose "
             "their SiteID value\n");
-        ++problems;
-    }
-    if (s->CorvaneSiteConfig.i32_DeviceIDEnable != 1) {
-        printf(
-            "Warning: DeviceIDEnable is not 1: meter and SNMP records are read from the "
-            "wrong fields\n");
         ++problems;
     }
     for (int i = 0; i < kSourceCount; ++i) {
@@ -286,6 +319,7 @@ int CheckCorvaneConfig(CorvaneMainStructure* s) {
                 kWriteTimeKey[i], write_col.c_str(), kReadTimeKey[i], read_col.c_str(), info.name);
             ++problems;
         }
+        problems += CheckColumnCount(s, src);
         if (!db.i8_DatabaseName.empty() && !p.i8_DatabaseName.empty() &&
             db.i8_DatabaseName != p.i8_DatabaseName) {
             printf(

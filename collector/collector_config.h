@@ -34,7 +34,9 @@ constexpr int kMainLoopPauseFloorMs = 100;
 
 // Start-up checks of the configuration read: a MainWhileLoopSleepInterval of 0
 // takes kMainLoopPauseFloorMs (warned), a ring size of 0 for an enabled
-// source disables that source's ring (reported), and settings that make rows
-// unmatchable or unselectable are warned about. Returns the number of
-// problems reported.
+// source disables that source's ring (reported), settings that make rows
+// unmatchable or unselectable are warned about, and so is each enabled source
+// whose column file does not name one column per value its records give
+// under the settings read (printed and logged: none of its records can be
+// stored). Returns the number of problems reported.
 int CheckCorvaneConfig(CorvaneMainStructure* s);

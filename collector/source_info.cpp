@@ -124,3 +124,34 @@ const CorvaneSourceInfo kSources[kSourceCount] = {
 const CorvaneSourceInfo& SourceInfo(Source src) {
     return kSources[src];
 }
+
+std::string SourceSampleRecord(Source src, const CorvaneSiteConfigT& site) {
+    const std::string device = site.i32_DeviceIDEnable == 1 ? "\"D1\"," : "";
+    switch (src) {
+        case Source::kAIO:
+            return "\"<\",\"K718\",0,1,55,\"1.00_2.00\",\"2024-05-01 10:00:00\",0,"
+                   "\"0000-00-00 00:00:00\",\">\"";
+        case Source::kDIO:
+            return "\"<\",\"D1\",0,1,\"99\",\"1_0_1_0_8_8_8_8\",\"01/05/2024 10:00:00\",0,"
+                   "\"00/00/00 00:00:00\",\">\"";
+        case Source::kTemperature:
+            return "\"<\",\"D1\",0,1,\"99\",\"21.50\",\"01/05/2024 10:00:00\",0,"
+                   "\"00/00/00 00:00:00\",\">\"";
+        case Source::kRS485:
+            return device +
+                   "0,1,1,1,\"M1\",1,1,\"192.168.1.10\",\"255\",\"40001\",\"3\",\"2\",\"<\","
+                   "\"0001-0002\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
+        case Source::kRS232: {
+            const std::string site_id = site.i32_SiteIDEnable == 1 ? "\"S1\"," : "";
+            return site_id +
+                   "0,1,1,1,\"M1\",1,1,\"255\",\"0\",\"3\",\"2\",\"<\",\"AB-CD\",\">\","
+                   "\"2024-05-01 10:00:00\",\"00\",\"00:00:00\"";
+        }
+        case Source::kSNMP:
+            return device +
+                   "0,1,1,1,\"M1\",\"ups\",\"10.0.0.5\",161,\"255\",\"<\","
+                   "\"upsInputVoltage:230\",\">\",\"2024-05-01 10:00:00\",\"00\",\"00:00:00\"";
+        default:
+            return std::string();
+    }
+}

@@ -3,6 +3,8 @@
 // creation) are written once and take their differences from here.
 #pragma once
 
+#include <string>
+
 #include "collector/corvane_types.h"
 
 // The most subscribe slots that feed one source (RS485: 5, 6 and 9).
@@ -34,6 +36,15 @@ struct CorvaneSourceInfo {
 };
 
 const CorvaneSourceInfo& SourceInfo(Source src);
+
+// A record of `src` in the standard form its producer writes, with the
+// register (or data) texts in one field, as the ring writer takes it: the
+// whole record of AIO, DIO and Temperature, the record after its first field
+// of RS485, RS232 and SNMP. The polled records carry their identifier field
+// as their producers write it under the settings of FixedPacketConfig.cfg the
+// collector shares with them: RS485 and SNMP their device id with
+// DeviceIDEnable 1, RS232 its site id with SiteIDEnable 1.
+std::string SourceSampleRecord(Source src, const CorvaneSiteConfigT& site);
 
 // The directory that holds the six databases (board path, with its "/").
 constexpr const char* kCorvaneDbDirectory = "/velm/disk/AppData/K718/Corvane/Db/";

@@ -215,4 +215,70 @@ TEST_F(CorvaneEdges, RecordsPublishedAcrossAKillAreStoredOnce) {
     EXPECT_EQ(Sql("select count(*) from AIO_table where RequestId = " + back), "1");
 }
 
+// The shipped configuration, every source enabled as shipped.
+class CorvaneColumnCheck : public CorvaneRig {};
+
+// A column file names one column per value its source's records give, and
+// that count follows the identifier settings: the shipped column files match
+// DeviceIDEnable 1 and SiteIDEnable 1. With either at 0 each enabled source
+// whose count then differs is named at start with both counts, printed and
+// logged; with the shipped settings none is.
+TEST_F(CorvaneColumnCheck, StartUpNamesEachSourceWhoseColumnFileDoesNotMatchItsRecords) {
+    const auto line = [](const char* name, int values, int columns) {
+        const std::string src = name;
+        const bool one_field = src == "RS485" || src == "RS232";
+        return "Warning: " + src + " records give " + std::to_string(values) + " values" +
+               (one_field ? " (register data in one field)" : "") +
+               " under these settings and the " + src + " column file names " +
+               std::to_string(columns) + " columns: " + src +
+               " records will not be stored until the column file matches";
+    };
+    const char* kTold = "records will not be stored until the column file matches";
+    struct Case {
+        const char* site_enable;
+        const char* device_enable;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"1", "1", {}},
+        {"1", "0", {line("RS485", 34, 36), line("RS232", 27, 28), line("SNMP", 25, 26)}},
+        {"0",
+         "1",
+         {line("DIO", 19, 20), line("Temperature", 19, 20), line("RS485", 35, 36),
+          line("RS232", 26, 28)}},
+        {"0",
+         "0",
+         {line("DIO", 19, 20), line("Temperature", 19, 20), line("RS485", 33, 36),
+          line("RS232", 25, 28), line("SNMP", 25, 26)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("SiteIDEnable ") + c.site_enable + ", DeviceIDEnable " +
+                     c.device_enable);
+        ASSERT_EQ(root.SetConfigValue(board::kFixedPacketCfg, "SiteIDEnable", c.site_enable), 1);
+        ASSERT_EQ(root.SetConfigValue(board::kFixedPacketCfg, "DeviceIDEnable", c.device_enable),
+                  1);
+        unlink(root.Path(board::kCorvaneLog).c_str());
+        Process p;
+        ASSERT_TRUE(p.Start("Corvane"));
+        for (const std::string& l : c.lines) {
+            EXPECT_TRUE(p.WaitForOutputLine(l)) << l;
+            EXPECT_TRUE(WaitUntil([&] {
+                return root.Read(board::kCorvaneLog).value_or("").find(l) != std::string::npos;
+            })) << l;
+        }
+        ASSERT_TRUE(p.WaitForOutputLine("creating thread"));
+        // Only the listed sources are told, each once; the check runs before
+        // the line waited for, so its log lines are written by then.
+        EXPECT_EQ(p.CountOutput(kTold), static_cast<int>(c.lines.size()));
+        const std::string log = root.Read(board::kCorvaneLog).value_or("");
+        int logged = 0;
+        for (size_t at = log.find(kTold); at != std::string::npos; at = log.find(kTold, at + 1))
+            ++logged;
+        EXPECT_EQ(logged, static_cast<int>(c.lines.size()));
+        for (const std::string& l : c.lines)
+            EXPECT_EQ(p.CountOutput(l), 1) << l;
+        p.Stop();
+    }
+}
+
 }  // namespace
