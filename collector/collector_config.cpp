@@ -251,10 +251,10 @@ int CheckColumnCount(CorvaneMainStructure* s, Source src) {
     const size_t columns = s->CorvaneDBConfig.src[src].i8_ColumnNames.size();
     if (values.size() == columns)
         return 0;
-    // The meter and RS232 counts are those of their register data in one
-    // quoted field, as the line says.
-    const char* one_field =
-        src == Source::kRS485 || src == Source::kRS232 ? " (register data in one field)" : "";
+    // The polled sources' counts are those of their register data in one
+    // quoted field, as the line says: a block separator or failure text of
+    // "," cuts it into further fields, each one more value.
+    const char* one_field = SourceInfo(src).polled ? " (register data in one field)" : "";
     char line[512];
     snprintf(line, sizeof line,
              "Warning: %s records give %zu values%s under these settings and the %s column file "

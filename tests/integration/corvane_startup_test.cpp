@@ -226,7 +226,7 @@ class CorvaneColumnCheck : public CorvaneRig {};
 TEST_F(CorvaneColumnCheck, StartUpNamesEachSourceWhoseColumnFileDoesNotMatchItsRecords) {
     const auto line = [](const char* name, int values, int columns) {
         const std::string src = name;
-        const bool one_field = src == "RS485" || src == "RS232";
+        const bool one_field = src == "RS485" || src == "RS232" || src == "SNMP";
         return "Warning: " + src + " records give " + std::to_string(values) + " values" +
                (one_field ? " (register data in one field)" : "") +
                " under these settings and the " + src + " column file names " +
