@@ -239,22 +239,31 @@ std::string MeterRecord(int id) {
            "\"0001-0002-0003-0004\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
 }
 
+// The collector on a small data disk of its own, both forwarders answering
+// its DbPackets.
+class CorvaneOnSmallDisk : public CorvaneFlow {
+  protected:
+    void StartOnSmallDisk(SmallDisk* disk, StubForwarders* forwarders) {
+        ASSERT_TRUE(disk->Mount(root.Path(board::kDiskDir), "2m"));
+        ASSERT_TRUE(forwarders->Start());
+        ASSERT_TRUE(corvane.Start("Corvane"));
+        ASSERT_TRUE(WaitReady(corvane));
+    }
+};
+
 // With the data disk full, records that arrive are kept in arrival order;
 // past the bound the collector takes no more messages and the broker holds
 // the rest. Once the disk has room again, every record is stored, each ring
 // in arrival order, numbered on from its last row, and intact, and every row
 // reaches the forwarders and is marked delivered without another message.
-TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
+TEST_F(CorvaneOnSmallDisk, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
     for (const char* key : {"DIODataSourceEnable", "TEMPERATUREDataSourceEnable",
                             "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
         Set(board::kDataSourcesCfg, key, "0");
     Set(board::kDataSourcesCfg, "AIODataSourcePerPublishInterval", "600");
     SmallDisk disk;
-    ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
     StubForwarders forwarders;
-    ASSERT_TRUE(forwarders.Start());
-    ASSERT_TRUE(corvane.Start("Corvane"));
-    ASSERT_TRUE(WaitReady(corvane));
+    ASSERT_NO_FATAL_FAILURE(StartOnSmallDisk(&disk, &forwarders));
     const PlainSource& aio = kPlainSources[0];
     const std::string rs485 = root.Path(board::kRS485Db);
     auto meter_rows = [&](const std::string& where) {
@@ -323,7 +332,7 @@ TEST_F(CorvaneFlow, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHasRoom) {
 // rows: they are kept, in order with their ring's kept records, and applied
 // once the disk has room; each releases its source, so every row is then
 // delivered without another message.
-TEST_F(CorvaneFlow, AcknowledgementsThatArriveWhileTheDiskIsFullAreAppliedOnceItHasRoom) {
+TEST_F(CorvaneOnSmallDisk, AcknowledgementsThatArriveWhileTheDiskIsFullAreAppliedOnceItHasRoom) {
     for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
                             "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
         Set(board::kDataSourcesCfg, key, "0");
@@ -331,11 +340,8 @@ TEST_F(CorvaneFlow, AcknowledgementsThatArriveWhileTheDiskIsFullAreAppliedOnceIt
     for (const PlainSource* p : plain)  // no retry helps a stalled source along
         Set(board::kDataSourcesCfg, p->interval_key, "600");
     SmallDisk disk;
-    ASSERT_TRUE(disk.Mount(root.Path(board::kDiskDir), "2m"));
     StubForwarders forwarders;
-    ASSERT_TRUE(forwarders.Start());
-    ASSERT_TRUE(corvane.Start("Corvane"));
-    ASSERT_TRUE(WaitReady(corvane));
+    ASSERT_NO_FATAL_FAILURE(StartOnSmallDisk(&disk, &forwarders));
 
     constexpr int kStored = 10;
     for (int n = 1; n <= kStored; ++n)
