@@ -585,7 +585,10 @@ TEST_F(CorvaneIt, StatusFieldsAreTheCollectorsOwnAndMalformedRecordsAreRefused) 
         Publish(topic::kAIOData, r.record);
         const std::string line = "AIO record refused (" + r.reason + "): not stored: ";
         EXPECT_TRUE(corvane.WaitForOutputLine(line)) << line;
-        EXPECT_NE(root.Read(board::kCorvaneLog).value_or("").find(line), std::string::npos);
+        // The refusal is logged after it is printed.
+        EXPECT_TRUE(WaitUntil([&] {
+            return root.Read(board::kCorvaneLog).value_or("").find(line) != std::string::npos;
+        })) << line;
     }
     // A long payload is printed cut, in its visible form; so is an
     // acknowledgement that is not one.

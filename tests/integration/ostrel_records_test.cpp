@@ -352,6 +352,10 @@ TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing)
         ASSERT_TRUE(again.has_value());
         EXPECT_EQ(again->payload, first->payload);
     }
+    // A document reaches the server's client on its own connection, after the
+    // forwarder has its confirmation and answers: a barrier there before
+    // counting.
+    ASSERT_TRUE(server.Sync());
     EXPECT_EQ(server.Count(topic::kExternalDIO), 1u);
 
     // The same number with another read time is a new record; with the
@@ -360,6 +364,7 @@ TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing)
     auto other = collector.WaitFor(ack_topic);
     ASSERT_TRUE(other.has_value());
     EXPECT_TRUE(IsAck(other->payload, "2026-12-17 10:05:03", 24, 0)) << other->payload;
+    ASSERT_TRUE(server.Sync());
     EXPECT_EQ(server.Count(topic::kExternalDIO), 1u);
 
     // And with the network up it is published: a repeat is the same number
@@ -369,6 +374,8 @@ TEST_F(OstrelRecords, RepeatOfADeliveredRowIsAcknowledgedAgainWithoutPublishing)
     auto renewed = collector.WaitFor(ack_topic);
     ASSERT_TRUE(renewed.has_value());
     EXPECT_TRUE(IsAck(renewed->payload, "2026-12-17 10:06:03", 24, 255)) << renewed->payload;
+    EXPECT_TRUE(server.WaitForCount(topic::kExternalDIO, 2));
+    ASSERT_TRUE(server.Sync());
     EXPECT_EQ(server.Count(topic::kExternalDIO), 2u);
 }
 

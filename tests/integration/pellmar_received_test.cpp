@@ -95,8 +95,12 @@ TEST_F(PellmarReceived, PayloadBytesReachTheOutputVisibleAndCut) {
     EXPECT_NE(out.find("Payload = <" + cut + ">"), std::string::npos);
     EXPECT_EQ(out.find(std::string(599, '7')), std::string::npos);
     EXPECT_NE(out.find("payloadlen = <2006>"), std::string::npos);
+    // Each refusal is logged after it is printed.
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountOccurrences(root.Read(board::kPellmarLog).value_or(""),
+                                "AppDataMultiReqAlarm refused") >= 2;
+    })) << root.Read(board::kPellmarLog).value_or("");
     const std::string log = root.Read(board::kPellmarLog).value_or("");
-    EXPECT_NE(log.find("AppDataMultiReqAlarm refused"), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(log.find(std::string(599, '7')), std::string::npos);
 }

@@ -145,6 +145,10 @@ TEST_F(QuenbyForwarding, ReceivedTextIsShownVisiblyAndCut) {
     EXPECT_NE(AckTime(ack->payload, kReadTime, 20, 255), "") << ack->payload;
     ASSERT_TRUE(capture.Publish(kAIO.packet_topic, std::string(100000, 'y'), 2));
     ASSERT_TRUE(quenby.WaitForOutputLine("AIO DbPacket refused"));
+    // The refusal is logged after it is printed.
+    EXPECT_TRUE(WaitUntil([&] {
+        return root.Read(kLogFile).value_or("").find("AIO DbPacket refused") != std::string::npos;
+    }));
     const std::string outputs[] = {quenby.Stdout(), root.Read(kLogFile).value_or("")};
     for (const std::string& text : outputs) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos);

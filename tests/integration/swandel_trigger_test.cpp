@@ -66,10 +66,14 @@ TEST_F(SwandelRig, EveryFailedPollGivesFailAndAComebackWithTheOldStateNothing) {
     rtu.Slave(1).SetSilent(true);
     EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"FAIL\",>");
     EXPECT_EQ(cap.WaitFor(kChangeTopic).value_or(MqttMessage{}).payload, "<,1,1,\"FAIL\",>");
+    // Back with the state it had: nothing; then a new state: its record. The
+    // reads are counted from here: a poll that failed before the meter came
+    // back publishes its FAIL before the next poll reads the meter.
+    const int reads = swandel.CountOutput("Return value from meter = 2 registers");
     rtu.Slave(1).SetSilent(false);
-    // Back with the state it had: nothing; then a new state: its record.
     ASSERT_TRUE(WaitUntil(
-        [&] { return swandel.CountOutput("Return value from meter = 2 registers") >= 2; }));
+        [&] { return swandel.CountOutput("Return value from meter = 2 registers") >= reads + 2; }));
+    ASSERT_TRUE(cap.Sync());
     const size_t fails = cap.Count(kChangeTopic);
     rtu.Slave(1).SetHolding(1, 0x0004);
     EXPECT_EQ(cap.WaitForMatch(kChangeTopic,
