@@ -286,10 +286,18 @@ TEST_F(CorvaneOnSmallDisk, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHas
     ASSERT_TRUE(corvane.WaitForOutputLine("can not be written yet", kMustCome, 3));
     EXPECT_EQ(corvane.CountOutput("kept to be written later"), 20);
     EXPECT_EQ(Rows(aio, ""), 1);
-    const std::string log = root.Read(board::kCorvaneLog).value_or("");
-    EXPECT_NE(log.find("AIO records can not be stored now"), std::string::npos);
-    EXPECT_NE(log.find("RS485 records can not be stored now"), std::string::npos);
-    EXPECT_NE(log.find("no more messages are taken"), std::string::npos);
+    // Each line is printed before it is logged.
+    const auto logged = [&](std::initializer_list<const char*> lines) {
+        return WaitUntil([&] {
+            const std::string log = root.Read(board::kCorvaneLog).value_or("");
+            for (const char* line : lines)
+                if (log.find(line) == std::string::npos)
+                    return false;
+            return true;
+        });
+    };
+    EXPECT_TRUE(logged({"AIO records can not be stored now", "RS485 records can not be stored now",
+                        "no more messages are taken"}));
 
     // Nothing more is published from here on.
     ASSERT_TRUE(disk.Free());
@@ -317,15 +325,9 @@ TEST_F(CorvaneOnSmallDisk, RecordsThatArriveWhileTheDiskIsFullAreStoredOnceItHas
               meters);
     for (const std::string& db : {root.Path(aio.db), rs485})
         EXPECT_EQ(SqliteRows(db, "pragma integrity_check"), "ok") << db;
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string after = root.Read(board::kCorvaneLog).value_or("");
-        return after.find("kept AIO records and acknowledgements are written") !=
-                   std::string::npos &&
-               after.find("kept RS485 records and acknowledgements are written") !=
-                   std::string::npos;
-    }));
-    EXPECT_NE(root.Read(board::kCorvaneLog).value_or("").find("messages are taken again"),
-              std::string::npos);
+    EXPECT_TRUE(logged({"kept AIO records and acknowledgements are written",
+                        "kept RS485 records and acknowledgements are written",
+                        "messages are taken again"}));
 }
 
 // Acknowledgements that arrive while the data disk is full cannot mark their
