@@ -244,8 +244,10 @@ TEST_F(Soak, WholeGatewayUnderFaults) {
         Fixed(std::chrono::duration<double>(Clock::now() - drain_start).count()) + " s" +
         (drained ? "" : "; unsent:" + backlog));
     EXPECT_TRUE(drained) << "rows not acknowledged as delivered:" << backlog;
-    // A barrier on both captures: what the forwarders published has arrived.
-    Idle(2);
+    // A barrier on both captures: what the daemons and the forwarders
+    // published (before the rows were marked delivered) has arrived.
+    EXPECT_TRUE(local->Sync(30)) << "the local recorder's probe did not come back";
+    EXPECT_TRUE(server->Sync(30)) << "the server recorder's probe did not come back";
 
     soak::Observed observed;
     observed.local = local->Messages();

@@ -2,7 +2,9 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace soak {
@@ -75,6 +77,30 @@ size_t Recorder::Count() const {
     return seen_.size();
 }
 
+bool Recorder::Sync(double timeout_s) {
+    if (mosq_ == nullptr)
+        return false;
+    unsigned probe = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        probe = ++syncs_sent_;
+    }
+    const std::string payload = std::to_string(probe);
+    if (mosquitto_publish(mosq_, nullptr, SyncTopic().c_str(), static_cast<int>(payload.size()),
+                          payload.data(), 1, false) != MOSQ_ERR_SUCCESS)
+        return false;
+    const double until = Now() + timeout_s;
+    while (Now() < until) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (syncs_back_ >= probe)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 void Recorder::OnConnect(struct mosquitto* mosq, void* self, int rc) {
     auto* r = static_cast<Recorder*>(self);
     if (rc != 0)
@@ -83,6 +109,7 @@ void Recorder::OnConnect(struct mosquitto* mosq, void* self, int rc) {
     // every connection also covers a broker that lost them.
     for (const std::string& f : r->filters_)
         mosquitto_subscribe(mosq, nullptr, f.c_str(), 2);
+    mosquitto_subscribe(mosq, nullptr, r->SyncTopic().c_str(), 2);
 }
 
 void Recorder::OnSubscribe(struct mosquitto*, void* self, int, int, const int*) {
@@ -93,6 +120,14 @@ void Recorder::OnSubscribe(struct mosquitto*, void* self, int, int, const int*) 
 
 void Recorder::OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* m) {
     auto* r = static_cast<Recorder*>(self);
+    if (m->topic != nullptr && r->SyncTopic() == m->topic) {
+        const std::string probe(static_cast<const char*>(m->payload),
+                                m->payload != nullptr ? static_cast<size_t>(m->payloadlen) : 0);
+        std::lock_guard<std::mutex> lock(r->mutex_);
+        r->syncs_back_ =
+            std::max(r->syncs_back_, static_cast<unsigned>(strtoul(probe.c_str(), nullptr, 10)));
+        return;
+    }
     Seen s;
     s.at = r->Now();
     s.topic = m->topic != nullptr ? m->topic : "";

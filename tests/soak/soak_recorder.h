@@ -32,6 +32,12 @@ class Recorder {
     void Stop();
     bool Subscribed() const;
 
+    // A barrier: publishes a probe on a topic of the recorder's own and waits
+    // (up to `timeout_s`) until it comes back. The broker hands a subscriber
+    // its messages in the order it took them, so everything it had taken
+    // for the recorder before has arrived by then. Probes are not recorded.
+    bool Sync(double timeout_s);
+
     // Everything seen so far, in arrival order.
     std::vector<Seen> Messages() const;
     size_t Count() const;
@@ -49,9 +55,13 @@ class Recorder {
     struct mosquitto* mosq_ = nullptr;
     double start_ = 0;
 
-    mutable std::mutex mutex_;  // guards the two below
+    std::string SyncTopic() const { return "soak/sync/" + client_id_; }
+
+    mutable std::mutex mutex_;  // guards the four below
     std::vector<Seen> seen_;
     bool subscribed_ = false;
+    unsigned syncs_sent_ = 0;
+    unsigned syncs_back_ = 0;  // the newest probe that came back
 };
 
 }  // namespace soak
