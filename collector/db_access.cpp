@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "collector/source_info.h"
 #include "common/file_utils.h"
@@ -16,6 +17,7 @@
 #include "common/run_command.h"
 #include "common/time_utils.h"
 #include "common/trace.h"
+#include "records/sqlite_ring.h"
 
 namespace {
 const char* kModule = "db_access.cpp";
@@ -188,11 +190,19 @@ int LatestRecordIDCallback(void* data, int argc, char** argv, char** column_name
     return 0;
 }
 
-int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
+int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src, int* failure_code,
+                           bool storage_failure_ends_read) {
     if (src != Source::kAIO && src != Source::kDIO && src != Source::kRS485)
         TRACE_START(kModule);
     const CorvaneSrcDBConfig& dbc = s->CorvaneDBConfig.src[src];
+    // The rings' writers may read their numbers at once (the network thread
+    // and the workers of kept records): the number passes through one global.
+    static std::mutex read_mutex;
+    std::lock_guard<std::mutex> lock(read_mutex);
     gui16_LatestRecordID = 0;
+    int code = SQLITE_OK;
+    if (failure_code != nullptr)
+        *failure_code = SQLITE_OK;
     CorvaneDb db;
     if (!OpenCorvaneDb(&db, src, dbc.i8_DatabaseName, nullptr)) {
         printf("Returning FAILURE from function 'ReadLastRecordID'\n");
@@ -204,13 +214,18 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
     rule.tries = dbc.ui16_MaxDatabaseAccessRetry;
     rule.wait = dbc.i32_DatabaseAccessWaitInterval;
     rule.wait_in_ms = src == Source::kRS485;
+    if (storage_failure_ends_read)
+        rule.give_up = [&] { return gw::records::RingFailureIsStorage(code); };
     std::string column = dbc.i8_RecordNumberColumn;
     std::string last_error;
     bool ok = RunWithRetry(
         src, rule,
         [&](std::string* error) {
-            return db.Connection().Exec(sql, error, LatestRecordIDCallback,
-                                        const_cast<char*>(column.c_str()));
+            if (db.Connection().Exec(sql, error, LatestRecordIDCallback,
+                                     const_cast<char*>(column.c_str())))
+                return true;
+            code = sqlite3_extended_errcode(db.Connection().Handle());
+            return false;
         },
         [&](const std::string& error) {
             printf("can't read last record from table '%s'\nError message:%s\n",
@@ -219,6 +234,8 @@ int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src) {
         &last_error);
     db.Close();
     if (!ok) {
+        if (failure_code != nullptr)
+            *failure_code = code;
         fprintf(stderr, "can not read last record from table '%s'\nError Message:%s\n",
                 dbc.i8_TableName.c_str(), last_error.c_str());
         printf("Returning FAILURE from function 'ReadLastRecordID'\n");

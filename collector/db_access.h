@@ -70,8 +70,11 @@ int RunTableCreation(Source src);
 int CreateCorvaneDataBases(CorvaneMainStructure* s);
 
 // Reads the record number of the last row (highest rowid) into the source's
-// ring number. 0, or -1 leaving it untouched.
-int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src);
+// ring number. 0, or -1 leaving it untouched (*failure_code, when given:
+// SQLite's code of the failure). `storage_failure_ends_read`: a failure of
+// the database file (locked, failing) ends the read after that attempt.
+int ReadLastSourceRecordID(CorvaneMainStructure* s, Source src, int* failure_code = nullptr,
+                           bool storage_failure_ends_read = false);
 
 // Row callback of the last-row query (user data: the record-number column
 // name); the number goes into gui16_LatestRecordID.

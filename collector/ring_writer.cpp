@@ -111,7 +111,13 @@ class RingWrite {
             return Failed(false);
         if (info_.polled)
             printf("Insert Time Stamp Start: %s\n", NowYearFirst().c_str());
-        if (!EnsureRecordNumberRead() || !OpenRing())
+        if (!EnsureRecordNumberRead()) {
+            Failed(false);
+            // A file that cannot be read now (another process holds it
+            // locked) takes the record later.
+            return gw::records::RingFailureIsStorage(failure_code_) ? kRecordNotWritten : -1;
+        }
+        if (!OpenRing())
             return Failed(false);
         if (AlreadyStored())
             return NotStoredAgain();
@@ -142,7 +148,8 @@ class RingWrite {
     // Numbering from 0 over rows that exist would give two rows one number,
     // so without the number the record is not stored.
     bool EnsureRecordNumberRead() {
-        if (s_->b_RecordNumberRead[src_] || ReadLastSourceRecordID(s_, src_) == 0)
+        if (s_->b_RecordNumberRead[src_] ||
+            ReadLastSourceRecordID(s_, src_, &failure_code_, storage_failure_ends_write_) == 0)
             return true;
         printf("The last %s record number can not be read: record not stored\n", info_.name);
         return false;

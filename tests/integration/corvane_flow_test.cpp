@@ -424,4 +424,47 @@ TEST_F(CorvaneFlow, ALockedRingKeepsItsRecordsWhileTheOtherRingsStoreTheirs) {
               "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
 }
 
+// The same with the AIO file already locked when the collector starts: the
+// ring's last number cannot be read then, and the AIO records are kept, not
+// refused, and stored in order, numbered on from the last row, once the lock
+// goes.
+TEST_F(CorvaneFlow, ARingLockedAtStartKeepsItsRecordsUntilItsNumberCanBeRead) {
+    for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    const PlainSource& aio = kPlainSources[0];
+    const PlainSource& dio = kPlainSources[1];
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+    ASSERT_TRUE(corvane.Stop().has_value());
+
+    Process lock;
+    ASSERT_TRUE(
+        lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", root.Path(aio.db), ".shell sleep 40"}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return CommandOutput({"sqlite3", root.Path(aio.db), "select count(*) from AIO_table"})
+            .empty();
+    }));
+    Process again;
+    ASSERT_TRUE(again.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(again));
+    constexpr int kEach = 3;
+    for (int n = 2; n <= kEach + 1; ++n) {
+        ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(n), 1));
+        ASSERT_TRUE(cap.Publish(dio.record_topic, DioRecord(n), 1));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Rows(dio, "") == kEach; }));
+    EXPECT_TRUE(lock.Running()) << "the DIO records waited for the AIO lock";
+    EXPECT_EQ(again.CountOutput("AIO record kept to be written later"), kEach);
+
+    ASSERT_TRUE(lock.WaitForExit(60s).has_value());
+    EXPECT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1 + kEach; }));
+    EXPECT_EQ(Sql(aio,
+                  "select group_concat(RecordNumber || ':' || RequestId) from (select * "
+                  "from AIO_table order by rowid)"),
+              "1:1,2:2,3:3,4:4");
+}
+
 }  // namespace
