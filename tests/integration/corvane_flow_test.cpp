@@ -379,92 +379,86 @@ TEST_F(CorvaneOnSmallDisk, AcknowledgementsThatArriveWhileTheDiskIsFullAreApplie
     }
 }
 
+// The AIO and DIO sources alone, the AIO ring holding one row, and an
+// operator's sqlite3 session that holds the AIO file for 40 s.
+class CorvaneLockedRing : public CorvaneFlow {
+  protected:
+    const PlainSource& aio = kPlainSources[0];
+    const PlainSource& dio = kPlainSources[1];
+
+    void StartWithOneAioRow() {
+        for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
+                                "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
+            Set(board::kDataSourcesCfg, key, "0");
+        ASSERT_TRUE(corvane.Start("Corvane"));
+        ASSERT_TRUE(WaitReady(corvane));
+        ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
+        ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+    }
+    void LockAioFile() {
+        ASSERT_TRUE(lock.Start("sqlite3",
+                               {"-cmd", "BEGIN EXCLUSIVE;", root.Path(aio.db), ".shell sleep 40"}));
+        ASSERT_TRUE(WaitUntil([&] {
+            return CommandOutput({"sqlite3", root.Path(aio.db), "select count(*) from AIO_table"})
+                .empty();
+        }));
+    }
+    // AIO and DIO records of requests 2 .. n + 1, one of each in turn.
+    void PublishBoth(int n) {
+        for (int id = 2; id <= n + 1; ++id) {
+            ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(id), 1));
+            ASSERT_TRUE(cap.Publish(dio.record_topic, DioRecord(id), 1));
+        }
+    }
+    // `what` of every row of the ring, in row order, joined by ",".
+    std::string InRowOrder(const PlainSource& p, const std::string& what) {
+        return Sql(p, "select group_concat(" + what + ") from (select * from " + p.table +
+                          " order by rowid)");
+    }
+
+    Process lock;
+};
+
 // A ring whose file another process holds locked keeps its own records,
 // in arrival order; the records of the other rings are stored at once, and
 // the locked ring's records follow once the lock goes.
-TEST_F(CorvaneFlow, ALockedRingKeepsItsRecordsWhileTheOtherRingsStoreTheirs) {
-    for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
-                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
-        Set(board::kDataSourcesCfg, key, "0");
-    const PlainSource& aio = kPlainSources[0];
-    const PlainSource& dio = kPlainSources[1];
-    ASSERT_TRUE(corvane.Start("Corvane"));
-    ASSERT_TRUE(WaitReady(corvane));
-    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
-    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
-
-    // An operator's session holds the AIO file for 40 s.
-    Process lock;
-    ASSERT_TRUE(
-        lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", root.Path(aio.db), ".shell sleep 40"}));
-    ASSERT_TRUE(WaitUntil([&] {
-        return CommandOutput({"sqlite3", root.Path(aio.db), "select count(*) from AIO_table"})
-            .empty();
-    }));
+TEST_F(CorvaneLockedRing, ALockedRingKeepsItsRecordsWhileTheOtherRingsStoreTheirs) {
+    ASSERT_NO_FATAL_FAILURE(StartWithOneAioRow());
+    ASSERT_NO_FATAL_FAILURE(LockAioFile());
     constexpr int kEach = 6;
-    for (int n = 2; n <= kEach + 1; ++n) {
-        ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(n), 1));
-        ASSERT_TRUE(cap.Publish(dio.record_topic, DioRecord(n), 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(PublishBoth(kEach));
     EXPECT_TRUE(WaitUntil([&] { return Rows(dio, "") == kEach; }));
     EXPECT_TRUE(lock.Running()) << "the DIO records waited for the AIO lock";
     EXPECT_EQ(corvane.CountOutput("AIO record kept to be written later"), kEach);
     EXPECT_EQ(corvane.CountOutput("DIO record kept"), 0);
-    EXPECT_EQ(Sql(dio,
-                  "select group_concat(RequestId) from (select RequestId from DIO_table "
-                  "order by rowid)"),
-              "2,3,4,5,6,7");
+    EXPECT_EQ(InRowOrder(dio, "RequestId"), "2,3,4,5,6,7");
     EXPECT_TRUE(corvane.WaitForOutputLine("The oldest kept AIO record can not be written yet"));
 
     ASSERT_TRUE(lock.WaitForExit(60s).has_value());
     ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1 + kEach; }));
-    EXPECT_EQ(Sql(aio,
-                  "select group_concat(RecordNumber || ':' || RequestId) from (select * "
-                  "from AIO_table order by rowid)"),
-              "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
+    EXPECT_EQ(InRowOrder(aio, "RecordNumber || ':' || RequestId"), "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
 }
 
 // The same with the AIO file already locked when the collector starts: the
 // ring's last number cannot be read then, and the AIO records are kept, not
 // refused, and stored in order, numbered on from the last row, once the lock
 // goes.
-TEST_F(CorvaneFlow, ARingLockedAtStartKeepsItsRecordsUntilItsNumberCanBeRead) {
-    for (const char* key : {"TEMPERATUREDataSourceEnable", "EMeterRS485Line1DataSourceEnable",
-                            "EMeterRS232Line1DataSourceEnable", "SNMPLine1DataSourceEnable"})
-        Set(board::kDataSourcesCfg, key, "0");
-    const PlainSource& aio = kPlainSources[0];
-    const PlainSource& dio = kPlainSources[1];
-    ASSERT_TRUE(corvane.Start("Corvane"));
-    ASSERT_TRUE(WaitReady(corvane));
-    ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(1), 1));
-    ASSERT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1; }));
+TEST_F(CorvaneLockedRing, ARingLockedAtStartKeepsItsRecordsUntilItsNumberCanBeRead) {
+    ASSERT_NO_FATAL_FAILURE(StartWithOneAioRow());
     ASSERT_TRUE(corvane.Stop().has_value());
-
-    Process lock;
-    ASSERT_TRUE(
-        lock.Start("sqlite3", {"-cmd", "BEGIN EXCLUSIVE;", root.Path(aio.db), ".shell sleep 40"}));
-    ASSERT_TRUE(WaitUntil([&] {
-        return CommandOutput({"sqlite3", root.Path(aio.db), "select count(*) from AIO_table"})
-            .empty();
-    }));
+    ASSERT_NO_FATAL_FAILURE(LockAioFile());
     Process again;
     ASSERT_TRUE(again.Start("Corvane"));
     ASSERT_TRUE(WaitReady(again));
     constexpr int kEach = 3;
-    for (int n = 2; n <= kEach + 1; ++n) {
-        ASSERT_TRUE(cap.Publish(aio.record_topic, AioRecord(n), 1));
-        ASSERT_TRUE(cap.Publish(dio.record_topic, DioRecord(n), 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(PublishBoth(kEach));
     EXPECT_TRUE(WaitUntil([&] { return Rows(dio, "") == kEach; }));
     EXPECT_TRUE(lock.Running()) << "the DIO records waited for the AIO lock";
     EXPECT_EQ(again.CountOutput("AIO record kept to be written later"), kEach);
 
     ASSERT_TRUE(lock.WaitForExit(60s).has_value());
     EXPECT_TRUE(WaitUntil([&] { return Rows(aio, "") == 1 + kEach; }));
-    EXPECT_EQ(Sql(aio,
-                  "select group_concat(RecordNumber || ':' || RequestId) from (select * "
-                  "from AIO_table order by rowid)"),
-              "1:1,2:2,3:3,4:4");
+    EXPECT_EQ(InRowOrder(aio, "RecordNumber || ':' || RequestId"), "1:1,2:2,3:3,4:4");
 }
 
 }  // namespace
