@@ -235,10 +235,15 @@ namespace {
 // A row is inserted only when it gives one value per column of its source's
 // column file, and how many values a record gives depends on the identifier
 // settings (the collector's own columns and the producers' identifier
-// fields). A column file that does not match makes every insert of its
-// source fail, so it is told once at start: the value count is that of the
-// source's standard record packed by the ring writer's own packer under the
-// settings read. 1 when told, else 0.
+// fields). The count is that of the source's standard record packed by the
+// ring writer's own packer under the settings read. The AIO, DIO and
+// Temperature records give that many values, so a column file that differs
+// makes every insert of its source fail. An RS485, RS232 or SNMP record gives
+// at least that many: its register data, or a configured text of its
+// producer (model, device name or type), written with `","` gives one value
+// more per further field, so only a column file with fewer columns fails for
+// certain; one with more stores only the records that give that many values.
+// Each case is told once at start. 1 when told, else 0.
 int CheckColumnCount(CorvaneMainStructure* s, Source src) {
     const CorvaneSourceInfo& info = SourceInfo(src);
     const std::string sample = SourceSampleRecord(src, s->CorvaneSiteConfig);
@@ -251,15 +256,25 @@ int CheckColumnCount(CorvaneMainStructure* s, Source src) {
     const size_t columns = s->CorvaneDBConfig.src[src].i8_ColumnNames.size();
     if (values.size() == columns)
         return 0;
-    // The polled sources' counts are those of their register data in one
-    // quoted field, as the line says: a block separator or failure text of
-    // "," cuts it into further fields, each one more value.
-    const char* one_field = SourceInfo(src).polled ? " (register data in one field)" : "";
-    char line[512];
-    snprintf(line, sizeof line,
-             "Warning: %s records give %zu values%s under these settings and the %s column file "
-             "names %zu columns: %s records will not be stored until the column file matches",
-             info.name, values.size(), one_field, info.name, columns, info.name);
+    char line[640];
+    if (info.polled && columns > values.size()) {
+        const char* texts = src == Source::kSNMP    ? "data, device name or type"
+                            : src == Source::kRS232 ? "data or model name"
+                                                    : "register data or model name";
+        snprintf(line, sizeof line,
+                 "Note: %s records give %zu values (register data in one field) under these "
+                 "settings and the %s column file names %zu columns: only %s records whose %s "
+                 "(written with \",\") span %zu more field%s are stored",
+                 info.name, values.size(), info.name, columns, info.name, texts,
+                 columns - values.size(), columns - values.size() == 1 ? "" : "s");
+    } else {
+        const char* one_field = info.polled ? " (register data in one field)" : "";
+        snprintf(line, sizeof line,
+                 "Warning: %s records give %zu values%s under these settings and the %s column "
+                 "file names %zu columns: %s records will not be stored until the column file "
+                 "matches",
+                 info.name, values.size(), one_field, info.name, columns, info.name);
+    }
     printf("%s\n", line);
     WriteLogMessage("%s", line);
     return 1;

@@ -35,8 +35,10 @@ constexpr int kMainLoopPauseFloorMs = 100;
 // Start-up checks of the configuration read: a MainWhileLoopSleepInterval of 0
 // takes kMainLoopPauseFloorMs (warned), a ring size of 0 for an enabled
 // source disables that source's ring (reported), settings that make rows
-// unmatchable or unselectable are warned about, and so is each enabled source
-// whose column file does not name one column per value its records give
-// under the settings read (printed and logged: none of its records can be
-// stored). Returns the number of problems reported.
+// unmatchable or unselectable are warned about, and each enabled source
+// whose column file does not name one column per value its standard record
+// gives under the settings read is told (printed and logged): that none of
+// its records can be stored, or, for an RS485, RS232 or SNMP column file
+// with more columns, which of its records are. Returns the number of
+// problems reported.
 int CheckCorvaneConfig(CorvaneMainStructure* s);

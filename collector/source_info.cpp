@@ -126,23 +126,33 @@ const CorvaneSourceInfo& SourceInfo(Source src) {
 }
 
 std::string SourceSampleRecord(Source src, const CorvaneSiteConfigT& site) {
-    const std::string device = site.i32_DeviceIDEnable == 1 ? "\"D1\"," : "";
+    // The producers write the identifiers they read from the same file, each
+    // kept to kProducerIdChars characters; a text with `","` inside gives as
+    // many fields in their records as here.
+    const auto id = [](int32_t enable, const std::string& text) {
+        return "\"" + (enable == 1 ? text.substr(0, kProducerIdChars) : std::string()) + "\"";
+    };
+    const std::string device_id = id(site.i32_DeviceIDEnable, site.i8_DeviceID);
+    const std::string device = site.i32_DeviceIDEnable == 1 ? device_id + "," : "";
     switch (src) {
         case Source::kAIO:
             return "\"<\",\"K718\",0,1,55,\"1.00_2.00\",\"2024-05-01 10:00:00\",0,"
                    "\"0000-00-00 00:00:00\",\">\"";
         case Source::kDIO:
-            return "\"<\",\"D1\",0,1,\"99\",\"1_0_1_0_8_8_8_8\",\"01/05/2024 10:00:00\",0,"
+            return "\"<\"," + device_id +
+                   ",0,1,\"99\",\"1_0_1_0_8_8_8_8\",\"01/05/2024 10:00:00\",0,"
                    "\"00/00/00 00:00:00\",\">\"";
         case Source::kTemperature:
-            return "\"<\",\"D1\",0,1,\"99\",\"21.50\",\"01/05/2024 10:00:00\",0,"
+            return "\"<\"," + device_id +
+                   ",0,1,\"99\",\"21.50\",\"01/05/2024 10:00:00\",0,"
                    "\"00/00/00 00:00:00\",\">\"";
         case Source::kRS485:
             return device +
                    "0,1,1,1,\"M1\",1,1,\"192.168.1.10\",\"255\",\"40001\",\"3\",\"2\",\"<\","
                    "\"0001-0002\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",";
         case Source::kRS232: {
-            const std::string site_id = site.i32_SiteIDEnable == 1 ? "\"S1\"," : "";
+            const std::string site_id =
+                site.i32_SiteIDEnable == 1 ? id(1, site.i8_SiteID) + "," : "";
             return site_id +
                    "0,1,1,1,\"M1\",1,1,\"255\",\"0\",\"3\",\"2\",\"<\",\"AB-CD\",\">\","
                    "\"2024-05-01 10:00:00\",\"00\",\"00:00:00\"";

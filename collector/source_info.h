@@ -38,13 +38,18 @@ struct CorvaneSourceInfo {
 const CorvaneSourceInfo& SourceInfo(Source src);
 
 // A record of `src` in the standard form its producer writes, with the
-// register (or data) texts in one field, as the ring writer takes it: the
-// whole record of AIO, DIO and Temperature, the record after its first field
-// of RS485, RS232 and SNMP. The polled records carry their identifier field
-// as their producers write it under the settings of FixedPacketConfig.cfg the
-// collector shares with them: RS485 and SNMP their device id with
-// DeviceIDEnable 1, RS232 its site id with SiteIDEnable 1.
+// register (or data) texts in one field and the configured texts of the
+// producers' own files (model, SNMP name and type) without `","`, as the
+// ring writer takes it: the whole record of AIO, DIO and Temperature, the
+// record after its first field of RS485, RS232 and SNMP. The identifiers
+// are those of FixedPacketConfig.cfg, which the collector shares with the
+// producers, under its settings: the DIO and Temperature device id (empty
+// unless DeviceIDEnable is 1), the RS485 and SNMP device id field with
+// DeviceIDEnable 1, the RS232 site id field with SiteIDEnable 1.
 std::string SourceSampleRecord(Source src, const CorvaneSiteConfigT& site);
+
+// The characters of an identifier the producers keep.
+constexpr size_t kProducerIdChars = 99;
 
 // The directory that holds the six databases (board path, with its "/").
 constexpr const char* kCorvaneDbDirectory = "/velm/disk/AppData/K718/Corvane/Db/";

@@ -1,5 +1,7 @@
 #include "records/source_record.h"
 
+#include <algorithm>
+
 #include "common/number_parse.h"
 #include "common/visible_text.h"
 
@@ -16,6 +18,14 @@ enum class Kind {
     kNumber,      // a whole number of 32 bits, bare
     kTypeNumber,  // the same, bare or between double quotes (the AIO alarm record's type)
     kHexByte,     // "%02x", bare: two hexadecimal digits
+    // A configured text (a model name, a device name or id): its producer
+    // writes it between double quotes as it is, so one holding `","` gives
+    // several texts. Consecutive kConfigured fields of a form take the run
+    // of texts up to the next bare field, at least one text each.
+    kConfigured,
+    // The data between the register marks: texts, or bare numbers where a
+    // block separator or failure text such as `",5,"` writes them.
+    kData,
 };
 
 // A form: its fields in order, and where its request id and line are.
@@ -24,28 +34,32 @@ struct Form {
     size_t request_id = 0;
     size_t line = 0;  // 0: none (position 0 is never a line)
     // The polled forms' register or data text: the field between the
-    // register marks. Its producer may write it as several texts in double
-    // quotes (a block separator or a failure text of `","` cuts it there),
-    // so it takes every field between the head and the tail, which have
-    // fixed counts. kNoData: the form has no such field.
+    // register marks. Its producer may write it as several fields (a block
+    // separator or a failure text of `","` cuts it there), so it takes every
+    // field between the head and the tail, which is found from the end.
+    // kNoData: the form has no such field.
     size_t data = kNoData;
     static constexpr size_t kNoData = static_cast<size_t>(-1);
 };
 
 constexpr Kind T = Kind::kText;
 constexpr Kind N = Kind::kNumber;
+constexpr Kind C = Kind::kConfigured;
+constexpr Kind D = Kind::kData;
 
 const Form& FormOf(Source source) {
     // AIO: type (bare, or quoted in the alarm record), id, status "%02x".
     static const Form kAIOForm{{T, T, Kind::kTypeNumber, N, Kind::kHexByte, T, T, N, T, T}, 3, 0};
-    static const Form kIOForm{{T, T, N, N, T, T, T, N, T, T}, 3, 0};
+    // DIO and Temperature: the device id is configured.
+    static const Form kIOForm{{T, C, N, N, T, T, T, N, T, T}, 3, 0};
     // The polled forms without their identifier field: the head up to the
-    // address, the register or data texts (the data between the register
-    // marks at `data`), the read time, the transmit status and time.
+    // register start mark (the model name; the SNMP device's name, type and
+    // address configured), the data between the register marks, then the
+    // end mark, the read time and the rest.
     static const Form kRS485Form{
-        {N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, N, N, T, T}, 1, 2, 13};
-    static const Form kRS232Form{{N, N, N, N, T, N, N, T, T, T, T, T, T, T, T, T, T}, 1, 2, 12};
-    static const Form kSNMPForm{{N, N, N, N, T, T, T, N, T, T, T, T, T, T, T}, 1, 2, 10};
+        {N, N, N, N, C, N, N, T, T, T, T, T, T, D, T, T, N, N, T, T}, 1, 2, 13};
+    static const Form kRS232Form{{N, N, N, N, C, N, N, T, T, T, T, T, D, T, T, T, T}, 1, 2, 12};
+    static const Form kSNMPForm{{N, N, N, N, C, C, C, N, T, T, D, T, T, T, T}, 1, 2, 10};
     switch (source) {
         case kAIO:
             return kAIOForm;
@@ -80,11 +94,22 @@ bool ReadField(const RecordField& f, Kind kind, size_t field, RecordValue* value
     int32_t number = 0;
     switch (kind) {
         case Kind::kText:
+        case Kind::kConfigured:
             if (!f.quoted) {
                 *error = where + "is not a text in double quotes";
                 return false;
             }
             *value = RecordValue::Text(f.text);
+            return true;
+        case Kind::kData:
+            if (f.quoted) {
+                *value = RecordValue::Text(f.text);
+                return true;
+            }
+            if (!ParseBareNumber(f.text, value)) {
+                *error = where + "is neither a text in double quotes nor a number";
+                return false;
+            }
             return true;
         case Kind::kNumber:
         case Kind::kTypeNumber:
@@ -109,6 +134,72 @@ bool ReadField(const RecordField& f, Kind kind, size_t field, RecordValue* value
     return false;
 }
 
+// The kind of each field of a record of `form`, and the field each of the
+// form's positions starts at. The polled records' identifier (its texts
+// before the first bare field) comes first when `polled`. False with *error
+// when the record has too few or too many fields for the form.
+bool LayOut(const Form& form, const std::vector<RecordField>& fields, bool polled,
+            const std::string& name, std::vector<Kind>* kinds, std::vector<size_t>* starts,
+            std::string* error) {
+    const size_t n = fields.size();
+    // Field numbers in a polled record's text count its first field too.
+    const size_t first_number = polled ? 2 : 1;
+    size_t pos = 0;
+    while (polled && pos < n && fields[pos].quoted) {
+        kinds->push_back(Kind::kText);
+        ++pos;
+    }
+    const bool spans = form.data != Form::kNoData;
+    const bool stretches =
+        spans || std::find(form.fields.begin(), form.fields.end(), C) != form.fields.end();
+    const auto count_error = [&](size_t needed) {
+        *error = std::to_string(n + first_number - 1) + " fields where the " + name +
+                 " record has " + (stretches && n < needed ? "at least " : "") +
+                 std::to_string(needed + first_number - 1);
+        return false;
+    };
+    if (n < pos + form.fields.size())
+        return count_error(pos + form.fields.size());
+    const size_t head = spans ? form.data : form.fields.size();
+    for (size_t at = 0; at < head; ++at) {
+        starts->push_back(pos);
+        if (form.fields[at] != C) {
+            kinds->push_back(form.fields[at]);
+            ++pos;
+            continue;
+        }
+        // A run of configured texts: every text up to the next bare field,
+        // at least one per configured field (a bare one is then refused).
+        size_t group = 0;
+        while (at + group < head && form.fields[at + group] == C)
+            ++group;
+        size_t texts = 0;
+        while (pos + texts < n && fields[pos + texts].quoted)
+            ++texts;
+        for (size_t i = 1; i < group; ++i)
+            starts->push_back(pos + i);
+        kinds->insert(kinds->end(), std::max(texts, group), C);
+        pos += std::max(texts, group);
+        at += group - 1;
+    }
+    if (!spans) {
+        if (n != pos)
+            return count_error(pos);
+        return true;
+    }
+    // The data up to the tail, which is found from the end.
+    const size_t tail = form.fields.size() - form.data - 1;
+    if (n < pos + 1 + tail)
+        return count_error(pos + 1 + tail);
+    starts->push_back(pos);
+    kinds->insert(kinds->end(), n - tail - pos, D);
+    for (size_t at = form.data + 1; at < form.fields.size(); ++at) {
+        starts->push_back(kinds->size());
+        kinds->push_back(form.fields[at]);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadStoredRecord(Source source, const std::string& stored, StoredRecord* record,
@@ -119,38 +210,19 @@ bool ReadStoredRecord(Source source, const std::string& stored, StoredRecord* re
         return false;
     const Form& form = FormOf(source);
     const bool polled = IsPolled(source);
-    // The polled records' first stored field is their identifier when it is a text.
-    const size_t id_fields = polled && !fields.empty() && fields[0].quoted ? 1 : 0;
-    // Field numbers in a polled record's text count its first field too.
-    const size_t first_number = polled ? 2 : 1;
-    const size_t expected = id_fields + form.fields.size();
-    const bool spans = form.data != Form::kNoData;
-    if (fields.size() != expected && !(spans && fields.size() > expected)) {
-        *error = std::to_string(fields.size() + first_number - 1) + " fields where the " +
-                 SourceName(source) + " record has " + (spans ? "at least " : "") +
-                 std::to_string(expected + first_number - 1);
+    std::vector<Kind> kinds;
+    std::vector<size_t> starts;  // the field of each position of the form
+    if (!LayOut(form, fields, polled, SourceName(source), &kinds, &starts, error))
         return false;
-    }
-    // Fields of the data beyond its one field of the form; the tail after
-    // the data is found from the end.
-    const size_t more_data = fields.size() - expected;
+    const size_t first_number = polled ? 2 : 1;
     for (size_t i = 0; i < fields.size(); ++i) {
         RecordValue value;
-        Kind kind = Kind::kText;
-        if (i >= id_fields) {
-            const size_t at = i - id_fields;
-            if (!spans || at <= form.data)
-                kind = form.fields[at];
-            else if (at > form.data + more_data)
-                kind = form.fields[at - more_data];
-        }
-        if (!ReadField(fields[i], kind, i + first_number, &value, error))
+        if (!ReadField(fields[i], kinds[i], i + first_number, &value, error))
             return false;
         record->values.push_back(std::move(value));
     }
     const auto head_number = [&](size_t position) {
-        const RecordValue& v = record->values[id_fields + position];
-        return static_cast<int32_t>(v.integer);
+        return static_cast<int32_t>(record->values[starts[position]].integer);
     };
     record->request_id = head_number(form.request_id);
     record->line = form.line != 0 ? head_number(form.line) : 0;
@@ -158,8 +230,8 @@ bool ReadStoredRecord(Source source, const std::string& stored, StoredRecord* re
         record->tx_status = fields.size() - 2;
         record->tx_time = fields.size() - 1;
     } else {
-        record->tx_status = 7;
-        record->tx_time = 8;
+        record->tx_status = starts[7];
+        record->tx_time = starts[8];
     }
     return true;
 }

@@ -18,14 +18,20 @@
 //                T read time, T "00", T "00:00:00"
 // A text is any text without a double quote; every bare number of a form is
 // a whole number of 32 bits (the whole-number rule of common/number_parse.h).
-// In the RS485, RS232 and SNMP records the data between the register marks
-// (register blocks, data bytes, values) may be written as several texts: a
-// block separator or failure text of `","` ends one text and starts the
-// next. Every text between the register marks is data; the fields after it
-// are found from the end, and the row takes one value per text.
+// A configured text (the DIO and Temperature device id, the RS485 and RS232
+// model, the SNMP device's name, type and address) is written as it is set,
+// so one that holds `","` gives several texts: it takes the run of texts up
+// to the next bare field. In the RS485, RS232 and SNMP records the data
+// between the register marks (register blocks, data bytes, values) may be
+// written as several fields: a block separator or failure text of `","`
+// ends one text and starts the next, and one such as `",5,"` writes a bare
+// number between them. Every field between the register marks is data, a
+// text or a number; the fields after it are found from the end. The row
+// takes one value per field, and the source's column file decides whether
+// it fits.
 // The RS485, RS232 and SNMP records carry their identifier field or not
-// (DeviceIDEnable, SiteIDEnable of their producer): a text after the first
-// field is that field.
+// (DeviceIDEnable, SiteIDEnable of their producer): the texts before the
+// first bare field are that field.
 #pragma once
 
 #include <cstddef>

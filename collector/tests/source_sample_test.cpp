@@ -35,4 +35,32 @@ TEST(SourceSampleRecord, EverySourcesSampleIsPackedUnderEveryIdentifierSetting) 
     }
 }
 
+// The producers write the identifiers of the file the collector shares with
+// them: one that holds `","` gives one value more in each record that
+// carries it, and so in the count the start-up check compares.
+TEST(SourceSampleRecord, IdentifiersAreThoseOfTheSharedFile) {
+    auto s = std::make_unique<CorvaneMainStructure>();
+    s->CorvaneSiteConfig.i32_SiteIDEnable = 1;
+    s->CorvaneSiteConfig.i32_DeviceIDEnable = 1;
+    const auto count = [&](Source src) {
+        const std::string sample = SourceSampleRecord(src, s->CorvaneSiteConfig);
+        const std::string read_time = "t";
+        CorvaneWriteArgs args({sample, read_time});
+        std::vector<DbValue> values;
+        std::string error;
+        EXPECT_TRUE(PackCorvaneDBWriteRecord(s.get(), src, args, 1, &values, &error)) << error;
+        return values.size();
+    };
+    for (int i = 0; i < kSourceCount; ++i) {
+        const Source src = static_cast<Source>(i);
+        SCOPED_TRACE(SourceInfo(src).name);
+        s->CorvaneSiteConfig.i8_SiteID = "S1";
+        s->CorvaneSiteConfig.i8_DeviceID = "D1";
+        const size_t plain = count(src);
+        s->CorvaneSiteConfig.i8_SiteID = "S\",\"1";
+        s->CorvaneSiteConfig.i8_DeviceID = "D\",\"1";
+        EXPECT_EQ(count(src), plain + (src == Source::kAIO ? 0 : 1));
+    }
+}
+
 }  // namespace

@@ -59,6 +59,29 @@ TEST(SourceRecord, FormsGiveBackRequestIdLineAndTransmitFields) {
          "0,9,1,3,\"U\",\"u\",\"i\",161,\"0\",\"<\",\"\",\"-\",\"\",\">\",\"t\",\"00\","
          "\"00:00:00\"",
          9, 1, 17},
+        // A configured text that holds `","` (a model, an SNMP device's name
+        // and type, an identifier or device id) takes the texts up to the
+        // next bare field; between the register marks a bare number (a block
+        // separator or failure text such as `",5,"`) is data: one value each.
+        {kRS485,
+         "\"GW0001\",0,7,1,1,\"EM\",\"6400\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\","
+         "\"0001-0002\",\">\",\"2024-05-01 10:00:00\",0,0,\"00\",\"00:00:00\",",
+         7, 1, 22},
+        {kRS485,
+         "\"GW\",\"0001\",0,7,2,1,\"EM\",0,1,\"\",\"255\",\"40001\",\"3\",\"4\",\"<\",\"1-2\",5,"
+         "\"3-4\",-1.5,\">\",\"t\",0,0,\"00\",\"00:00:00\",",
+         7, 2, 25},
+        {kRS232,
+         "0,8,1,1,\"M\",\"x\",0,1,\"0\",\"40001\",\"3\",\"1\",\"<\",\"\",7,\"\",\">\",\"t\",\"00\","
+         "\"00:00:00\"",
+         8, 1, 20},
+        {kSNMP,
+         "0,9,1,3,\"U\",\"1\",\"u\",\"p\",\"i\",161,\"0\",\"<\",\"a:2\",\">\",\"t\",\"00\","
+         "\"00:00:00\"",
+         9, 1, 17},
+        {kDIO, "\"<\",\"D\",\"1\",2,-5,\"99\",\"1-0\",\"t\",0,\"00/00/00 00:00:00\",\">\"", -5, 0,
+         11},
+        {kTemperature, "\"<\",\"\",\"\",0,42,\"99\",\"21.5\",\"t\",0,\"x\",\">\"", 42, 0, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -69,8 +92,10 @@ TEST(SourceRecord, FormsGiveBackRequestIdLineAndTransmitFields) {
         EXPECT_EQ(r.line, c.line);
         ASSERT_EQ(r.values.size(), c.values);
         const bool polled = c.source == kRS485 || c.source == kRS232 || c.source == kSNMP;
-        EXPECT_EQ(r.tx_status, polled ? c.values - 2 : 7u);
-        EXPECT_EQ(r.tx_time, polled ? c.values - 1 : 8u);
+        // The transmit fields stand last but one and two (polled), or
+        // before the end mark.
+        EXPECT_EQ(r.tx_status, polled ? c.values - 2 : c.values - 3);
+        EXPECT_EQ(r.tx_time, polled ? c.values - 1 : c.values - 2);
     }
 }
 
@@ -101,15 +126,21 @@ TEST(SourceRecord, RefusesWhatIsNotTheFormAndSaysWhy) {
         {kAIO, aio(5, "555"), "field 5 '555' is not two hexadecimal digits"},
         {kAIO, aio(6, "1.0"), "field 6 '1.0' is not a text in double quotes"},
         {kAIO, aio(1, "\x1b"), "field 1 '\\x1B' is not a text in double quotes"},
-        {kDIO, kAio + ",1", "11 fields where the DIO record has 10"},
+        {kDIO, "\"<\",\"D\",0,1,\"99\",\"v\",\"t\",0,\"x\",\">\",1",
+         "11 fields where the DIO record has 10"},
+        {kDIO, "\"<\",\"D\",0,1,\"99\",\"v\",\"t\",0,\"x\"",
+         "9 fields where the DIO record has at least 10"},
+        // A device id is a text: a bare field in its place is refused.
+        {kTemperature, "\"<\",1,0,1,\"99\",\"v\",\"t\",0,\"x\",\">\"",
+         "field 2 '1' is not a text in double quotes"},
         {kRS485, "0,7,1,1,\"M\",0,1,\"\",\"t\",0,0,\"00\",\"00:00:00\",",
          "14 fields where the RS485 record has at least 21"},
         // Fields after the data are found from the end: a bare field among
-        // the texts between the marks is refused, as is a tail that moved.
+        // the data that is not a number is refused, as is a tail that moved.
         {kRS485,
-         "0,7,1,1,\"M\",0,1,\"\",\"255\",\"1\",\"3\",\"4\",\"<\",\"1-2\",5,\">\",\"t\",0,0,"
+         "0,7,1,1,\"M\",0,1,\"\",\"255\",\"1\",\"3\",\"4\",\"<\",\"1-2\",5x,\">\",\"t\",0,0,"
          "\"00\",\"00:00:00\",",
-         "field 16 '5' is not a text in double quotes"},
+         "field 16 '5x' is neither a text in double quotes nor a number"},
         {kRS485,
          "0,7,1,1,\"M\",0,1,\"\",\"255\",\"1\",\"3\",\"4\",\"<\",\"1-2\",\">\",\"t\",0,0,"
          "\"00\",\"00:00:00\",\"x\",",

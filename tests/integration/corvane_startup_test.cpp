@@ -220,36 +220,75 @@ class CorvaneColumnCheck : public CorvaneRig {};
 
 // A column file names one column per value its source's records give, and
 // that count follows the identifier settings: the shipped column files match
-// DeviceIDEnable 1 and SiteIDEnable 1. With either at 0 each enabled source
-// whose count then differs is named at start with both counts, printed and
-// logged; with the shipped settings none is.
+// DeviceIDEnable 1 and SiteIDEnable 1. Each enabled source whose count then
+// differs is named at start with both counts, printed and logged; with the
+// shipped settings none is. An AIO, DIO or Temperature record gives exactly
+// that count, so any difference means none of its records is stored. An
+// RS485, RS232 or SNMP record gives at least that count (its register data
+// and its configured texts each in one field; written with "," they give
+// more), so only a column file with fewer columns means that; one with more
+// is told for what it is.
 TEST_F(CorvaneColumnCheck, StartUpNamesEachSourceWhoseColumnFileDoesNotMatchItsRecords) {
     const auto line = [](const char* name, int values, int columns) {
         const std::string src = name;
-        const bool one_field = src == "RS485" || src == "RS232" || src == "SNMP";
-        return "Warning: " + src + " records give " + std::to_string(values) + " values" +
-               (one_field ? " (register data in one field)" : "") +
-               " under these settings and the " + src + " column file names " +
-               std::to_string(columns) + " columns: " + src +
+        const bool polled = src == "RS485" || src == "RS232" || src == "SNMP";
+        const std::string counts = src + " records give " + std::to_string(values) + " values" +
+                                   (polled ? " (register data in one field)" : "") +
+                                   " under these settings and the " + src + " column file names " +
+                                   std::to_string(columns) + " columns: ";
+        if (polled && columns > values) {
+            const std::string texts = src == "SNMP"    ? "data, device name or type"
+                                      : src == "RS232" ? "data or model name"
+                                                       : "register data or model name";
+            const int more = columns - values;
+            return "Note: " + counts + "only " + src + " records whose " + texts +
+                   " (written with \",\") span " + std::to_string(more) + " more field" +
+                   (more == 1 ? "" : "s") + " are stored";
+        }
+        return "Warning: " + counts + src +
                " records will not be stored until the column file matches";
     };
     const char* kTold = "records will not be stored until the column file matches";
+    const char* kNoted = "Note: ";
+    const std::string kRS485Columns =
+        std::string(board::kCorvaneConfigDir) + "RS485PerDatabaseColumnsConfig.cfg";
+    const std::string kDIOColumns =
+        std::string(board::kCorvaneConfigDir) + "DIOPerDatabaseColumnsConfig.cfg";
+    const std::string shipped_rs485 = root.Read(kRS485Columns).value_or("");
+    const std::string shipped_dio = root.Read(kDIOColumns).value_or("");
+    ASSERT_NE(shipped_rs485.find("\nEventStatus = INTEGER\n"), std::string::npos);
     struct Case {
         const char* site_enable;
         const char* device_enable;
+        std::string rs485_columns;  // the RS485 column file
+        std::string dio_columns;    // the DIO column file
         std::vector<std::string> lines;
     };
+    std::string rs485_short = shipped_rs485;
+    rs485_short.replace(rs485_short.find("\nEventStatus = INTEGER\n"), 23, "\n");
+    const std::string dio_long = shipped_dio + "Spare = TEXT\n";
     const Case cases[] = {
-        {"1", "1", {}},
-        {"1", "0", {line("RS485", 34, 36), line("RS232", 27, 28), line("SNMP", 25, 26)}},
+        {"1", "1", shipped_rs485, shipped_dio, {}},
+        {"1",
+         "0",
+         shipped_rs485,
+         shipped_dio,
+         {line("RS485", 34, 36), line("RS232", 27, 28), line("SNMP", 25, 26)}},
         {"0",
          "1",
+         shipped_rs485,
+         shipped_dio,
          {line("DIO", 19, 20), line("Temperature", 19, 20), line("RS485", 35, 36),
           line("RS232", 26, 28)}},
         {"0",
          "0",
+         shipped_rs485,
+         shipped_dio,
          {line("DIO", 19, 20), line("Temperature", 19, 20), line("RS485", 33, 36),
           line("RS232", 25, 28), line("SNMP", 25, 26)}},
+        // A column fewer than a polled record's values, a column more than a
+        // DIO record's.
+        {"1", "1", rs485_short, dio_long, {line("DIO", 20, 21), line("RS485", 36, 35)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("SiteIDEnable ") + c.site_enable + ", DeviceIDEnable " +
@@ -257,6 +296,8 @@ TEST_F(CorvaneColumnCheck, StartUpNamesEachSourceWhoseColumnFileDoesNotMatchItsR
         ASSERT_EQ(root.SetConfigValue(board::kFixedPacketCfg, "SiteIDEnable", c.site_enable), 1);
         ASSERT_EQ(root.SetConfigValue(board::kFixedPacketCfg, "DeviceIDEnable", c.device_enable),
                   1);
+        ASSERT_TRUE(root.Write(kRS485Columns, c.rs485_columns));
+        ASSERT_TRUE(root.Write(kDIOColumns, c.dio_columns));
         unlink(root.Path(board::kCorvaneLog).c_str());
         Process p;
         ASSERT_TRUE(p.Start("Corvane"));
@@ -269,12 +310,21 @@ TEST_F(CorvaneColumnCheck, StartUpNamesEachSourceWhoseColumnFileDoesNotMatchItsR
         ASSERT_TRUE(p.WaitForOutputLine("creating thread"));
         // Only the listed sources are told, each once; the check runs before
         // the line waited for, so its log lines are written by then.
-        EXPECT_EQ(p.CountOutput(kTold), static_cast<int>(c.lines.size()));
+        int told = 0;
+        for (const std::string& l : c.lines)
+            told += l.find(kTold) != std::string::npos ? 1 : 0;
+        const int noted = static_cast<int>(c.lines.size()) - told;
+        EXPECT_EQ(p.CountOutput(kTold), told);
+        EXPECT_EQ(p.CountOutput(kNoted), noted);
         const std::string log = root.Read(board::kCorvaneLog).value_or("");
-        int logged = 0;
-        for (size_t at = log.find(kTold); at != std::string::npos; at = log.find(kTold, at + 1))
-            ++logged;
-        EXPECT_EQ(logged, static_cast<int>(c.lines.size()));
+        const auto logged = [&](const std::string& text) {
+            int n = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(logged(kTold), told);
+        EXPECT_EQ(logged(kNoted), noted);
         for (const std::string& l : c.lines)
             EXPECT_EQ(p.CountOutput(l), 1) << l;
         p.Stop();

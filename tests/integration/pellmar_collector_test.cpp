@@ -116,11 +116,46 @@ TEST_F(PellmarBlocksInColumns, EachBlockIsStoredInAColumnOfItsOwn) {
         "from EnergyMeter_RS485_table";
     EXPECT_TRUE(WaitUntil([&] { return !Sql(columns).empty(); })) << corvane.Stdout();
     EXPECT_EQ(Sql(columns), "41|<|40001-2-A-B|40003-2-C-D|30001-2-1-2|>|0|0|00:00:00|>");
+    // Told at start for what it is: the column file fits records whose
+    // register data spans two more fields, as this meter's does.
+    EXPECT_EQ(corvane.CountOutput("will not be stored"), 0);
+    EXPECT_EQ(corvane.CountOutput(
+                  "Note: RS485 records give 36 values (register data in one field) under these "
+                  "settings and the RS485 column file names 38 columns: only RS485 records whose "
+                  "register data or model name (written with \",\") span 2 more fields are "
+                  "stored"),
+              1);
     // The row's DbPacket keeps its columns: the control file's register
     // columns (the mark, the first block, the mark) where they always stand.
     const auto packet = cap.WaitFor(topic::kRS485DbPacket);
     ASSERT_TRUE(packet.has_value());
     EXPECT_NE(packet->payload.find(",<,40001-2-A-B,>,"), std::string::npos) << packet->payload;
+    corvane.Stop();
+}
+
+// A model of `EM","6400` is written as two texts: with a column more after
+// the model's, the record is stored, the model in two columns.
+TEST_F(PellmarBlocksInColumns, AModelWithAQuotedCommaIsStoredInTwoColumns) {
+    ColumnPerBlock();
+    std::string columns = root.Read(kColumnsCfg).value_or("");
+    const std::string model = "MeterModel = TEXT\n";
+    const size_t at = columns.find(model);
+    ASSERT_NE(at, std::string::npos) << columns;
+    columns.insert(at + model.size(), "MeterModel2 = TEXT\n");
+    ASSERT_TRUE(root.Write(kColumnsCfg, columns));
+    std::string devices = root.Read(board::kLine1DevicesCfg).value_or("");
+    const std::string shipped = "Model_1 = \"M1\";";
+    const size_t model_at = devices.find(shipped);
+    ASSERT_NE(model_at, std::string::npos) << devices;
+    devices.replace(model_at, shipped.size(), "Model_1 = \"EM\\\",\\\"6400\";");
+    ASSERT_TRUE(root.Write(board::kLine1DevicesCfg, devices));
+    ReadTheMeter();
+    const std::string row =
+        "select RequestId, MeterModel, MeterModel2, MeterType, SlaveID, RegisterData, "
+        "RegisterData3, TxStatus, EndMark from EnergyMeter_RS485_table";
+    EXPECT_TRUE(WaitUntil([&] { return !Sql(row).empty(); })) << corvane.Stdout();
+    EXPECT_EQ(Sql(row), "41|EM|6400|1|1|40001-2-A-B|30001-2-1-2|0|>");
+    EXPECT_EQ(corvane.CountOutput("RS485 record refused"), 0);
     corvane.Stop();
 }
 

@@ -41,6 +41,10 @@ const std::vector<std::string> kSomeMarks = {"<", ">", ",", "[", "]", " ", "\x1b
 // Identifiers and names at their longest, with commas and blanks inside.
 const std::string kLongId = "ID, with commas," + std::string(99 - 16, 'x');
 const std::string kModel = "Model, 29 chars long........";
+// Configured texts that hold `","`: the producer writes them as several
+// texts, which the reader takes up to the next bare field.
+const std::string kCutId = "GW\",\"0001";
+const std::vector<std::string> kCutTexts = {"EM\",\"6400", "\",\"", "a\",\"b\",\"\",\"c"};
 
 const int32_t kRequestIds[] = {0, 1, INT32_MAX, INT32_MIN};
 
@@ -58,14 +62,38 @@ std::string TextAt(const StoredRecord& r, size_t i) {
     return i < r.values.size() ? r.values[i].text : "<missing>";
 }
 
-// The texts of a polled record from `first` up to the `tail` fields that end
-// it, as the writer wrote them: joined by the "\",\"" that cut them apart.
+// The fields of a polled record from `first` up to the `tail` fields that
+// end it, as the writer wrote them between the quotes around them: texts in
+// double quotes and bare numbers joined by the commas that cut them apart.
 std::string DataAt(const StoredRecord& r, size_t first, size_t tail) {
-    std::string data;
+    std::string written;
     for (size_t i = first; i + tail < r.values.size(); ++i) {
-        data += (i > first ? "\",\"" : "") + r.values[i].text;
+        const gw::records::RecordValue& v = r.values[i];
+        written += (i > first ? "," : "") + (v.kind == gw::records::RecordValue::kText
+                                                 ? "\"" + v.text + "\""
+                                                 : std::to_string(v.integer));
     }
-    return data;
+    return written.size() < 2 ? "<no data>" : written.substr(1, written.size() - 2);
+}
+
+// The run of texts from `first` up to the next other value, as the writer
+// wrote it: joined by the "\",\"" that cut it apart.
+std::string RunAt(const StoredRecord& r, size_t first) {
+    std::string run;
+    for (size_t i = first;
+         i < r.values.size() && r.values[i].kind == gw::records::RecordValue::kText; ++i) {
+        run += (i > first ? "\",\"" : "") + r.values[i].text;
+    }
+    return run;
+}
+
+// The fields a text written between double quotes gives: one more per "\",\"".
+size_t FieldsOf(const std::string& text) {
+    size_t fields = 1;
+    for (size_t at = text.find("\",\""); at != std::string::npos; at = text.find("\",\"", at + 3)) {
+        ++fields;
+    }
+    return fields;
 }
 
 // Texts joined by `separator`.
@@ -80,6 +108,9 @@ std::string Joined(const std::vector<std::string>& texts, const std::string& sep
 // Failure texts of the pollers: "\",\"" writes each failed register as two
 // empty texts around a comma, so the data spans several fields.
 const std::vector<std::string> kFailureTexts = {"FFFFFF", "", "\",\""};
+// A failure text or block separator that writes a bare number between the
+// register marks.
+const std::string kBareNumberCut = "\",5,\"";
 
 // A polled record: its first field, then its stored part read.
 StoredRecord ReadPolled(gw::records::Source source, const std::string& record, int32_t index) {
@@ -105,8 +136,11 @@ TEST(RecordsRoundTrip, Temperature) {
         const StoredRecord r = Read(gw::records::kTemperature, record);
         EXPECT_EQ(r.request_id, request_id);
         EXPECT_EQ(TextAt(r, 0), c.FixedPacket.Registerstartmark);
-        EXPECT_EQ(TextAt(r, 1), c.FixedPacket.DeviceIDEnable == 1 ? c.FixedPacket.DeviceID : "");
-        EXPECT_EQ(TextAt(r, 9), c.FixedPacket.Registerendmark);
+        const std::string device = c.FixedPacket.DeviceIDEnable == 1 ? c.FixedPacket.DeviceID : "";
+        EXPECT_EQ(RunAt(r, 1), device);
+        ASSERT_EQ(r.values.size(), 9 + FieldsOf(device));
+        EXPECT_EQ(r.tx_status, r.values.size() - 3);
+        EXPECT_EQ(TextAt(r, r.values.size() - 1), c.FixedPacket.Registerendmark);
     };
     ov::InputPubConfig c;
     c.FixedPacket.DeviceID = kLongId;
@@ -135,6 +169,16 @@ TEST(RecordsRoundTrip, Temperature) {
         c.FixedPacket.Registerendmark = mark;
         check(c, 5);
     }
+    // A device id that holds `","`: stored with its own request id.
+    c.FixedPacket.Registerstartmark = "<";
+    c.FixedPacket.Registerendmark = ">";
+    c.FixedPacket.DeviceIDEnable = 1;
+    for (const std::string& device : kCutTexts) {
+        SCOPED_TRACE(device);
+        c.FixedPacket.DeviceID = device;
+        check(c, 7);
+        check(c, INT32_MAX);
+    }
 }
 
 TEST(RecordsRoundTrip, DigitalInputs) {
@@ -150,7 +194,8 @@ TEST(RecordsRoundTrip, DigitalInputs) {
         for (int type : dio::kRecordTypeRange) {
             for (bool failure : dio::kReadFailureRange) {
                 for (int count : {0, 1, dio::kMaxInputs}) {
-                    for (const std::string& device : {std::string(), kLongId}) {
+                    for (const std::string& device :
+                         {std::string(), kLongId, kCutId, kCutTexts[1]}) {
                         for (const std::string& mark : kSomeMarks) {
                             for (int32_t id : kRequestIds) {
                                 marks.Registerstartmark = mark;
@@ -162,8 +207,11 @@ TEST(RecordsRoundTrip, DigitalInputs) {
                                          dio::BuildDIRecord(marks, device, type, id, values,
                                                             "01/05/2024 10:00:00"));
                                 EXPECT_EQ(r.request_id, id);
-                                EXPECT_EQ(TextAt(r, 1), device);
-                                EXPECT_EQ(TextAt(r, 5), values);
+                                EXPECT_EQ(RunAt(r, 1), device);
+                                const size_t more = FieldsOf(device) - 1;
+                                EXPECT_EQ(TextAt(r, 5 + more), values);
+                                EXPECT_EQ(r.tx_status, 7 + more);
+                                EXPECT_EQ(r.tx_time, 8 + more);
                             }
                         }
                     }
@@ -231,10 +279,11 @@ TEST(RecordsRoundTrip, Rs485Meter) {
     auto params = std::make_unique<meter::SendParams>();
     meter::FixedPacketConfig& fp = params->FixedPacketConfig;
     fp.DeviceID = kLongId;
-    const auto check = [&](const meter::MeterRequest& request, int32_t blocks) {
+    const auto check = [&](const meter::MeterRequest& request, int32_t blocks,
+                           const std::string& model = kModel) {
         meter::MeterConfig& m = params->RS485PortConfig[request.line - 1].Meters[request.meter - 1];
         m.MeterID = INT32_MAX;
-        m.i8_Model = kModel;
+        m.i8_Model = model;
         m.EnergyMeterType = INT32_MIN;
         m.SlaveID = 247;
         m.i8_ModbusCommIP = "192.168.100.200";
@@ -258,24 +307,26 @@ TEST(RecordsRoundTrip, Rs485Meter) {
         const StoredRecord r = ReadPolled(gw::records::kRS485, record, request.meter);
         EXPECT_EQ(r.request_id, request.req_id);
         EXPECT_EQ(r.line, request.line);
-        const size_t id = fp.DeviceIDEnable == 1 ? 1 : 0;
-        if (id == 1) {
-            EXPECT_EQ(TextAt(r, 0), fp.DeviceID);
+        const size_t id = fp.DeviceIDEnable == 1 ? FieldsOf(fp.DeviceID) : 0;
+        if (id > 0) {
+            EXPECT_EQ(RunAt(r, 0), fp.DeviceID);
         }
-        EXPECT_EQ(TextAt(r, id + 4), kModel);
+        EXPECT_EQ(RunAt(r, id + 4), model);
+        const size_t head = id + FieldsOf(model) - 1;  // the fields before the marks move on
         // The register marks and, between them, the blocks as written; the
         // read time found from the end.
         const size_t tail = 6;  // end mark, read time, alarms, events, tx status, tx time
         // (The head is formatted as a C text: a NUL mark ends it there.)
-        EXPECT_EQ(TextAt(r, id + 12), fp.Individualregisterstartmark.c_str());
-        EXPECT_EQ(DataAt(r, id + 13, tail),
+        EXPECT_EQ(TextAt(r, head + 12), fp.Individualregisterstartmark.c_str());
+        EXPECT_EQ(DataAt(r, head + 13, tail),
                   Joined(texts, fp.MultiblockEnable == 1 ? fp.BlockSeperatorCharacter : "-"));
         EXPECT_EQ(TextAt(r, r.values.size() - tail), fp.Individualregisterendmark);
         EXPECT_EQ(TextAt(r, r.values.size() - tail + 1), "2024-05-01 10:00:00");
     };
     for (int32_t device : meter::kDeviceIDEnableRange) {
         for (int32_t multiblock : meter::kMultiblockEnableRange) {
-            for (const std::string separator : {";", ",", "-", "||", "\",\"", "\",\",\",\""}) {
+            for (const std::string& separator : std::vector<std::string>{
+                     ";", ",", "-", "||", "\",\"", "\",\",\",\"", kBareNumberCut}) {
                 for (int32_t type : meter::kRecordTypeRange) {
                     for (int32_t blocks : {1, 2, meter::kMaxBlocksPerMeter}) {
                         for (int32_t id : kRequestIds) {
@@ -313,6 +364,27 @@ TEST(RecordsRoundTrip, Rs485Meter) {
             check(meter::MeterRequest(), 2);
         }
     }
+    // A model and a device id that hold `","`, with a bare number between
+    // the register marks.
+    fp.Individualregisterstartmark = "<";
+    fp.Individualregisterendmark = ">";
+    fp.BlockSeperatorCharacter = kBareNumberCut;
+    fp.FailureDataCharacter = kBareNumberCut;
+    for (int32_t device : {0, 1}) {
+        for (const std::string& id : {kLongId, kCutId}) {
+            for (const std::string& model : kCutTexts) {
+                for (int32_t blocks : {1, 3}) {
+                    SCOPED_TRACE("DeviceID " + id + " model " + model);
+                    fp.DeviceIDEnable = device;
+                    fp.DeviceID = id;
+                    fp.MultiblockEnable = 1;
+                    meter::MeterRequest request;
+                    request.req_id = 41;
+                    check(request, blocks, model);
+                }
+            }
+        }
+    }
 }
 
 TEST(RecordsRoundTrip, Rs232Device) {
@@ -330,19 +402,22 @@ TEST(RecordsRoundTrip, Rs232Device) {
     device.i32_NumberOfRegisters = 125;
     const std::vector<uint8_t> data(250, 0xAB);
     const auto check = [&](const rs::RecordHeader& header, bool ok) {
+        SCOPED_TRACE("model " + device.i8_Model + " SiteID " + fp.SiteID);
         const std::string record = rs::BuildRS232Record(
             header, device, fp, rs::DataText(ok, device, fp, data), "2024-05-01 10:00:00");
         const StoredRecord r = ReadPolled(gw::records::kRS232, record, header.device_number);
         EXPECT_EQ(r.request_id, header.req_id);
         EXPECT_EQ(r.line, header.interface_id);
-        const size_t id = fp.SiteIDEnable == 1 ? 1 : 0;
-        if (id == 1) {
-            EXPECT_EQ(TextAt(r, 0), fp.SiteID);
+        const size_t id = fp.SiteIDEnable == 1 ? FieldsOf(fp.SiteID) : 0;
+        if (id > 0) {
+            EXPECT_EQ(RunAt(r, 0), fp.SiteID);
         }
+        EXPECT_EQ(RunAt(r, id + 4), device.i8_Model);
+        const size_t head = id + FieldsOf(device.i8_Model) - 1;
         // The data bytes, or a failure text per byte, between the marks.
         const size_t tail = 4;  // end mark, read time, tx status, tx time
-        EXPECT_EQ(TextAt(r, id + 11), fp.Registerstartmark);
-        EXPECT_EQ(DataAt(r, id + 12, tail),
+        EXPECT_EQ(TextAt(r, head + 11), fp.Registerstartmark);
+        EXPECT_EQ(DataAt(r, head + 12, tail),
                   Joined(std::vector<std::string>(data.size(), ok ? "AB" : fp.FailureDataCharacter),
                          "-"));
         EXPECT_EQ(TextAt(r, r.values.size() - tail), fp.Registerendmark);
@@ -372,6 +447,20 @@ TEST(RecordsRoundTrip, Rs232Device) {
         fp.Registerendmark = mark;
         check(rs::RecordHeader{1, 0, 1, 1}, true);
         check(rs::RecordHeader{1, 0, 1, 1}, false);
+    }
+    // A model and a site id that hold `","`, a failure text that writes a
+    // bare number between the register marks.
+    fp.Registerstartmark = "<";
+    fp.Registerendmark = ">";
+    fp.FailureDataCharacter = kBareNumberCut;
+    fp.SiteIDEnable = 1;
+    for (const std::string& site : {kLongId, kCutId}) {
+        for (const std::string& model : kCutTexts) {
+            fp.SiteID = site;
+            device.i8_Model = model;
+            check(rs::RecordHeader{1, 0, 7, 1}, true);
+            check(rs::RecordHeader{1, 0, 7, 1}, false);
+        }
     }
 }
 
@@ -409,14 +498,19 @@ TEST(RecordsRoundTrip, SnmpDevice) {
         const StoredRecord r = ReadPolled(gw::records::kSNMP, record, request.device_number);
         EXPECT_EQ(r.request_id, request.req_id);
         EXPECT_EQ(r.line, request.interface_id);
-        const size_t id = s.FixedPacket.DeviceIDEnable == 1 ? 1 : 0;
-        if (id == 1) {
-            EXPECT_EQ(TextAt(r, 0), kLongId);
+        const size_t id = s.FixedPacket.DeviceIDEnable == 1 ? FieldsOf(s.FixedPacket.DeviceID) : 0;
+        if (id > 0) {
+            EXPECT_EQ(RunAt(r, 0), s.FixedPacket.DeviceID);
         }
+        // The device's name, type and address: one run of texts.
+        EXPECT_EQ(RunAt(r, id + 4), device.i8_Model + "\",\"" + device.i8_SNMPDeviceType + "\",\"" +
+                                        device.i8_IPAddress);
+        const size_t head = id + FieldsOf(device.i8_Model) + FieldsOf(device.i8_SNMPDeviceType) +
+                            FieldsOf(device.i8_IPAddress) - 3;
         // The values, or a failure text per parameter, between the marks.
         const size_t tail = 4;  // end mark, read time, tx status, tx time
-        EXPECT_EQ(TextAt(r, id + 9), s.FixedPacket.Registerstartmark);
-        EXPECT_EQ(DataAt(r, id + 10, tail),
+        EXPECT_EQ(TextAt(r, head + 9), s.FixedPacket.Registerstartmark);
+        EXPECT_EQ(DataAt(r, head + 10, tail),
                   ok ? "upsBatteryStatus:-2147483648-upsInputVoltage:4294967295-"
                        "sysDescr:'UPS  'big' model'"
                      : Joined(std::vector<std::string>(3, s.FailureDataCharacter), "-"));
@@ -447,6 +541,22 @@ TEST(RecordsRoundTrip, SnmpDevice) {
         s.FixedPacket.Registerendmark = mark;
         check(snmp::SnmpRequest{0, 1, 1, 1}, true);
         check(snmp::SnmpRequest{0, 1, 1, 1}, false);
+    }
+    // A device name, type and id that hold `","`, a failure text that writes
+    // a bare number between the register marks.
+    s.FixedPacket.Registerstartmark = "<";
+    s.FixedPacket.Registerendmark = ">";
+    s.FailureDataCharacter = kBareNumberCut;
+    s.FixedPacket.DeviceIDEnable = 1;
+    for (const std::string& id : {kLongId, kCutId}) {
+        for (const std::string& name : kCutTexts) {
+            SCOPED_TRACE("DeviceID " + id + " name and type " + name);
+            s.FixedPacket.DeviceID = id;
+            device.i8_Model = name;
+            device.i8_SNMPDeviceType = name;
+            check(snmp::SnmpRequest{0, 9, 1, 1}, true);
+            check(snmp::SnmpRequest{0, 9, 1, 1}, false);
+        }
     }
 }
 
