@@ -232,14 +232,16 @@ void MarkExternalDisconnected() {
 }
 
 // Subscribes every configured (non-empty) topic of `broker`; `label` names
-// the configuration in the printed lines.
-void SubscribeAll(struct mosquitto* mosq, const BrokerConfig& broker, const char* label) {
+// the configuration in the printed lines. `qos_of` (nullptr: the configured
+// sub_qos) gives each slot's QoS.
+void SubscribeAll(struct mosquitto* mosq, const BrokerConfig& broker, const char* label,
+                  int (*qos_of)(size_t slot, int configured_qos) = nullptr) {
     for (size_t i = 0; i < broker.sub_topic.size(); ++i) {
         if (broker.sub_topic[i].empty())
             continue;
         std::printf("Subscribing %s.sub_topic[%zu] : %s\n", label, i, broker.sub_topic[i].c_str());
-        const int src =
-            mosquitto_subscribe(mosq, nullptr, broker.sub_topic[i].c_str(), broker.sub_qos);
+        const int qos = qos_of != nullptr ? qos_of(i, broker.sub_qos) : broker.sub_qos;
+        const int src = mosquitto_subscribe(mosq, nullptr, broker.sub_topic[i].c_str(), qos);
         std::printf("subscribe[%zu] rc : %d\n", i, src);
     }
 }
@@ -348,7 +350,7 @@ void on_connect_mosq1(struct mosquitto* mosq, void* /*obj*/, int rc) {
             std::fprintf(stderr, "%s\n", mosquitto_connack_string(rc));
             return;
         }
-        SubscribeAll(mosq, *g_settings.local, "mosq1_local_cfg");
+        SubscribeAll(mosq, *g_settings.local, "mosq1_local_cfg", g_settings.local_sub_qos);
     });
 }
 
@@ -502,6 +504,9 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     g_settings = settings;
     const BrokerConfig& local = *settings.local;
     const BrokerConfig& ext = *settings.external;
+    if (local.keepalive > 0)
+        g_settings.confirm_timeout_ms =
+            std::min(g_settings.confirm_timeout_ms, local.keepalive * 1000 / 3);
     std::printf("Log File:%s\n", OstrelLogPath().c_str());
     std::printf("mosq2_external_cfg.host  : %s\n", ext.host.c_str());
     std::printf("mosq2_external_cfg.port: %d\n", ext.port);
@@ -558,8 +563,6 @@ int mosquitto_clients_start(const BridgeSettings& settings) {
     external_loop_stop = true;
     external.join();
     MarkExternalDisconnected();
-    if (settings.stop_local_handler != nullptr)
-        settings.stop_local_handler();
     return 0;
 }
 

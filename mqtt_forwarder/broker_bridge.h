@@ -9,7 +9,10 @@
 //   and disconnect callbacks; records are only published while it is up.
 // - A QoS 1/2 record counts as delivered only when the external broker has
 //   confirmed that very message (PUBACK/PUBCOMP for its message id) within a
-//   bounded wait.
+//   bounded wait. The record relay waits for it inside mosq1's message
+//   callback, while mosq2's loop goes on on its own thread; mosq1 runs
+//   threaded, so its acknowledgement of the DbPacket is only queued while the
+//   callback runs and written once it has returned.
 // - Every message from the external broker whose topic matches one of the
 //   configured external subscribe filters, and none of the forwarder's own
 //   external publish topics, is relayed whole to the command processor
@@ -18,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,13 +52,16 @@ struct BridgeSettings {
     // (no record or response relaying); commands still flow inward.
     uint32_t enable_mqtt_command = 0;
     LocalMessageHandler on_message_mosq1 = nullptr;
-    // Runs once the local loop has ended, before the clients are destroyed:
-    // the local handler's worker ends there, so that nothing publishes
-    // through a destroyed client. nullptr: nothing to end.
-    void (*stop_local_handler)() = nullptr;
+    // The QoS of the local subscription internalBrokerSubTopic_<slot> for
+    // the configured sub_qos; nullptr: the configured one.
+    int (*local_sub_qos)(size_t slot, int configured_qos) = nullptr;
     // Wait between the first connect attempts of the external client.
     int external_retry_seconds = 30;
     // Bound of the wait for the external broker's confirmation of a record.
+    // The wait runs inside the local client's message callback, where nothing
+    // reaches the local broker, so it is cut further to a third of the local
+    // keepalive (the broker drops a client silent for 1.5 keepalives, and a
+    // ping may be due just as the callback starts).
     int confirm_timeout_ms = 5000;
 };
 

@@ -42,8 +42,7 @@ int RunBridge() {
     settings.external = &mosq2_external_cfg;
     settings.enable_mqtt_command = OstrelConfig.ui32_EnableMQTTCommand;
     settings.on_message_mosq1 = on_message_mosq1;
-    settings.stop_local_handler = StopRecordRelay;
-    StartRecordRelay();
+    settings.local_sub_qos = SubscribeQos;
     const int rc = mosquitto_clients_start(settings);
     const std::string line = rc == 1 ? "OstrelApp idle: the broker clients could not be set up"
                                      : "OstrelApp idle: the local broker loop ended";

@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +10,7 @@
 
 #include "common/board_status.h"
 #include "common/callback_fence.h"
-#include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
-#include "forwarding/record_queue.h"
 #include "forwarding/shared_utilities.h"
 #include "mqtt_forwarder/broker_bridge.h"
 #include "mqtt_forwarder/ostrel_config.h"
@@ -239,9 +238,12 @@ void RelayCommandResponse(const std::string& text, const ReceivedMessage& msg) {
     FileLogger(line);
 }
 
-// Runs on the relay's worker: one message after the other, in arrival order.
-// The external broker's confirmation of a record is waited for here, never on
-// the local client's network thread.
+// One message, handled whole inside the local client's message callback: the
+// external broker's confirmation of a record is waited for here (bounded), and
+// the local broker's acknowledgement of the DbPacket leaves only after the
+// callback has returned, so a DbPacket in hand at a kill stays with the local
+// broker (persistent session) and comes again. Meanwhile the next DbPackets
+// wait at the broker, not in this process.
 void RelayMessage(const ReceivedMessage& msg) {
     CallbackFence(ReportMessageFailure, [&] {
         const std::string& received = msg.payload;
@@ -260,13 +262,6 @@ void RelayMessage(const ReceivedMessage& msg) {
     });
 }
 
-void LogDrop(const std::string& line) {
-    FileLogger(line);
-}
-
-MessageWorker g_relay_worker(gw::fwd::kRecordQueueMax, RelayMessage,
-                             gw::fwd::RecordDropReporter(LogDrop));
-
 }  // namespace
 
 void ReadNetworkStatus() {
@@ -277,6 +272,14 @@ void ReadNetworkStatus() {
     OstrelFlags.c8_NWKDNFlag = wan == WanState::kUp ? 0 : 1;
 }
 
+int SubscribeQos(size_t slot, int configured_qos) {
+    for (const Route& route : kRoutes) {
+        if (route.sub_slot == slot)
+            return std::min(configured_qos, 1);
+    }
+    return configured_qos;
+}
+
 void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
                       const struct mosquitto_message* msg) {
     // No exception may cross into libmosquitto's loop.
@@ -284,16 +287,8 @@ void on_message_mosq1(struct mosquitto* /*mosq*/, void* /*obj*/,
         if (msg == nullptr || msg->topic == nullptr)
             return;
         std::printf("On message mosq1\n");
-        g_relay_worker.Push(ReceivedMessageOf(msg));
+        RelayMessage(ReceivedMessageOf(msg));
     });
-}
-
-void StartRecordRelay() {
-    g_relay_worker.Start();
-}
-
-void StopRecordRelay() {
-    g_relay_worker.Stop();
 }
 
 }  // namespace gw::mqtt

@@ -1,11 +1,12 @@
 // The record relay (module mosquitto_pub_sub_client): the local client's
-// message callback and its worker. Each DbPacket of the record collector is checked against
+// message callback. Each DbPacket of the record collector is checked against
 // the source's last record, turned into its document, published on the
 // external broker and answered with a SendStatusRecord; command responses of
 // the command processor are relayed out.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,16 +47,20 @@ constexpr size_t kAckTextMax = gw::records::kMaxMqttSendStatus;
 // means up); a missing file leaves the flags as they were.
 void ReadNetworkStatus();
 
-// The local client's message callback: it only queues the message for the
-// relay's worker, which publishes, waits for the external broker's
-// confirmation and acknowledges, so the local client's network thread never
-// waits on the external link.
+// The local client's message callback: handles the message whole, one at a
+// time. A record is published on the external broker and the external
+// broker's confirmation waited for (bounded) before the SendStatusRecord goes
+// out; the local broker's acknowledgement of the DbPacket leaves only after
+// the callback returns (the local client runs threaded, and its DbPacket
+// subscriptions are QoS 1 at most: see SubscribeQos), so a DbPacket in hand
+// at a kill is handed over again by the broker.
 void on_message_mosq1(struct mosquitto* mosq, void* obj, const struct mosquitto_message* msg);
 
-// Starts the relay's worker; call before the local client connects.
-void StartRecordRelay();
-// Ends the worker after the message in hand; call before the clients it
-// publishes through are destroyed.
-void StopRecordRelay();
+// The QoS of the local subscription internalBrokerSubTopic_<slot>, for the
+// configured `sub_qos`. The DbPacket topics take at most QoS 1: at QoS 2 the
+// library answers PUBREC before the callback runs, and the broker then counts
+// the DbPacket delivered before it has been relayed. Other topics keep the
+// configured QoS.
+int SubscribeQos(size_t slot, int configured_qos);
 
 }  // namespace gw::mqtt

@@ -431,10 +431,10 @@ TEST_F(OstrelRecords, RecordTheBrokerNeverConfirmedIsNotDelivered) {
     EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:03", 24, 0)) << ack->payload;
 }
 
-TEST_F(OstrelRecords, LocalMessagesStillArriveWhileARecordWaitsForTheExternalBroker) {
+TEST_F(OstrelRecords, NextMessageWaitsAtTheBrokerWhileARecordWaitsForTheExternalBroker) {
     ASSERT_TRUE(StartAll());
     // The first record waits for a confirmation the frozen broker never
-    // sends; its acknowledgement comes only after that wait.
+    // sends; the forwarder holds no second message meanwhile.
     ASSERT_TRUE(external->Signal(SIGSTOP));
     ASSERT_TRUE(collector.Publish(kDIOIn, kDIORow, 1));
     ASSERT_TRUE(ostrel.WaitForOutputLine("Publishing DIO data to external broker"));
@@ -443,13 +443,16 @@ TEST_F(OstrelRecords, LocalMessagesStillArriveWhileARecordWaitsForTheExternalBro
     const std::string out = ostrel.Stdout();
     ASSERT_TRUE(external->Signal(SIGCONT));
     ASSERT_TRUE(second_taken);
-    // The local client took the second message during the wait, not after
-    // the first record's acknowledgement.
+    // The second message was taken only after the first record's
+    // acknowledgement (status 0: never confirmed).
     const size_t second = out.find("On message mosq1", out.find("On message mosq1") + 1);
     const size_t first_ack = out.find("DIO publish mosq1 result for Local Publish");
-    EXPECT_TRUE(first_ack == std::string::npos || second < first_ack) << out;
-    // The broker is back: the record is still answered.
-    EXPECT_TRUE(collector.WaitFor(topic::kDIOSendStatus).has_value());
+    EXPECT_TRUE(first_ack != std::string::npos && first_ack < second) << out;
+    auto ack = collector.WaitFor(topic::kDIOSendStatus);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_TRUE(IsAck(ack->payload, "2026-12-17 10:00:03", 24, 0)) << ack->payload;
+    // The wait cost the local connection nothing.
+    EXPECT_EQ(ostrel.CountOutput("On connect mosq1"), 1);
 }
 
 TEST_F(OstrelRecords, RefusedLoginNeverCountsAsDelivered) {

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "tests/support/gwtest.h"
 #include "tests/support/tls_broker.h"
@@ -50,6 +51,10 @@ inline gwtest::TlsBroker::Options PasswordBroker() {
 
 class OstrelRig : public ::testing::Test {
   protected:
+    OstrelRig() = default;
+    // A rig whose local broker takes `local_options` (its port stays 1883).
+    explicit OstrelRig(gwtest::Broker::Options local_options) : local(std::move(local_options)) {}
+
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(MakeTestCertificates(root.Path(kCertDir), &certs));
