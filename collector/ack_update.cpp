@@ -244,7 +244,10 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
 
     // The row is updated before the callback returns; when its file cannot
     // take the change now, the update is kept and applied in order with the
-    // ring's other kept work, and the source is released then.
+    // ring's other kept work, and the source is released then. A kept update
+    // of the same row (the other forwarder's answer, the answers to the row
+    // sent again) gives its place to this one: the row is named by the
+    // record number and the time the UPDATE matches it by.
     const CorvaneSrcDBUpdate update = u;
     ApplyOrKeepRingWork(
         s, src, "acknowledgement",
@@ -252,5 +255,6 @@ void HandleSendStatusAcknowledgement(CorvaneMainStructure* s, Source src, const 
             state->CorvaneDBUpdate.src[src] = update;
             return UpdateSourceDBRecord(state, src, first_try);
         },
-        [update, src](int rc) { FinishStatusUpdate(src, update, rc); });
+        [update, src](int rc) { FinishStatusUpdate(src, update, rc); },
+        std::to_string(update.i32_RecordNum) + '\n' + update.i8_RecordReadTimeStamp);
 }

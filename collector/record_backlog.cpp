@@ -21,6 +21,8 @@ struct KeptWork {
     const char* what = "record";
     CorvaneRingWork work;
     CorvaneWriteOutcome outcome;
+    std::string row;        // the row an update changes (empty: none)
+    unsigned replaced = 0;  // how often a later update of its row took its place
     std::string network_operator;
     std::string network_mode;
     std::string signal_strength;
@@ -63,29 +65,29 @@ void RingWorker(Source src) {
     RingQueue& q = g_backlog.ring[src];
     const char* name = SourceInfo(src).name;
     for (;;) {
-        KeptWork* head = nullptr;
+        // The worker's own copy of the oldest piece: a later update of the
+        // same row may take its place in the queue while it is written.
+        KeptWork head;
         CorvaneMainStructure* w = q.state.get();
         {
             std::unique_lock<std::mutex> lock(g_backlog.mutex);
             q.work.wait(lock, [&] { return !q.kept.empty(); });
-            // References to the elements of a deque stay valid while others
-            // are added at its end.
-            head = &q.kept.front();
+            head = q.kept.front();
             w->CorvaneDBData.ui16_DBRecordNumber[src] =
                 g_state->CorvaneDBData.ui16_DBRecordNumber[src];
             w->b_RecordNumberRead[src] = g_state->b_RecordNumberRead[src];
-            w->CorvaneDBData.i8_NetworkOperator = head->network_operator;
-            w->CorvaneDBData.i8_NetworkMode = head->network_mode;
-            w->CorvaneDBData.i8_SignalStrength = head->signal_strength;
+            w->CorvaneDBData.i8_NetworkOperator = head.network_operator;
+            w->CorvaneDBData.i8_NetworkMode = head.network_mode;
+            w->CorvaneDBData.i8_SignalStrength = head.signal_strength;
         }
         // The gate stays shut while the row changes and opens once its
         // outcome has set the send state, so the pass that follows sees both.
         CloseSendGateForInsert();
-        const int rc = head->work(w, false);
+        const int rc = head.work(w, false);
         if (rc == kRecordNotWritten) {
             OpenSendGate();
             printf("The oldest kept %s %s can not be written yet: next try in %u ms\n", name,
-                   head->what, kKeptRecordRetryPauseMs);
+                   head.what, kKeptRecordRetryPauseMs);
             SleepInMilliSecond(kKeptRecordRetryPauseMs, true);
             continue;
         }
@@ -95,10 +97,14 @@ void RingWorker(Source src) {
                 w->CorvaneDBData.ui16_DBRecordNumber[src];
             g_state->b_RecordNumberRead[src] = w->b_RecordNumberRead[src];
         }
-        if (head->outcome)
-            head->outcome(rc);
+        if (head.outcome)
+            head.outcome(rc);
         OpenSendGate();
         std::lock_guard<std::mutex> lock(g_backlog.mutex);
+        // A later update of the row took this one's place while it was
+        // written: that one is written next, as it would have been after it.
+        if (q.kept.front().replaced != head.replaced)
+            continue;
         q.kept.pop_front();
         --g_backlog.kept;
         if (q.kept.empty()) {
@@ -117,10 +123,25 @@ void RingWorker(Source src) {
 }
 
 // Adds the work at the end of its ring's queue, waiting for room first (the
-// caller holds `lock` on g_backlog.mutex).
+// caller holds `lock` on g_backlog.mutex); an update of a row that an update
+// already kept changes takes that one's place instead.
 void Keep(std::unique_lock<std::mutex>& lock, CorvaneMainStructure* s, Source src, const char* what,
-          const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome) {
+          const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome, const std::string& row) {
     const char* name = SourceInfo(src).name;
+    RingQueue& q = g_backlog.ring[src];
+    if (!row.empty()) {
+        for (auto kept = q.kept.rbegin(); kept != q.kept.rend(); ++kept) {
+            if (kept->row != row)
+                continue;
+            kept->what = what;
+            kept->work = work;
+            kept->outcome = outcome;
+            ++kept->replaced;
+            printf("%s %s takes the place of the kept one of its row (%zu kept)\n", name, what,
+                   g_backlog.kept);
+            return;
+        }
+    }
     if (g_backlog.kept >= kMaxKeptRecords) {
         // Told once while work is kept: as the queues drain, the messages
         // the broker held come in faster than they are written, and the
@@ -138,7 +159,6 @@ void Keep(std::unique_lock<std::mutex>& lock, CorvaneMainStructure* s, Source sr
         if (first)
             Announce("A kept record is written: messages are taken again");
     }
-    RingQueue& q = g_backlog.ring[src];
     if (q.kept.empty()) {
         char line[240];
         snprintf(line, sizeof line,
@@ -158,6 +178,7 @@ void Keep(std::unique_lock<std::mutex>& lock, CorvaneMainStructure* s, Source sr
     kept.what = what;
     kept.work = work;
     kept.outcome = outcome;
+    kept.row = row;
     kept.network_operator = s->CorvaneDBData.i8_NetworkOperator;
     kept.network_mode = s->CorvaneDBData.i8_NetworkMode;
     kept.signal_strength = s->CorvaneDBData.i8_SignalStrength;
@@ -171,11 +192,12 @@ void Keep(std::unique_lock<std::mutex>& lock, CorvaneMainStructure* s, Source sr
 }  // namespace
 
 int ApplyOrKeepRingWork(CorvaneMainStructure* s, Source src, const char* what,
-                        const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome) {
+                        const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome,
+                        const std::string& row) {
     {
         std::unique_lock<std::mutex> lock(g_backlog.mutex);
         if (!g_backlog.ring[src].kept.empty()) {
-            Keep(lock, s, src, what, work, outcome);
+            Keep(lock, s, src, what, work, outcome, row);
             return kRecordKept;
         }
     }
@@ -190,7 +212,7 @@ int ApplyOrKeepRingWork(CorvaneMainStructure* s, Source src, const char* what,
         return rc;
     }
     std::unique_lock<std::mutex> lock(g_backlog.mutex);
-    Keep(lock, s, src, what, work, outcome);
+    Keep(lock, s, src, what, work, outcome, row);
     return kRecordKept;
 }
 

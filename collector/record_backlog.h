@@ -15,6 +15,13 @@
 // the file fails; the ring's further attempts and their pauses run on the
 // ring's worker.
 //
+// An update of a row (an acknowledgement's status) whose row an update already
+// kept changes does not take room of its own: it takes the kept one's place
+// in the queue. Both set the same columns of the same row, so the row ends as
+// after both in arrival order. While the disk stays full, a row in flight is
+// sent again after every publish interval and both forwarders answer each
+// sending: those answers hold one place between them, not two per interval.
+//
 // Kept work lives in memory only (the disk that would hold it is the one that
 // is full): a kill while work is kept loses it, at most kMaxKeptRecords, as
 // it loses the one message being handled in the callback. A lost status
@@ -23,6 +30,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "collector/ring_writer.h"
 
@@ -55,9 +63,12 @@ using CorvaneRingWork = std::function<int(CorvaneMainStructure* s, bool first_tr
 // ring is kept (the outcome is reported before the call returns), else, or
 // when the file cannot take it, kept (kRecordKept; the outcome follows when
 // it is done). Waits for room while kMaxKeptRecords pieces are kept. `what`
-// names the work in the lines ("record", "acknowledgement").
+// names the work in the lines ("record", "acknowledgement"). `row` names the
+// row an update changes (empty for a record): a kept update of the same row
+// is replaced by this one, which then takes no room of its own.
 int ApplyOrKeepRingWork(CorvaneMainStructure* s, Source src, const char* what,
-                        const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome);
+                        const CorvaneRingWork& work, const CorvaneWriteOutcome& outcome,
+                        const std::string& row = std::string());
 
 // Stores one record of `src` through ApplyOrKeepRingWork. Returns the
 // writer's result (0 stored, -1 refused, kRecordAlreadyStored) or

@@ -1,5 +1,6 @@
 #include "collector/send_thread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,41 @@ const char* kModule = "send_thread.cpp";
 constexpr Source kVisitOrder[kSourceCount] = {Source::kAIO,   Source::kDIO,   Source::kTemperature,
                                               Source::kRS232, Source::kRS485, Source::kSNMP};
 
+// Per source: the monotonic milliseconds of its last failed send step, 0
+// while its last step did not fail.
+std::atomic<int64_t> g_failed_send_ms[kSourceCount];
+
+int64_t MonotonicMilliseconds() {
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        return 0;
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void RetryTest(SourceSendState& st, int32_t interval, uint32_t now) {
     uint32_t since = now - st.LastSentTime.load();
     if (since >= static_cast<uint32_t>(interval) && st.Released.load() == 0 &&
-        st.FirstSent.load() == 1)
-        st.Retry = 1;
+        st.FirstSent.load() == 1) {
+        // The re-send does not wait for a message to open the send gate: on
+        // a quiet board none may come.
+        if (st.Retry.exchange(1) == 0)
+            OpenSendGate();
+    }
+}
+
+// A source whose send step failed (its file could not be read, its row made
+// no packet, the publish failed) is tried again once the pause is over,
+// whether a message has come or not: the readers of the polled sources close
+// the gate on every pass, also on the pass where this one failed.
+void OpenGateAfterFailedSends() {
+    const int64_t now = MonotonicMilliseconds();
+    for (std::atomic<int64_t>& failed : g_failed_send_ms) {
+        const int64_t at = failed.load();
+        if (at != 0 && now - at >= static_cast<int64_t>(kFailedSendRetryPauseMs)) {
+            failed = 0;
+            OpenSendGate();
+        }
+    }
 }
 
 }  // namespace
@@ -100,16 +131,21 @@ void SendSourceCVDBRecord(CorvaneMainStructure* s, Source src, MqttClientConfig*
         st.LastSentTime = MonotonicWholeSeconds();
         st.LastSentNum = rc;
         ForgetRefusals(src, rc);
+        g_failed_send_ms[src] = 0;
     } else if (rc == 0) {
         printf("Failure: %s no unsent record present\n", info.unsent_step);
+        g_failed_send_ms[src] = 0;
     } else {
         printf("Failure: %s\n", info.unsent_step);
+        const int64_t now = MonotonicMilliseconds();
+        g_failed_send_ms[src] = now != 0 ? now : 1;
     }
     TRACE_END(kModule);
 }
 
 void SendRecordsPass(CorvaneMainStructure* s, MqttClientConfig* cfg) {
     const uint16_t pause = s->CorvaneGenericConfig.ui16_MainWhileLoopSleepInterval;
+    OpenGateAfterFailedSends();
     if (!SendGateOpenForPass()) {
         printf("gi32_SendRecordsFlag is not set\n");
         return;

@@ -2,11 +2,18 @@
 // visits the due sources in the order AIO, DIO, Temperature, RS232, RS485,
 // SNMP and publishes each one's oldest unsent row, one row in flight per
 // source. The retry functions, called by the main loop, raise a source's retry
-// flag when its acknowledgement is overdue by its publish interval.
+// flag when its acknowledgement is overdue by its publish interval, and open
+// the send gate for the re-send. A source whose send step failed is tried
+// again after a pause. Neither waits for a message to open the gate.
 #pragma once
 
 #include "collector/corvane_types.h"
 #include "common/mqtt_client.h"
+
+// Pause after a failed send step of a source (its file could not be read,
+// its row made no packet, the publish failed) before the send gate opens for
+// it again (milliseconds): the pace at which a ring's kept work is tried.
+constexpr unsigned kFailedSendRetryPauseMs = 2000;
 
 // Thread entry; never returns.
 void* SendRecordsThread(void* arg);

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -86,6 +87,12 @@ const AnsweredTopics kAnswered[] = {
 // carries the terminating NUL) and by the MQTT forwarder (without it).
 class StubForwarders {
   public:
+    // The first DbPacket of row `record_number` on `packet_topic` goes
+    // unanswered, as when its acknowledgement is lost. Set before Start.
+    void LeaveUnansweredOnce(const char* packet_topic, int record_number) {
+        unanswered_topic_ = packet_topic;
+        unanswered_number_ = std::to_string(record_number);
+    }
     bool Start() {
         if (!client_.Connect())
             return false;
@@ -108,6 +115,11 @@ class StubForwarders {
             if (!packet.has_value())
                 continue;
             const std::vector<std::string> f = Fields(packet->payload);
+            if (!unanswered_topic_.empty() && packet->topic == unanswered_topic_ && f.size() >= 4 &&
+                f[3] == unanswered_number_) {
+                unanswered_topic_.clear();
+                continue;
+            }
             for (const AnsweredTopics& a : kAnswered) {
                 if (packet->topic != a.packet_topic || f.size() < 4)
                     continue;
@@ -119,6 +131,8 @@ class StubForwarders {
     }
 
     MqttCapture client_;
+    std::string unanswered_topic_;
+    std::string unanswered_number_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };
@@ -190,6 +204,57 @@ TEST_F(CorvaneFlow, ABacklogDrainsWithoutFurtherRecords) {
         SCOPED_TRACE(p.table);
         EXPECT_EQ(Rows(p, ""), Rows(p, " where TxStatus = 255"));
     }
+}
+
+// The DIO source drains a backlog with nothing else published (the polled
+// sources enabled with nothing to send, their readers closing the send gate
+// on every pass) while the first DbPacket of row 5 goes unanswered: the row
+// goes again once its publish interval has passed, and the rest follow,
+// without waiting for a message that does not come.
+TEST_F(CorvaneFlow, AnUnansweredRowGoesAgainAfterItsPublishIntervalWithoutAMessage) {
+    const PlainSource& dio = kPlainSources[1];
+    Set(board::kDataSourcesCfg, dio.interval_key, "3");
+    StubForwarders forwarders;
+    forwarders.LeaveUnansweredOnce(dio.packet_topic, 5);
+    ASSERT_TRUE(forwarders.Start());
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    constexpr int kRecords = 12;
+    for (int id = 1; id <= kRecords; ++id)
+        ASSERT_TRUE(cap.Publish(dio.record_topic, dio.record(id), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(dio, "") == kRecords; }));
+
+    EXPECT_TRUE(WaitUntil([&] { return Rows(dio, " where TxStatus = 255") == kRecords; }, 60s))
+        << Rows(dio, " where TxStatus = 255") << " of " << kRecords << " rows delivered";
+    EXPECT_GE(corvane.CountOutput("forcefully sending unsent DIO record = 5"), 1);
+}
+
+// The DIO file held locked by another process (an operator's sqlite3 in a
+// transaction) for a few seconds during a drain, with nothing else published:
+// the send passes cannot read the ring meanwhile. The read is tried again
+// after a pause, and once the lock goes the rest of the rows are delivered.
+TEST_F(CorvaneFlow, ARingWhoseReadFailedIsReadAgainWithoutAMessage) {
+    const PlainSource& dio = kPlainSources[1];
+    Set(board::kDataSourcesCfg, dio.interval_key, "3");
+    StubForwarders forwarders;
+    ASSERT_TRUE(forwarders.Start());
+    ASSERT_TRUE(corvane.Start("Corvane"));
+    ASSERT_TRUE(WaitReady(corvane));
+    constexpr int kRecords = 20;
+    for (int id = 1; id <= kRecords; ++id)
+        ASSERT_TRUE(cap.Publish(dio.record_topic, dio.record(id), 1));
+    ASSERT_TRUE(WaitUntil([&] { return Rows(dio, "") == kRecords; }));
+    // Just after a row is marked delivered, the source waits for its next
+    // pass: the lock meets its read, not an acknowledgement.
+    ASSERT_TRUE(WaitUntil([&] { return Rows(dio, " where TxStatus = 255") >= 3; }));
+    Process lock;
+    ASSERT_TRUE(lock.Start("sqlite3", {"-cmd", ".timeout 10000", "-cmd", "BEGIN EXCLUSIVE;",
+                                       root.Path(dio.db), ".shell sleep 8"}));
+    ASSERT_TRUE(corvane.WaitForOutputLine("Reading record which is not sent is failure"));
+    ASSERT_TRUE(lock.WaitForExit(60s).has_value());
+
+    EXPECT_TRUE(WaitUntil([&] { return Rows(dio, " where TxStatus = 255") == kRecords; }, 60s))
+        << Rows(dio, " where TxStatus = 255") << " of " << kRecords << " rows delivered";
 }
 
 // A data disk of a few MB of its own, mounted over the root's disk folder in
@@ -376,6 +441,57 @@ TEST_F(CorvaneOnSmallDisk, AcknowledgementsThatArriveWhileTheDiskIsFullAreApplie
                                       "from ") +
                               p->table + " order by rowid)"),
                   "1,2,3,4,5,6,7,8,9,10,11,12");
+    }
+}
+
+// The data disk full for several publish intervals while each plain source
+// has a row in flight: the row goes again after every interval and both
+// forwarders answer every sending, but the acknowledgements of one row take
+// the room of one kept piece of work, so the kept work does not grow with
+// the repeats and the collector goes on taking messages. Once the disk has
+// room, every row is delivered with nothing else published.
+TEST_F(CorvaneOnSmallDisk, RepeatedAcknowledgementsOfARowTakeTheRoomOfOne) {
+    for (const char* key : {"EMeterRS485Line1DataSourceEnable", "EMeterRS232Line1DataSourceEnable",
+                            "SNMPLine1DataSourceEnable"})
+        Set(board::kDataSourcesCfg, key, "0");
+    for (const PlainSource& p : kPlainSources)
+        Set(board::kDataSourcesCfg, p.interval_key, "3");
+    SmallDisk disk;
+    StubForwarders forwarders;
+    ASSERT_NO_FATAL_FAILURE(StartOnSmallDisk(&disk, &forwarders));
+    constexpr int kRecords = 8;
+    for (int id = 1; id <= kRecords; ++id)
+        for (const PlainSource& p : kPlainSources)
+            ASSERT_TRUE(cap.Publish(p.record_topic, p.record(id), 1));
+    for (const PlainSource& p : kPlainSources)
+        ASSERT_TRUE(WaitUntil([&] { return Rows(p, "") == kRecords; })) << p.table;
+    for (const PlainSource& p : kPlainSources)
+        ASSERT_TRUE(WaitUntil([&] { return Rows(p, " where TxStatus = 255") >= 1; })) << p.table;
+
+    ASSERT_TRUE(disk.Fill());
+    // Three sendings again of each source's row in flight while the disk
+    // stays full.
+    for (const char* name : {"AIO", "DIO", "Temperature"}) {
+        const std::string line = std::string("forcefully sending unsent ") + name + " record";
+        const int before = corvane.CountOutput(line);
+        EXPECT_TRUE(corvane.WaitForOutputLine(line, 60s, before + 3)) << name;
+    }
+    int most_kept = 0;
+    const std::string out = corvane.Stdout();
+    for (size_t at = 0; (at = out.find(" kept)", at)) != std::string::npos; ++at) {
+        const size_t open = out.rfind('(', at);
+        most_kept = std::max(most_kept, std::stoi(out.substr(open + 1, at - open - 1)));
+    }
+    EXPECT_GE(most_kept, 1);
+    EXPECT_LE(most_kept, 3) << "one kept acknowledgement per row in flight";
+    EXPECT_EQ(corvane.CountOutput("no more messages are taken"), 0);
+
+    // Nothing more is published from here on.
+    ASSERT_TRUE(disk.Free());
+    for (const PlainSource& p : kPlainSources) {
+        SCOPED_TRACE(p.table);
+        EXPECT_TRUE(WaitUntil([&] { return Rows(p, " where TxStatus = 255") == kRecords; }, 60s))
+            << Rows(p, " where TxStatus = 255") << " of " << kRecords << " rows delivered";
     }
 }
 
