@@ -84,13 +84,12 @@ void SetScheduling(pid_t pid, int nice, uint64_t slice_ns = 0) {
 constexpr int kAheadNice = -10;
 constexpr uint64_t kShortSlice = 100000;  // the shortest the kernel takes (ns)
 
-// The test's own threads and its broker (this process's child "mosquitto");
-// threads the test starts later and Ravelle inherit it (see RunAtDefault).
-void RunTestAndBrokerAhead() {
-    SetScheduling(getpid(), kAheadNice, kShortSlice);
+// The test's broker: this process's child "mosquitto"; -1 when there is none.
+pid_t BrokerPid() {
     DIR* d = opendir("/proc");
     if (d == nullptr)
-        return;
+        return -1;
+    pid_t found = -1;
     while (const dirent* e = readdir(d)) {
         const int pid = std::atoi(e->d_name);
         if (pid <= 0)
@@ -106,10 +105,22 @@ void RunTestAndBrokerAhead() {
         char state = 0;
         int ppid = 0;
         rest >> state >> ppid;
-        if (ppid == getpid() && line.substr(open + 1, close - open - 1) == "mosquitto")
-            SetScheduling(pid, kAheadNice, kShortSlice);
+        if (ppid == getpid() && line.substr(open + 1, close - open - 1) == "mosquitto") {
+            found = pid;
+            break;
+        }
     }
     closedir(d);
+    return found;
+}
+
+// The test's own threads and its broker; threads the test starts later and
+// Ravelle inherit it (see RunAtDefault).
+void RunTestAndBrokerAhead() {
+    SetScheduling(getpid(), kAheadNice, kShortSlice);
+    const pid_t broker = BrokerPid();
+    if (broker > 0)
+        SetScheduling(broker, kAheadNice, kShortSlice);
 }
 
 void RunAtDefault(const Process& daemon) {
@@ -242,6 +253,37 @@ TEST_F(RavelleRestart, KillDuringABurstLosesNoCommand) {
             break;
     }
     daemon->Stop();
+}
+
+TEST_F(RavelleRestart, CommandWhoseAnswerTheBrokerDoesNotAcknowledgeIsHandedOverAgain) {
+    StartRavelle(ravelle, broker);
+    const pid_t broker_pid = BrokerPid();
+    ASSERT_GT(broker_pid, 0);
+    // The command reaches Ravelle's socket while Ravelle is stopped; then the
+    // broker stops and Ravelle goes on: nothing acknowledges its answer.
+    ASSERT_TRUE(ravelle.Signal(SIGSTOP));
+    ASSERT_TRUE(Command(ReadIo(7)));
+    ASSERT_TRUE(cap.Sync());  // the broker has passed the command on
+    ASSERT_EQ(kill(broker_pid, SIGSTOP), 0);
+    ASSERT_TRUE(ravelle.Signal(SIGCONT));
+    const bool left = ravelle.WaitForOutputLine("command is left with the broker");
+    ASSERT_EQ(kill(broker_pid, SIGCONT), 0);
+    ASSERT_TRUE(left) << "the command was acknowledged without its answer";
+    // The first answer reaches the broker late; the command, never
+    // acknowledged, is handed over on the next connection and answered
+    // again, with a row of its own.
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto answered = ReadIoAnswers(cap.Messages(kEreqResponse));
+        return answered.count(7) == 1 && answered.at(7) == 2;
+    })) << cap.Count(kEreqResponse)
+        << " answers";
+    EXPECT_TRUE(WaitUntil([&] {
+        return Sql("select count(*) from Ravelle_table where Record like '<,7,%'") == "2";
+    })) << Rows();
+    // Commands go on as before on the new connection.
+    ASSERT_TRUE(Command(ReadIo(8)));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReadIoAnswers(cap.Messages(kEreqResponse)).count(8) == 1; }));
 }
 
 }  // namespace
