@@ -1,5 +1,6 @@
 #include "command_processor/ravelle_service.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,14 @@ constexpr int kConnectAttempts = 4;
 constexpr int kConnectPauseSeconds = 5;
 constexpr int kSettleSeconds = 5;
 constexpr size_t kShownPayloadChars = gw::kShownReceivedChars;
+// How long a command's callback waits for the broker to acknowledge what the
+// command published. The command connection sends nothing meanwhile (not even
+// its keepalive pings, every 60 s): well below that.
+constexpr std::chrono::milliseconds kAcknowledgedWithin{10000};
+// How long a stop waits for the command in hand to be finished and
+// acknowledged (a stop by the test rigs and init systems is followed by a
+// kill after a few seconds).
+constexpr std::chrono::milliseconds kStopWithin{3000};
 
 int32_t MonotonicWholeSeconds() {
     struct timespec ts;
@@ -86,7 +95,7 @@ std::string RavelleService::Result(CommandWord word, const char* outcome) const 
 }
 
 int RavelleService::Mosquitto_Publish(const std::string& topic, const std::string& payload) {
-    return mosquitto_client_publish_reported(&client_, topic, payload);
+    return link_.Publish(topic, payload);
 }
 
 void RavelleService::command_response_back(const std::string& result,
@@ -117,13 +126,23 @@ void RavelleService::Refuse(CommandWord word, const CommandMessage& msg, const s
     log_.WriteDB(record, 0);
 }
 
-void RavelleService::OnMessage(struct mosquitto* /*mosq*/, void* obj,
+void RavelleService::OnMessage(struct mosquitto* mosq, void* obj,
                                const struct mosquitto_message* message) {
     auto* cfg = static_cast<MqttClientConfig*>(obj);
     if (cfg == nullptr || cfg->app_data == nullptr || message == nullptr) {
         return;
     }
     auto* service = static_cast<RavelleService*>(cfg->app_data);
+    if (service->left_with_broker_ || service->stopping_) {
+        // The connection is being dropped or closed: this command's
+        // acknowledgement never leaves, and the broker hands it over again.
+        std::printf("Command left with the broker: mid = <%d>\n", message->mid);
+        return;
+    }
+    // The library has queued this command's acknowledgement and writes it
+    // once this callback returns: everything the command publishes must have
+    // reached the broker by then.
+    const uint64_t mark = service->link_.Mark();
     CallbackFence(ReportMessageFailure, [&] {
         const std::string topic = message->topic != nullptr ? message->topic : "";
         std::printf("on_message_callback:\n");
@@ -140,6 +159,60 @@ void RavelleService::OnMessage(struct mosquitto* /*mosq*/, void* obj,
         std::printf("mid = <%d>\nqos = <%d>\n", message->mid, message->qos);
         service->PerformOnMessageAction(topic, payload);
     });
+    if (!service->link_.WaitAcknowledged(mark, kAcknowledgedWithin)) {
+        service->LeaveWithBroker(mosq);
+    }
+}
+
+void RavelleService::LeaveWithBroker(struct mosquitto* mosq) {
+    std::printf(
+        "Failure: the broker did not acknowledge what the command published: the "
+        "command is left with the broker\n");
+    WriteLogLine("Failure: command not acknowledged, left with the broker");
+    left_with_broker_ = true;
+    // Not a DISCONNECT, which would be queued behind the acknowledgement: the
+    // socket is shut, every later write on it fails, and the library drops
+    // its queue when it connects again.
+    const int sock = mosquitto_socket(mosq);
+    if (sock >= 0) {
+        shutdown(sock, SHUT_RDWR);
+    }
+}
+
+void RavelleService::FinishCommandInHand() {
+    if (client_.status.load() != STATUS_CONNACK_RECVD || client_.mosq == nullptr) {
+        return;  // not connected yet: nothing in hand
+    }
+    stopping_ = true;
+    // The DISCONNECT is queued behind the acknowledgement of the command in
+    // hand (which the library queued before the callback began) and is
+    // written once that callback has returned; the connection then closes.
+    if (mosquitto_disconnect(client_.mosq) != MOSQ_ERR_SUCCESS) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(stop_mutex_);
+    stop_changed_.wait_for(lock, kStopWithin, [&] { return closed_; });
+}
+
+void RavelleService::OnDisconnect(struct mosquitto* /*mosq*/, void* obj, int /*rc*/) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg == nullptr || cfg->app_data == nullptr) {
+        return;
+    }
+    auto* service = static_cast<RavelleService*>(cfg->app_data);
+    if (service->stopping_) {
+        std::lock_guard<std::mutex> lock(service->stop_mutex_);
+        service->closed_ = true;
+        service->stop_changed_.notify_all();
+    }
+}
+
+void RavelleService::OnConnect(struct mosquitto* mosq, void* obj, int rc) {
+    auto* cfg = static_cast<MqttClientConfig*>(obj);
+    if (cfg != nullptr && cfg->app_data != nullptr && rc == 0) {
+        static_cast<RavelleService*>(cfg->app_data)->left_with_broker_ = false;
+    }
+    on_connect_callback(mosq, obj, rc);
 }
 
 void RavelleService::PerformOnMessageAction(const std::string& topic, const std::string& payload) {
@@ -379,10 +452,11 @@ int RavelleService::Mosquitto_Initialization() {
     // A persistent session under an id that is the same in every run: the
     // commands published while Ravelle is stopped or restarting wait at the
     // broker and are handed over when it is back. Subscriptions are at QoS 1
-    // and every command is carried out and answered before its callback
-    // returns (and with it the acknowledgement): a kill never loses one, and
-    // what the broker had in flight at the kill comes again (carried out,
-    // answered and logged again: the log is at-least-once, see the README).
+    // and every command is carried out and its answer acknowledged by the
+    // broker (on the publishing connection) before its callback returns and
+    // its own acknowledgement can leave: a kill never loses one, and what the
+    // broker had in flight at the kill comes again (carried out, answered and
+    // logged again: the log is at-least-once, see the README).
     // A reboot or SIM switch is the exception by design: acknowledged once
     // its row is written, it is never handed over again, so a board that
     // reboots is not rebooted once more at the next start (and one whose
@@ -390,11 +464,7 @@ int RavelleService::Mosquitto_Initialization() {
     // the same id.
     client_.id = client_id_stable("Ravelle");
     client_.clean_session = false;
-    // The acknowledgement of a command leaves with the request and the answer
-    // it published right behind it. A window of 20 unacknowledged publishes
-    // would hold answers back in this process behind a burst of commands
-    // already acknowledged, and a kill would lose them: the window is the
-    // widest the library takes.
+    // Nothing is published on this connection (see PublishLink).
     client_.max_inflight = 65535;
     // Ravelle_sub_client_config_load.
     client_.debug = false;
@@ -412,9 +482,16 @@ int RavelleService::Mosquitto_Initialization() {
     // tells one run from the next in the broker's log.
     steps.after_init = [](MqttClientConfig* cfg) {
         mosquitto_subscribe_callback_set(cfg->mosq, on_subscribe_callback);
+        mosquitto_connect_callback_set(cfg->mosq, OnConnect);
+        mosquitto_disconnect_callback_set(cfg->mosq, OnDisconnect);
     };
     steps.retry.attempts = kConnectAttempts;
     steps.retry.pause = [] { SleepInSecond(kConnectPauseSeconds); };
+    // The publishing connection is up before the command connection: the
+    // broker hands over the commands that waited as soon as that connects.
+    steps.prepare = [this, retry = steps.retry](MqttClientConfig* cfg) {
+        return link_.BringUp(*cfg, "RavelleOut", retry, kAcknowledgedWithin) == 0 ? 0 : 1;
+    };
     steps.settle_seconds = kSettleSeconds;
     return mosquitto_client_bring_up(&client_, steps) == 0 ? 0 : 1;
 }
@@ -435,6 +512,7 @@ void RavelleService::HandleSignal(int signal_number) {
     if (signal_number != SIGINT && signal_number != SIGTERM) {
         return;
     }
+    FinishCommandInHand();
     CloseUnixDomainSocket();
     ExitProcess(0);
 }
@@ -465,6 +543,9 @@ int RavelleService::Main(int argc, char** argv) {
         {"Failed to handle SIGINT\n", "Ravelle: Failed to handle SIGINT"},
         {"Failed to handle SIGTERM\n", "Ravelle: Failed to handle SIGTERM"}};
     face.run = [this] {
+        // A write on the command connection after it was shut (a command left
+        // with the broker) fails instead of ending the process.
+        signal(SIGPIPE, SIG_IGN);
         // The ring's position is known before the first command can arrive:
         // the broker hands over what waited for this session as soon as it
         // connects.

@@ -4,11 +4,15 @@
 // signal thread.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "command_processor/command_log.h"
+#include "command_processor/publish_link.h"
 #include "command_processor/ravelle_config.h"
 #include "command_processor/ravelle_messages.h"
 #include "command_processor/relay_engine.h"
@@ -37,7 +41,9 @@ class RavelleService {
 
     // PerformOnMessageAction: one command message.
     void PerformOnMessageAction(const std::string& topic, const std::string& payload);
-    // SIGINT and SIGTERM (signal thread): close the instance socket, end with 0.
+    // SIGINT and SIGTERM (signal thread): the command in hand is finished and
+    // acknowledged (FinishCommandInHand), then the instance socket is closed
+    // and the process ends with 0.
     void HandleSignal(int signal_number);
 
     // on_message_callback (network thread; `obj` is the client record, whose
@@ -46,10 +52,25 @@ class RavelleService {
     // visible form.
     static void OnMessage(struct mosquitto* mosq, void* obj,
                           const struct mosquitto_message* message);
+    // The command connection's connect callback: the wrapper's, and commands
+    // are carried out again on the new connection.
+    static void OnConnect(struct mosquitto* mosq, void* obj, int rc);
+    static void OnDisconnect(struct mosquitto* mosq, void* obj, int rc);
 
   private:
     int Mosquitto_Initialization();
-    // Mosquitto_Publish: one publish of `payload` on `topic`; 0 or 1.
+    // What a command published was not acknowledged in time: the command
+    // connection is dropped before its acknowledgement can leave, so the
+    // broker keeps the command and hands it over again on the next
+    // connection (network thread).
+    void LeaveWithBroker(struct mosquitto* mosq);
+    // At a stop (signal thread): the command connection is closed after the
+    // acknowledgement of the command in hand, whose answer has then reached
+    // the broker; the commands not begun stay with the broker. Waits up to a
+    // bound for the connection to close.
+    void FinishCommandInHand();
+    // Mosquitto_Publish: one publish of `payload` on `topic`, on the
+    // publishing connection; 0 or 1.
     int Mosquitto_Publish(const std::string& topic, const std::string& payload);
     // command_response_back: the CommandResponse on the reply topic of
     // `command_topic`.
@@ -85,7 +106,15 @@ class RavelleService {
     CommandConfig config_;
     CommandLog log_;
     RelayEngine engine_;
-    MqttClientConfig client_;
+    MqttClientConfig client_;  // the command connection: commands come in on it
+    PublishLink link_;         // everything Ravelle publishes goes out on it
+    // Set when the command connection was dropped for a command left with the
+    // broker: what is still read on it is left there too (network thread).
+    std::atomic<bool> left_with_broker_{false};
+    std::atomic<bool> stopping_{false};  // no new command is begun
+    std::mutex stop_mutex_;              // guards closed_
+    std::condition_variable stop_changed_;
+    bool closed_ = false;         // the command connection closed after a stop began
     ApplicationIdRecord app_id_;  // network thread only
 };
 

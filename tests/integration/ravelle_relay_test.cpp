@@ -22,10 +22,10 @@ class RavelleRelay : public RavelleRig {
     std::vector<TimedMessage> Relay(const std::string& payload, size_t count,
                                     const char* topic = kEreqCommand) {
         const char* control = std::string(topic) == kEreqCommand ? kEreqControl : kIreqControl;
+        // The first message may come before the command's publish returns.
         const size_t before = cap.Count(control);
         EXPECT_TRUE(Command(payload, topic));
-        auto timed = CollectTimed(cap, control, count);
-        (void)before;
+        auto timed = CollectTimed(cap, control, count, before);
         EXPECT_TRUE(
             IsResponse(Response(std::string(topic) == kEreqCommand ? kEreqResponse : kIreqResponse),
                        0, "RELAY=SUCCESS"))

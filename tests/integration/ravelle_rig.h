@@ -137,17 +137,18 @@ class RavelleRig : public ::testing::Test {
     gwtest::Process ravelle;
 };
 
-// Arrival times of the messages on `filter`, polled until `count` have come.
+// Arrival times of the messages on `filter` after the first `before`,
+// polled until `count` have come; those that came before the collection
+// began are at 0.
 struct TimedMessage {
     std::string payload;
     double at = 0;  // seconds since the collection began
 };
 inline std::vector<TimedMessage> CollectTimed(gwtest::MqttCapture& cap, const std::string& filter,
-                                              size_t count,
+                                              size_t count, size_t before,
                                               gwtest::milliseconds bound = gwtest::kMustCome) {
     std::vector<TimedMessage> out;
     const auto start = std::chrono::steady_clock::now();
-    const size_t before = cap.Count(filter);
     gwtest::WaitUntil(
         [&] {
             const auto messages = cap.Messages(filter);
