@@ -1,23 +1,29 @@
 #include "http_forwarder/quenby_mqtt.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
 #include "common/callback_fence.h"
 #include "common/log.h"
-#include "common/message_worker.h"
 #include "common/mqtt_helpers.h"
 #include "common/time_utils.h"
-#include "forwarding/record_queue.h"
 #include "forwarding/shared_utilities.h"
 
 namespace gw::http {
 
-const MqttClientDefaults kQuenbyClientDefaults = {1883, 20, 60, true, true, 3, 2, -1, "127.0.0.1"};
+// DbPackets are taken at QoS 1 and acknowledgements published at QoS 2: see
+// the header.
+const MqttClientDefaults kQuenbyClientDefaults = {1883, 20, 60, true, true, 3, 1, 2, "127.0.0.1"};
 
 namespace {
 
-// Runs on the worker thread: one record after the other, in arrival order.
+// How much of the gap the broker tolerates is kept free for the record's
+// work besides its transfers (documents, log lines, the acknowledgement).
+constexpr int kRecordWorkMarginSeconds = 5;
+
+// Runs inside the message callback: one record at a time, in arrival order.
 void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
     FileLogger(ShownText(message.topic));
     FileLogger(ShownText(message.payload));
@@ -45,7 +51,7 @@ void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
         try {
             qv_handle_sub_data(context, slot, message.payload);
         } catch (const std::exception& e) {
-            // Nothing may end the worker: the record is simply not
+            // Nothing may leave the callback: the record is simply not
             // acknowledged, and the collector sends it again.
             printf("Record on %s not handled: %s\n", ShownText(message.topic).c_str(), e.what());
         }
@@ -55,12 +61,6 @@ void HandleMessage(QuenbyContext& context, const ReceivedMessage& message) {
                ShownText(message.topic).c_str());
     }
 }
-
-QuenbyContext* g_worker_context = nullptr;
-MessageWorker g_worker(
-    gw::fwd::kRecordQueueMax,
-    [](const ReceivedMessage& message) { HandleMessage(*g_worker_context, message); },
-    gw::fwd::RecordDropReporter(FileLogger));
 
 void LogLine(const char* text) {
     FileLogger(text);
@@ -78,10 +78,13 @@ void on_message_callback(struct mosquitto* /*mosq*/, void* obj,
             return;
         }
         printf("on_message_callback:\n");
-        if (mosquitto_client_message_prologue(cfg, message) != 1) {
+        auto* context = static_cast<QuenbyContext*>(cfg->app_data);
+        if (context == nullptr || mosquitto_client_message_prologue(cfg, message) != 1) {
             return;  // dropped, or the copy failed: no acknowledgement
         }
-        g_worker.Push(ReceivedMessageOf(message));
+        // The broker counts the DbPacket delivered only once this returns
+        // (see the header), so a kill meanwhile leaves it with the broker.
+        HandleMessage(*context, ReceivedMessageOf(message));
     });
 }
 
@@ -119,16 +122,25 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
     };
     cfg.on_message = on_message_callback;
     cfg.app_data = &context;
-    // The worker runs before the connection exists, so the first record that
-    // the broker hands over after the subscription already finds it.
-    g_worker_context = &context;
-    g_worker.Start();
+    // While a record is handled the client writes nothing to the broker, which
+    // drops a client it has not heard from for one and a half keepalives; the
+    // client may have been silent for up to one keepalive when the record
+    // came. The record's transfers together get the rest, less a margin.
+    context.transfer_budget = std::chrono::seconds(
+        std::max(1, cfg.keepalive * 3 / 2 - cfg.keepalive - kRecordWorkMarginSeconds));
 
     MqttBringUp steps;
     steps.id_base = "QuenbyApp";
     steps.check_label = "qv_mosquitto_client_topic_check";
     steps.check_publish_topic = false;  // only the subscribe topics are the client's own
     steps.mode_in_check_lines = false;
+    // The acknowledgement of a DbPacket leaves right behind the PUBACK that
+    // releases it at the broker, in the same pass of the network thread:
+    // without Nagle's delay the two small writes leave together, and a kill
+    // can hardly fall between them.
+    steps.after_init = [](MqttClientConfig* client) {
+        (void)mosquitto_int_option(client->mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    };
     // The broker may come up after the forwarder (both start with the
     // board): four attempts 5 s apart, as the other daemons make, before the
     // forwarder ends.
@@ -139,15 +151,13 @@ int qv_mosquitto_initialization(MqttClientConfig& cfg, QuenbyContext& context) {
 }
 
 void qv_mosquitto_client_cleanup(MqttClientConfig& cfg) {
-    // The network thread first, so nothing is queued any more; then the
-    // worker, whose acknowledgements publish through the client. The thread
-    // is asked to end after a disconnect rather than cancelled: a cancel could
-    // land inside a message callback and leave the queue's lock held.
+    // The network thread is asked to end after a disconnect rather than
+    // cancelled: a cancel could land inside a record's handling. It ends once
+    // the record in hand is acknowledged.
     if (cfg.mosq != nullptr && cfg.network_thread_started.exchange(false)) {
         mosquitto_disconnect(cfg.mosq);
         mosquitto_loop_stop(cfg.mosq, false);
     }
-    g_worker.Stop();
     mosquitto_client_cleanup(&cfg);
 }
 

@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "tests/support/gwtest.h"
 #include "tests/support/http_server.h"
@@ -56,8 +57,27 @@ inline std::string AckTime(const std::string& payload, const std::string& read_t
     return std::regex_match(rest, match, tail) ? match[1].str() : "";
 }
 
+// A digital-input DbPacket as the collector publishes it (without a NUL):
+// row `number`, read at kRowReadTime; its document carries
+// "\"record_number\":<number>,".
+inline const char* const kRowReadTime = "2024-03-01 10:15:00";
+inline std::string DioRow(int number) {
+    return "<,SITE0001," + std::string(kRowReadTime) + "," + std::to_string(number) +
+           ",9,1.0_2.0,1-0-1-1,0,>";
+}
+inline bool PostsRow(const gwtest::HttpRequest& request, int number) {
+    return request.body.find("\"record_number\":" + std::to_string(number) + ",") !=
+           std::string::npos;
+}
+
 class QuenbyRig : public ::testing::Test {
   protected:
+    QuenbyRig() = default;
+    // A rig whose broker runs with `broker_options` (e.g. a larger queue per
+    // client).
+    explicit QuenbyRig(gwtest::Broker::Options broker_options)
+        : broker(std::move(broker_options)) {}
+
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(broker.Start());
