@@ -6,9 +6,10 @@
 // the message callback on libmosquitto's network thread, one at a time. The
 // forwarder keeps a persistent session and subscribes at QoS 1: with the
 // threaded loop, libmosquitto writes the PUBACK of a received message only
-// after the callback has returned (the acknowledgement publish right behind
-// it), so the broker counts a DbPacket delivered only once it has been
-// posted and answered. A DbPacket in hand at a kill, and those waiting behind
+// after the callback has returned, and the callback returns only once the
+// broker has confirmed the DbPacket's acknowledgement (published on a
+// connection of its own), so the broker counts a DbPacket delivered only once
+// it has been posted and answered. A DbPacket in hand at a kill, and those waiting behind
 // it, stay with the broker, which hands them over again at the next start. At
 // QoS 2 the library would confirm the message (PUBREC) before the callback
 // runs, and a kill would lose it. What waits is bounded by the broker's queue

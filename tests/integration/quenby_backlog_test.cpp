@@ -1,10 +1,8 @@
 // A backlog of rows larger than anything the HTTP forwarder could hold waits
 // at the broker, not in the forwarder: with a slow server every row is posted
 // and acknowledged (or answered 0), none is dropped.
-#include <algorithm>
 #include <set>
 
-#include "common/number_parse.h"
 #include "tests/integration/quenby_rig.h"
 
 namespace quenbytest {
@@ -38,24 +36,7 @@ TEST_F(QuenbyBacklog, RowsBeyondAThousandBehindASlowServerAreAllAnswered) {
     }
     server.SetResponse(200, "OK");
     const bool all = capture.WaitForCount(kDIO.ack_topic, kBacklogRows, 120s);
-    std::set<int> delivered;
-    std::set<int> answered;
-    for (const MqttMessage& ack : capture.Messages(kDIO.ack_topic)) {
-        // "<,<read time>,<number>,<status>,<time>,>": the number and the
-        // status, then the whole acknowledgement checked against them.
-        const size_t number_at = ack.payload.find(',', 2) + 1;
-        const int number = gw::StrToLong32(ack.payload.c_str() + number_at, nullptr, 10);
-        const int status = gw::StrToLong32(
-            ack.payload.c_str() + ack.payload.find(',', number_at) + 1, nullptr, 10);
-        if (AckTime(ack.payload, kRowReadTime, number, status).empty()) {
-            ADD_FAILURE() << "not an acknowledgement: " << ack.payload;
-            continue;
-        }
-        answered.insert(number);
-        if (status == 255) {
-            delivered.insert(number);
-        }
-    }
+    const std::map<int, int> answered = AnsweredRows(capture.Messages(kDIO.ack_topic));
     EXPECT_TRUE(all);
     EXPECT_EQ(answered.size(), static_cast<size_t>(kBacklogRows))
         << kBacklogRows - answered.size() << " rows never answered";
@@ -69,7 +50,11 @@ TEST_F(QuenbyBacklog, RowsBeyondAThousandBehindASlowServerAreAllAnswered) {
             posted.insert(gw::StrToLong32(request.body.c_str() + at + mark.size(), nullptr, 10));
         }
     }
-    EXPECT_TRUE(std::includes(posted.begin(), posted.end(), delivered.begin(), delivered.end()));
+    for (const auto& [number, status] : answered) {
+        if (status == 255) {
+            EXPECT_EQ(posted.count(number), 1u) << "row " << number << " acknowledged, not posted";
+        }
+    }
 }
 
 }  // namespace

@@ -75,5 +75,39 @@ TEST_F(QuenbyRig, RowsHeldWhenTheForwarderIsKilledArePostedAfterItsRestart) {
     }
 }
 
+// Rows flow to a server that answers at once, and the forwarder is killed
+// again and again while it works through them: every row is answered in the
+// end. A row the broker counts delivered has had its acknowledgement
+// confirmed by the broker first.
+TEST_F(QuenbyRig, EveryRowIsAnsweredThroughKillsWhileRowsFlow) {
+    constexpr int kRounds = 5;
+    constexpr int kRowsPerRound = 40;
+    int next = 1;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        Process forwarder;
+        ASSERT_TRUE(forwarder.Start("Quenby"));
+        ASSERT_TRUE(WaitReady(forwarder));
+        const size_t acks_before = capture.Count(kDIO.ack_topic);
+        for (int i = 0; i < kRowsPerRound; ++i) {
+            ASSERT_TRUE(capture.Publish(kDIO.packet_topic, DioRow(next++), 2));
+        }
+        // Killed in the middle of the flow.
+        ASSERT_TRUE(capture.WaitForCount(kDIO.ack_topic, acks_before + 5));
+        ASSERT_TRUE(forwarder.Signal(SIGKILL));
+        ASSERT_TRUE(forwarder.WaitForExit().has_value());
+    }
+    Process last;
+    ASSERT_TRUE(last.Start("Quenby"));
+    const int rows = next - 1;
+    WaitUntil([&] {
+        return AnsweredRows(capture.Messages(kDIO.ack_topic)).size() >= static_cast<size_t>(rows);
+    });
+    const std::map<int, int> answered = AnsweredRows(capture.Messages(kDIO.ack_topic));
+    for (int number = 1; number <= rows; ++number) {
+        EXPECT_EQ(answered.count(number), 1u) << "row " << number << " never answered";
+    }
+}
+
 }  // namespace
 }  // namespace quenbytest
