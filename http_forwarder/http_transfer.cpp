@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "common/board_status.h"
@@ -83,17 +85,39 @@ void UseRootCaBundle(CURL* curl) {
     }
 }
 
+// The limit of the whole transfer in milliseconds (0: none): the configured
+// ServerDNSLookupTime (none when not above 0), cut to what is left until
+// `deadline` (at least 1 ms, so a transfer that has no time left fails at
+// once rather than running unbounded).
+long WholeTransferLimitMs(const ServerClientSettings& server, TransferDeadline deadline) {
+    // In 64 bits: a long holds 32 on the board.
+    const int64_t long_max = std::numeric_limits<long>::max();
+    const int64_t configured =
+        server.i32_DNSLookupTime > 0 ? int64_t{server.i32_DNSLookupTime} * 1000 : 0;
+    int64_t limit = configured;
+    if (deadline != kNoTransferDeadline) {
+        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - std::chrono::steady_clock::now())
+                                 .count();
+        const int64_t left_ms = left > 1 ? left : 1;
+        limit = configured > 0 && configured < left_ms ? configured : left_ms;
+    }
+    return static_cast<long>(std::min(limit, long_max));
+}
+
 // Options every transfer shares: no signals from the resolver's time-outs
 // (the daemon is threaded), no redirects (credentials stay with the
 // configured host), the root's trust store.
-void CommonOptions(CURL* curl, ResBodyContent* body, const ServerClientSettings& server) {
+void CommonOptions(CURL* curl, ResBodyContent* body, const ServerClientSettings& server,
+                   TransferDeadline deadline) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, qv_message_callback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
     // The two limits as the board has always applied them: ServerDNSLookupTime
-    // bounds the whole transfer, ServerMaximumTransferTimeout the connection.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(server.i32_DNSLookupTime));
+    // bounds the whole transfer, ServerMaximumTransferTimeout the connection;
+    // the record's deadline bounds both.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, WholeTransferLimitMs(server, deadline));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(server.i32_MaximumTransferTimeout));
     UseRootCaBundle(curl);
@@ -150,7 +174,8 @@ void ReadServerResponseString(std::string& text) {
 }
 
 int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,
-                       int32_t record_number, std::string& server_response) {
+                       int32_t record_number, std::string& server_response,
+                       TransferDeadline deadline) {
     TRACE_START(kModule);
     (void)record_number;
     ResBodyContent body;
@@ -190,7 +215,7 @@ int qv_run_curl_client(const ServerClientSettings& server, const std::string& do
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, document.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(document.size()));
-    CommonOptions(curl.get(), &body, server);
+    CommonOptions(curl.get(), &body, server, deadline);
 
     CURLcode rc = curl_easy_perform(curl.get());
     if (rc != CURLE_OK) {
@@ -271,7 +296,8 @@ int qv_check_server_response(const std::string& body, uint16_t record_index,
     return number == 0 ? -1 : 0;
 }
 
-int PublishToTestServer(const ServerClientSettings& server, const std::string& document) {
+int PublishToTestServer(const ServerClientSettings& server, const std::string& document,
+                        TransferDeadline deadline) {
     ResBodyContent body;
     const std::string shown_document = ShownText(document);
     printf("prepared packet *** %s ***\n", shown_document.c_str());
@@ -292,7 +318,7 @@ int PublishToTestServer(const ServerClientSettings& server, const std::string& d
     curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, document.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(document.size()));
-    CommonOptions(curl.get(), &body, server);
+    CommonOptions(curl.get(), &body, server, deadline);
 
     CURLcode rc = curl_easy_perform(curl.get());
     char line[128];

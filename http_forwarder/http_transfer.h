@@ -4,6 +4,7 @@
 // (/root/serverresponsestring).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,11 @@ struct QuenbyFlags {
 // Response bodies are kept up to 10239 bytes; a longer body aborts the
 // transfer.
 constexpr size_t kResponseBodyMax = 10239;
+
+// When a record's transfers must have ended, whatever their configured
+// limits; kNoTransferDeadline: only those limits.
+using TransferDeadline = std::chrono::steady_clock::time_point;
+constexpr TransferDeadline kNoTransferDeadline = TransferDeadline::max();
 
 // Process-wide libcurl set-up, once before any transfer: global init, and
 // SIGPIPE ignored (a server closing the connection must not end the daemon).
@@ -40,12 +46,14 @@ void CheckNWKEvent(const std::string& message, QuenbyFlags& flags);
 void ReadServerResponseString(std::string& text);
 
 // Posts `document` to HTTPServerURL with the configured method, headers,
-// authentication and time limits. Delivered (0) only when the server answers
+// authentication and time limits, ending by `deadline` at the latest (a
+// transfer cut there is not delivered). Delivered (0) only when the server answers
 // 200 and, with serverresponsevalidationenable 1, the body does not contain
 // the server response string; -1 otherwise. `server_response` holds the
 // rejection text between calls.
 int qv_run_curl_client(const ServerClientSettings& server, const std::string& document,
-                       int32_t record_number, std::string& server_response);
+                       int32_t record_number, std::string& server_response,
+                       TransferDeadline deadline = kNoTransferDeadline);
 
 // Reads the record number a server names in its response body: the body is
 // split on "," into at most 130 fields and the field at `record_index`
@@ -56,7 +64,9 @@ int qv_check_server_response(const std::string& body, uint16_t record_index,
                              int32_t* record_number);
 
 // Posts `document` to SecondaryServerURL as a form post without
-// authentication. 0 when the endpoint answered 200, -1 otherwise.
-int PublishToTestServer(const ServerClientSettings& server, const std::string& document);
+// authentication, ending by `deadline` at the latest. 0 when the endpoint
+// answered 200, -1 otherwise.
+int PublishToTestServer(const ServerClientSettings& server, const std::string& document,
+                        TransferDeadline deadline = kNoTransferDeadline);
 
 }  // namespace gw::http

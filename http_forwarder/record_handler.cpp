@@ -162,18 +162,23 @@ int qv_handle_sub_data(QuenbyContext& context, const SourceSlot& slot, const std
         // HTTP_Create_Packet: the record number handed to the transfer.
         const int32_t RdNo = packet.record_number;
         if (context.flags.c8_NWKUPFlag == 1 && context.flags.c8_NWKDNFlag == 0) {
+            const TransferDeadline deadline =
+                context.transfer_budget.count() > 0
+                    ? std::chrono::steady_clock::now() + context.transfer_budget
+                    : kNoTransferDeadline;
             std::string document;
             if (BuildRecordDocument(context, source, tokens, received, &document)) {
                 const ServerClientSettings& server = context.config.ServerClientCfg;
                 if ((source == Source::kRS485 || source == Source::kDIO) &&
                     server.EnableSecondaryServer == 1) {
-                    int result = PublishToTestServer(server, document);
+                    int result = PublishToTestServer(server, document, deadline);
                     printf(
                         "**************************Result Test server : "
                         "%d********************************\n",
                         result);
                 }
-                if (qv_run_curl_client(server, document, RdNo, context.server_response) != -1) {
+                if (qv_run_curl_client(server, document, RdNo, context.server_response, deadline) !=
+                    -1) {
                     data.ui16_HTTPRecordDataSentStatus[i] = 255;
                 }
             }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,6 +53,9 @@ struct QuenbyContext {
     QuenbyFlags flags;
     PublishData publish;
     std::string server_response;  // the last rejection text read
+    // How long the transfers of one record (the secondary post and the post)
+    // may take together, below the configured limits; 0: only those.
+    std::chrono::seconds transfer_budget{0};
     // Publishes an acknowledgement: (topic, payload bytes) -> 0 published,
     // -1 not. The payload includes the terminating NUL.
     std::function<int(const std::string&, const std::string&)> publish_ack;

@@ -1,9 +1,14 @@
 // The HTTP forwarder's helpers around a transfer: the record number of a
 // server response, the health record, the device id, the WAN event and the
-// client clean-up.
+// client clean-up, and the limits of a transfer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -130,6 +135,75 @@ TEST(QuenbyServerChecks, ClientCleanupFromEveryState) {
         EXPECT_EQ(cfg.mosq, nullptr);
         EXPECT_FALSE(cfg.lib_initialized);
         EXPECT_TRUE(cfg.topics.empty());
+    }
+}
+
+}  // namespace
+}  // namespace gw::http
+
+namespace gw::http {
+namespace {
+
+// A server that takes connections and never answers: every transfer to it
+// runs until a limit ends it.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(fd_, 8) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/records";
+        }
+    }
+    ~SilentServer() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    const std::string& Url() const { return url_; }
+
+  private:
+    int fd_ = -1;
+    std::string url_;
+};
+
+// A record's deadline cuts its transfer short of the configured limit (and
+// sets one where none is configured); the configured limit still holds when
+// it comes first.
+TEST(QuenbyServerChecks, TransferEndsAtTheRecordsDeadline) {
+    using namespace std::chrono;
+    SilentServer server;
+    ASSERT_FALSE(server.Url().empty());
+    struct Case {
+        const char* what;
+        int32_t configured_seconds;  // ServerDNSLookupTime
+        milliseconds deadline_in;
+        milliseconds ends_after;
+        milliseconds ends_before;
+    };
+    const Case cases[] = {
+        {"no configured limit", 0, 800ms, 700ms, 2500ms},
+        {"deadline first", 30, 800ms, 700ms, 2500ms},
+        {"configured limit first", 1, 20000ms, 900ms, 2700ms},
+        {"deadline passed", 30, -1000ms, 0ms, 1500ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerClientSettings settings;
+        settings.has_HTTPServerURL = true;
+        settings.pc8_HTTPServerURL = server.Url();
+        settings.ContentType = "application/json";
+        settings.i32_DNSLookupTime = c.configured_seconds;
+        std::string response;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(qv_run_curl_client(settings, "{}", 1, response, start + c.deadline_in), -1);
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        EXPECT_GE(took, c.ends_after);
+        EXPECT_LT(took, c.ends_before);
     }
 }
 

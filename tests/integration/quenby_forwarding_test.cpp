@@ -325,6 +325,7 @@ class RedirectServer {
 // goes to a location the server names: only the configured URL is posted to.
 TEST_F(QuenbyForwarding, RedirectsAreNotFollowed) {
     const SourceCase c = SourceCases()[4];  // DIO
+    int rows = 0;
     for (int code : {301, 302, 307, 308}) {
         SCOPED_TRACE(code);
         RedirectServer redirect(code, server.Url("/moved"));
@@ -337,6 +338,9 @@ TEST_F(QuenbyForwarding, RedirectsAreNotFollowed) {
         EXPECT_NE(AckTime(ack->payload, kReadTime, c.number, 0), "") << ack->payload;
         EXPECT_EQ(redirect.Count(), 1);
         EXPECT_EQ(server.Count(), 0u) << "the new location was posted to";
+        // Released at the broker before the stop: not handed over again to
+        // the next start.
+        ASSERT_TRUE(WaitForwarderReleased(++rows));
         quenby.Stop();
     }
 }

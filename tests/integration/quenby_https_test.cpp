@@ -92,6 +92,7 @@ TEST_F(QuenbyHttps, UntrustedOrWrongHostCertificateIsNotDelivered) {
         {"certificate of another host", certs.ca_cert, certs.other_host_cert, certs.other_host_key},
         {"expired certificate", certs.ca_cert, certs.expired_cert, certs.expired_key},
     };
+    int rows = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TrustOnly(c.trusted_ca);
@@ -99,6 +100,9 @@ TEST_F(QuenbyHttps, UntrustedOrWrongHostCertificateIsNotDelivered) {
         StartQuenby();
         EXPECT_EQ(ForwardStatus(), 0);
         EXPECT_EQ(tls->Count(), 0u);
+        // Released at the broker before the stop: not handed over again to
+        // the next start.
+        ASSERT_TRUE(WaitForwarderReleased(++rows));
         quenby.Stop();
     }
 }

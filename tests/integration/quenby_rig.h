@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
+#include <utility>
 
+#include "common/number_parse.h"
 #include "tests/support/gwtest.h"
 #include "tests/support/http_server.h"
 
@@ -56,8 +59,47 @@ inline std::string AckTime(const std::string& payload, const std::string& read_t
     return std::regex_match(rest, match, tail) ? match[1].str() : "";
 }
 
+// A digital-input DbPacket as the collector publishes it (without a NUL):
+// row `number`, read at kRowReadTime; its document carries
+// "\"record_number\":<number>,".
+inline const char* const kRowReadTime = "2024-03-01 10:15:00";
+inline std::string DioRow(int number) {
+    return "<,SITE0001," + std::string(kRowReadTime) + "," + std::to_string(number) +
+           ",9,1.0_2.0,1-0-1-1,0,>";
+}
+inline bool PostsRow(const gwtest::HttpRequest& request, int number) {
+    return request.body.find("\"record_number\":" + std::to_string(number) + ",") !=
+           std::string::npos;
+}
+
+// The rows read at kRowReadTime that `acks` answer, each with the status of
+// its last acknowledgement; a message that is no such acknowledgement is a
+// test failure.
+inline std::map<int, int> AnsweredRows(const std::vector<gwtest::MqttMessage>& acks) {
+    std::map<int, int> rows;
+    for (const gwtest::MqttMessage& ack : acks) {
+        // "<,<read time>,<number>,<status>,<time>,>"
+        const size_t number_at = ack.payload.find(',', 2) + 1;
+        const int number = gw::StrToLong32(ack.payload.c_str() + number_at, nullptr, 10);
+        const size_t status_at = ack.payload.find(',', number_at) + 1;
+        const int status = gw::StrToLong32(ack.payload.c_str() + status_at, nullptr, 10);
+        if (AckTime(ack.payload, kRowReadTime, number, status).empty()) {
+            ADD_FAILURE() << "not an acknowledgement: " << ack.payload;
+            continue;
+        }
+        rows[number] = status;
+    }
+    return rows;
+}
+
 class QuenbyRig : public ::testing::Test {
   protected:
+    QuenbyRig() = default;
+    // A rig whose broker runs with `broker_options` (e.g. a larger queue per
+    // client).
+    explicit QuenbyRig(gwtest::Broker::Options broker_options)
+        : broker(std::move(broker_options)) {}
+
     void SetUp() override {
         ASSERT_FALSE(root.Dir().empty());
         ASSERT_TRUE(broker.Start());
@@ -118,6 +160,22 @@ class QuenbyRig : public ::testing::Test {
             return std::nullopt;
         }
         return capture.Messages(source.ack_topic).back();
+    }
+
+    // Waits until the broker has received `count` PUBACKs from the forwarder
+    // in all: the DbPackets it counts delivered. A DbPacket whose PUBACK has
+    // not left when the forwarder stops is handed over again at its next
+    // start.
+    bool WaitForwarderReleased(int count) {
+        return gwtest::WaitUntil([&] {
+            const std::string log = broker.Log();
+            int found = 0;
+            for (size_t at = log.find("Received PUBACK from QuenbyApp/"); at != std::string::npos;
+                 at = log.find("Received PUBACK from QuenbyApp/", at + 1)) {
+                ++found;
+            }
+            return found >= count;
+        });
     }
 
     gwtest::TempRoot root;
