@@ -243,15 +243,11 @@ std::string TlsSource(const std::string& topic) {
 
 // Checks one server's deliveries of a ring's rows: every row at least
 // once, first arrivals in record-number order. Returns the rows reached.
-// A row that one forwarder held (its DbPacket had just been published) when
-// that forwarder was killed, and that the other forwarder acknowledged, is
-// lost for this server: it is counted, not failed, like a record the
-// collector held when it was killed.
+// Every row must reach both servers: a forwarder that is killed leaves the
+// DbPackets it had not handled with its broker, which hands them over again.
 size_t CheckDeliveries(const std::string& server, const std::string& source,
                        const std::vector<Row>& rows, const std::vector<Delivery>& deliveries,
-                       const std::map<int, std::vector<double>>& packets,
-                       const std::vector<double>& forwarder_kills, size_t* duplicates,
-                       size_t* lost_in_kill, Verdict* v) {
+                       size_t* duplicates, Verdict* v) {
     std::map<int, int> seen;  // number -> deliveries
     std::vector<int> first_order;
     for (const Delivery& d : deliveries) {
@@ -262,21 +258,8 @@ size_t CheckDeliveries(const std::string& server, const std::string& source,
     for (const Row& row : rows) {
         auto it = seen.find(row.Number());
         if (it == seen.end()) {
-            bool held = false;
-            auto p = packets.find(row.Number());
-            if (p != packets.end()) {
-                for (double at : p->second)
-                    for (double kill : forwarder_kills)
-                        held = held || (at >= kill - kKillInstant && at <= kill);
-            }
-            const std::string what = source + " row " + std::to_string(row.Number()) + " (read " +
-                                     row.Get("RecordReadTime") + ") never reached the " + server;
-            if (held) {
-                ++*lost_in_kill;
-                v->notes.push_back(what + ": its forwarder held it when it was killed");
-            } else {
-                v->failures.push_back(what);
-            }
+            v->failures.push_back(source + " row " + std::to_string(row.Number()) + " (read " +
+                                  row.Get("RecordReadTime") + ") never reached the " + server);
             continue;
         }
         ++reached;
@@ -393,19 +376,10 @@ Verdict Check(const std::vector<Ring>& rings, const Observed& observed) {
                                   " row(s) stored more often than published: " + key);
         }
 
-        // When each row's DbPacket was published.
-        std::map<int, std::vector<double>> packets;
-        for (const Seen& s : observed.local) {
-            if (s.topic == ring.packet_topic)
-                packets[std::atoi(At(Fields(s.payload), 3).c_str())].push_back(s.at);
-        }
         size_t duplicates = 0;
-        fig.http = CheckDeliveries("HTTP server", ring.name, rows, http[ring.name], packets,
-                                   observed.http_forwarder_kills, &duplicates,
-                                   &fig.forwarder_lost_in_kill, &v);
-        fig.tls = CheckDeliveries("TLS broker", ring.name, rows, tls[ring.name], packets,
-                                  observed.mqtt_forwarder_kills, &duplicates,
-                                  &fig.forwarder_lost_in_kill, &v);
+        fig.http =
+            CheckDeliveries("HTTP server", ring.name, rows, http[ring.name], &duplicates, &v);
+        fig.tls = CheckDeliveries("TLS broker", ring.name, rows, tls[ring.name], &duplicates, &v);
         fig.duplicates = duplicates;
         v.figures.push_back(fig);
     }
@@ -415,16 +389,16 @@ Verdict Check(const std::vector<Ring>& rings, const Observed& observed) {
 std::string Table(const Verdict& v) {
     std::ostringstream out;
     char line[200];
-    const char* head = "%-12s %9s %7s %7s %7s %10s %13s %17s\n";
-    const char* row = "%-12s %9zu %7zu %7zu %7zu %10zu %13zu %17zu\n";
+    const char* head = "%-12s %9s %7s %7s %7s %10s %13s\n";
+    const char* row = "%-12s %9zu %7zu %7zu %7zu %10zu %13zu\n";
     std::snprintf(line, sizeof line, head, "source", "produced", "stored", "HTTP", "TLS",
-                  "duplicates", "lost-in-kill", "fwd-lost-in-kill");
+                  "duplicates", "lost-in-kill");
     out << line;
     SourceFigures total;
     total.source = "total";
     for (const SourceFigures& f : v.figures) {
         std::snprintf(line, sizeof line, row, f.source.c_str(), f.produced, f.stored, f.http, f.tls,
-                      f.duplicates, f.lost_in_kill, f.forwarder_lost_in_kill);
+                      f.duplicates, f.lost_in_kill);
         out << line;
         total.produced += f.produced;
         total.stored += f.stored;
@@ -432,11 +406,9 @@ std::string Table(const Verdict& v) {
         total.tls += f.tls;
         total.duplicates += f.duplicates;
         total.lost_in_kill += f.lost_in_kill;
-        total.forwarder_lost_in_kill += f.forwarder_lost_in_kill;
     }
     std::snprintf(line, sizeof line, row, total.source.c_str(), total.produced, total.stored,
-                  total.http, total.tls, total.duplicates, total.lost_in_kill,
-                  total.forwarder_lost_in_kill);
+                  total.http, total.tls, total.duplicates, total.lost_in_kill);
     out << line;
     return out.str();
 }

@@ -52,13 +52,12 @@ struct KillWindow {
 
 struct SourceFigures {
     std::string source;
-    size_t produced = 0;                // records published on the source's topics
-    size_t stored = 0;                  // rows in the ring
-    size_t http = 0;                    // rows that reached the HTTP server at least once
-    size_t tls = 0;                     // rows that reached the TLS broker at least once
-    size_t duplicates = 0;              // deliveries beyond the first (both servers)
-    size_t lost_in_kill = 0;            // records taken in the instant of a SIGKILL, not stored
-    size_t forwarder_lost_in_kill = 0;  // rows a forwarder held when it was killed
+    size_t produced = 0;      // records published on the source's topics
+    size_t stored = 0;        // rows in the ring
+    size_t http = 0;          // rows that reached the HTTP server at least once
+    size_t tls = 0;           // rows that reached the TLS broker at least once
+    size_t duplicates = 0;    // deliveries beyond the first (both servers)
+    size_t lost_in_kill = 0;  // records taken in the instant of a SIGKILL, not stored
 };
 
 struct Verdict {
@@ -68,12 +67,10 @@ struct Verdict {
 };
 
 struct Observed {
-    std::vector<Seen> local;                   // local broker, every topic
-    std::vector<Seen> tls;                     // TLS broker's server side
-    std::vector<std::string> http;             // request bodies in arrival order
-    std::vector<KillWindow> kills;             // the collector's
-    std::vector<double> http_forwarder_kills;  // recorder seconds
-    std::vector<double> mqtt_forwarder_kills;
+    std::vector<Seen> local;        // local broker, every topic
+    std::vector<Seen> tls;          // TLS broker's server side
+    std::vector<std::string> http;  // request bodies in arrival order
+    std::vector<KillWindow> kills;  // the collector's
 };
 
 Verdict Check(const std::vector<Ring>& rings, const Observed& observed);

@@ -87,7 +87,6 @@ class Soak : public ::testing::Test {
     }
 
     void KillAndRestart(const std::string& name, double pause_s) {
-        (name == "Quenby" ? http_forwarder_kills : mqtt_forwarder_kills).push_back(local->Now());
         EXPECT_TRUE(gw.KillDaemon(name));
         Idle(pause_s);
         EXPECT_TRUE(gw.StartDaemon(name)) << name << " restart";
@@ -170,8 +169,6 @@ class Soak : public ::testing::Test {
     std::unique_ptr<soak::Recorder> local;
     std::unique_ptr<soak::Recorder> server;
     std::vector<soak::KillWindow> kills;
-    std::vector<double> http_forwarder_kills;
-    std::vector<double> mqtt_forwarder_kills;
     int collector_kills = 0;
     std::mt19937 rng;
     bool toggling = true;
@@ -255,8 +252,6 @@ TEST_F(Soak, WholeGatewayUnderFaults) {
     for (const gwtest::HttpRequest& r : gw.Http().Requests())
         observed.http.push_back(r.body);
     observed.kills = kills;
-    observed.http_forwarder_kills = http_forwarder_kills;
-    observed.mqtt_forwarder_kills = mqtt_forwarder_kills;
     const soak::Verdict verdict = soak::Check(rings, observed);
     for (const std::string& note : verdict.notes)
         Say(note);
