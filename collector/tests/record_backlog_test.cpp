@@ -9,16 +9,23 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/core/wait.h"
-
 namespace {
 
 using namespace std::chrono_literals;
+
+// Polls `pred` until it holds or `bound` has passed; its last result.
+bool Eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound = 30s) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!pred() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    return pred();
+}
 
 // A ring file that takes nothing until it is told to, and notes the values
 // written into it and the outcomes reported, in order.
@@ -84,14 +91,14 @@ TEST(CollectorKeptWork, UpdatesOfOneRowTakeOnePlace) {
                                     file.Outcome(v), "7\n01/05/2024 10:00:00") == kRecordKept)
                 ++done;
     }).detach();
-    ASSERT_TRUE(gwtest::WaitUntil([] { return done.load() == kUpdates; }, 10s))
+    ASSERT_TRUE(Eventually([] { return done.load() == kUpdates; }, 10s))
         << done.load() << " of " << kUpdates << " updates kept; the next waits for room";
     {
         std::lock_guard<std::mutex> lock(file.mutex);
         file.takes_rows = true;
     }
-    ASSERT_TRUE(gwtest::WaitUntil(
-        [&] { return !file.Written().empty() && file.Written().back() == kUpdates; }));
+    ASSERT_TRUE(
+        Eventually([&] { return !file.Written().empty() && file.Written().back() == kUpdates; }));
     const std::vector<int> written = file.Written();
     EXPECT_LE(written.size(), 2u);
     EXPECT_EQ(file.Outcomes(), written);
@@ -123,7 +130,7 @@ TEST(CollectorKeptWork, AnUpdateOfTheRowBeingWrittenIsWrittenAfterIt) {
         file.hold_next_write = false;
     }
     file.changed.notify_all();
-    EXPECT_TRUE(gwtest::WaitUntil([&] { return file.Outcomes().size() == 3; }));
+    EXPECT_TRUE(Eventually([&] { return file.Outcomes().size() == 3; }));
     EXPECT_EQ(file.Written(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(file.Outcomes(), (std::vector<int>{1, 2, 3}));
 }
